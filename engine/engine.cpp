@@ -1,0 +1,83 @@
+// The engine object and the in-memory formatting entry point.
+#include "engine/engine.h"
+
+namespace pastel {
+
+Engine::Engine(const ProgramFiles& programFiles)
+    : files(programFiles),
+      prefs(interaction, programFiles),
+      settings(prefs.settings),
+      pos(interaction),
+      scanner(*this),
+      writer(*this),
+      emitter(*this),
+      casing(*this),
+      dictionary(*this),
+      formatter(*this) {
+  abort.lineIndex = &pos.lineIndex;
+  abort.interaction = &interaction;
+  prefs.SetDefaults();
+  prefs.acceptedsettings = prefs.settings;
+  layout.BuildLayoutSets(settings);
+  writer.ClearLine();
+  formatter.ResetContext();
+}
+
+void Engine::ApplySettings() {
+  if (fixedSettings != nullptr) {
+    settings = *fixedSettings;
+    prefs.acceptedsettings = settings;
+  } else {
+    prefs.LoadSettings();
+  }
+  layout.BuildLayoutSets(settings);
+}
+
+FormatResult FormatText(Engine& engine, std::string_view text, const Settings& settings) {
+  FormatResult result;
+  SourceLines source;
+  LoadSourceText(text, source);
+
+  // Nothing is asked and no side file is touched: the preferences are given, the dictionary is
+  // only used when the caller has filled it.
+  const Settings* savedFixed = engine.fixedSettings;
+  const bool savedInteractive = engine.interaction.interactive;
+  const bool savedSilent = engine.interaction.silent;
+  std::ostream* savedLog = engine.abort.batchLog;
+  engine.fixedSettings = &settings;
+  engine.interaction.interactive = false;
+  engine.interaction.silent = true;
+
+  struct ReportCapture : std::streambuf {
+    std::string text;
+    int overflow(int c) override {
+      if (c != EOF) text.push_back(static_cast<char>(c));
+      return c;
+    }
+  } capture;
+  std::ostream log(&capture);
+  engine.abort.batchLog = &log;
+
+  MemorySink sink;
+  engine.formatter.StartFile(source, sink);
+  if (!engine.abort.IsAborted()) {
+    engine.settings.promptnew = false;
+    engine.formatter.FormatFile();
+  }
+  engine.formatter.FinishFile();
+
+  result.kind = engine.abort.Aborted();
+  result.report = capture.text;
+  while (!result.report.empty() && (result.report.back() == '\n' || result.report.back() == '\r')) {
+    result.report.pop_back();
+  }
+  result.output = std::move(sink.out);
+
+  engine.fixedSettings = savedFixed;
+  engine.interaction.interactive = savedInteractive;
+  engine.interaction.silent = savedSilent;
+  engine.abort.batchLog = savedLog;
+  return result;
+}
+
+}  // namespace pastel

@@ -1,0 +1,66 @@
+// The formatting engine: one object holding every module's state, so that a program has one
+// instance and a test can build a fresh one. The pipeline is
+//   source lines -> scanner -> formatter -> emission -> line writer -> output sink.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/capitalisation/casing.h"
+#include "engine/capitalisation/dictionary.h"
+#include "engine/formatter/formatter.h"
+#include "engine/output/emission.h"
+#include "engine/output/layout_sets.h"
+#include "engine/output/line_writer.h"
+#include "engine/settings/settings.h"
+#include "engine/source/scanner.h"
+#include "engine/source/source_lines.h"
+#include "engine/source/word_table.h"
+#include "runctl/abort.h"
+#include "runctl/files.h"
+#include "runctl/interaction.h"
+
+namespace pastel {
+
+class Engine {
+ public:
+  // Sets up every module; the program directory decides where the side files are.
+  explicit Engine(const ProgramFiles& files);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // LoadSettings, then BuildLayoutSets.
+  void ApplySettings();
+
+  // When set, ApplySettings uses this record instead of reading PASTEL.INI (tests, fuzzing,
+  // tools that pass preferences directly).
+  const Settings* fixedSettings = nullptr;
+
+  const ProgramFiles& files;
+  Interaction interaction;
+  AbortState abort;
+  SettingsStore prefs;
+  Settings& settings;  // prefs.settings, the record in force
+  LayoutSets layout;
+  WordTable words;
+  ScanPosition pos;
+  Scanner scanner;
+  LineWriter writer;
+  Emitter emitter;
+  Casing casing;
+  Dictionary dictionary;
+  Formatter formatter;
+  // Incremented whenever a token becomes current (guards against items that never advance).
+  std::int64_t advanceSerial = 0;
+};
+
+// Formats text with the given preferences entirely in memory (no side files are read or
+// written, nothing is asked). Returns the abort kind; out holds what was written.
+struct FormatResult {
+  ErrorKind kind = ErrorKind::No;
+  std::string report;  // the abort report, when there was one
+  std::string output;
+};
+FormatResult FormatText(Engine& engine, std::string_view text, const Settings& settings);
+
+}  // namespace pastel

@@ -1,0 +1,110 @@
+// The formatter: follows the structure of the source by recursive descent over the tokens and
+// decides line ends, blank lines and the indentation level. It never counts columns; every token
+// reaches the writer once, in source order, through EmitToken.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/output/layout_sets.h"
+#include "engine/output/output_sink.h"
+#include "engine/source/token.h"
+
+namespace pastel {
+
+class Engine;
+struct SourceLines;
+class OutputSink;
+
+enum class BlankPosition { Before, After };
+
+class Formatter {
+ public:
+  static constexpr int kMaxDepth = 100;
+
+  explicit Formatter(Engine& engine);
+
+  // Run of one file. The first form creates the output file itself ("Open " + name on failure);
+  // the second writes to a sink the caller owns.
+  void StartFile(const SourceLines& source, const std::string& outputName);
+  void StartFile(const SourceLines& source, OutputSink& output);
+  void FormatFile();
+  void FinishFile();
+  void ResetContext();
+
+  // Primitives.
+  void PushBlock(TokenKind k);
+  void PopBlock();
+  bool InBlock(TokenKind k) const;
+  void EndLine();
+  void BlankLine(TokenKind k, BlankPosition position);
+  void Step();
+  void EmitUntil(const KindSet& stops);
+  void ParseItem();
+
+  // Declarations and types.
+  void InterfaceItem();
+  void ImplementationItem();
+  void NameList();
+  void ConstantList();
+  void VariableList();
+  void TypeSection();
+  void TypeDenoter();
+  void FieldEntry();
+  void FieldList();
+  void VariantPart();
+  void VariantFields();
+  void ConstValue();
+  void SkipExpression();
+
+  // Statements.
+  void CompoundStatement();
+  void IfStatement();
+  void DoStatement();
+  void CaseStatement();
+  void RepeatStatement();
+  void SimpleItem();
+
+  // Subprograms.
+  void SubprogramItem();
+  void SubprogramBody(TokenKind w);
+  void ParamList();
+  void HeadingName();
+
+  // Verbatim copying.
+  void CopyVerbatim(const Token& first, const Token& last);
+  void InlineBlock();
+  void AsmBlock();
+  void InterfaceSkip();
+  void VerbatimRegion();
+
+  std::array<TokenKind, kMaxDepth> BlockStack{};
+  std::int32_t blockDepth = 0;
+  std::int32_t indentLevel = 0;
+  bool inDeclare = true;
+  bool inInterface = false;
+  bool inParamList = false;
+  bool inDeclList = false;
+  TokenKind prevKind = tk::None;
+  std::int32_t typeDepth = 0;
+  // True when the last compound statement ended the file (no blank line after it).
+  bool endedAtFileEnd = false;
+
+ private:
+  void ResetRun(const SourceLines& source);
+  void BeginScan();
+  bool Aborted() const;
+  TokenKind Current() const;
+  bool AtEnd() const;  // current token is the end of file, or the run is aborted
+  bool IsVerbatimStart(const Token& t) const;
+  bool DirectiveStartsEntry(TokenKind follower) const;
+
+  Engine& e_;
+  FileSink ownedOutput_;
+  std::string outputName_;
+  // The stray-word guard: the token the previous ParseItem began with.
+  std::int64_t lastItemSerial_ = -1;
+};
+
+}  // namespace pastel

@@ -1,0 +1,227 @@
+// The formatter's core: the block stack, the per-token primitives, the item dispatcher and the
+// run of one file. Every loop that waits for a token also ends at the end of the file and once
+// the run is aborted.
+#include <string>
+
+#include "engine/engine.h"
+
+namespace pastel {
+
+using namespace tk;
+
+namespace {
+
+const KindSet kNotInDeclarations = {And,  Array, Case, Div, Do,    Downto, Else, File,  For, Goto,
+                                    If,   In,    Inherited, Mod, Nil, Not,  Of,    Or,  Packed,
+                                    Repeat, Set, Shl,  Shr, Then,  To,     Until, While, With, Xor};
+const KindSet kNotInStatements = {Const, Constructor, Destructor, Function, Implementation,
+                                  Interface, Label, Object, Procedure, Program,
+                                  Record, Type, Unit, Uses, Var};
+const KindSet kFirstTokens = {Begin, Const, Function, Label, Procedure, Program, Type, Unit, Uses, Var};
+
+}  // namespace
+
+Formatter::Formatter(Engine& engine) : e_(engine) {}
+
+bool Formatter::Aborted() const { return e_.abort.IsAborted(); }
+TokenKind Formatter::Current() const { return e_.scanner.CurrentToken.kind; }
+bool Formatter::AtEnd() const { return Current() == EndFile || Aborted(); }
+
+bool Formatter::IsVerbatimStart(const Token& t) const {
+  if (!IsComment(t.kind) || !t.comment || t.comment->isBlank || t.comment->lines.empty()) return false;
+  return SameTextEq(t.comment->lines.front(), e_.settings.verbatimstart);
+}
+
+void Formatter::PushBlock(TokenKind k) {
+  if (blockDepth >= kMaxDepth) {
+    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack overflow");
+    return;
+  }
+  BlockStack[static_cast<std::size_t>(blockDepth)] = k;
+  ++blockDepth;
+  if (e_.layout.indentKinds.contains(k)) ++indentLevel;
+}
+
+void Formatter::PopBlock() {
+  if (blockDepth <= 0) {
+    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack underflow");
+    return;
+  }
+  if (e_.layout.indentKinds.contains(BlockStack[static_cast<std::size_t>(blockDepth - 1)])) --indentLevel;
+  --blockDepth;
+}
+
+bool Formatter::InBlock(TokenKind k) const {
+  for (std::int32_t i = 0; i < blockDepth; ++i) {
+    if (BlockStack[static_cast<std::size_t>(i)] == k) return true;
+  }
+  return false;
+}
+
+void Formatter::EndLine() { e_.writer.FlushLine(indentLevel); }
+
+void Formatter::BlankLine(TokenKind k, BlankPosition position) {
+  if (e_.settings.keepblank) return;
+  if (Trim(e_.writer.lastPiece).empty()) return;
+  if ((inInterface || inDeclList) && (k == Procedure || k == Function || k == Constructor || k == Destructor)) {
+    return;
+  }
+  const bool wanted = position == BlankPosition::Before ? e_.layout.blankBefore.contains(k)
+                                                        : e_.layout.blankAfter.contains(k);
+  if (!wanted) return;
+  e_.writer.AppendSpace();
+  EndLine();
+}
+
+void Formatter::Step() {
+  prevKind = Current();
+  for (;;) {
+    if (Aborted()) return;
+    e_.emitter.EmitToken();
+    e_.scanner.Advance();
+    if (!IsComment(Current())) return;
+    if (IsVerbatimStart(e_.scanner.CurrentToken)) {
+      VerbatimRegion();
+      return;
+    }
+  }
+}
+
+void Formatter::EmitUntil(const KindSet& stops) {
+  while (!Aborted() && !stops.contains(Current()) && Current() != EndFile) Step();
+}
+
+void Formatter::ParseItem() {
+  if (Aborted()) return;
+  const TokenKind k = Current();
+
+  // An item that would start again on the token the previous item started on has not been
+  // consumed by anyone: a stray word. Without this the waiting loops would repeat for ever.
+  if (k != EndFile && e_.advanceSerial == lastItemSerial_) {
+    const std::string spelling =
+        k >= EndDot ? e_.words[k] : e_.scanner.CurrentToken.text;
+    e_.abort.Abort(ErrorKind::Nest_Error, "unexpected " + spelling);
+    return;
+  }
+  lastItemSerial_ = e_.advanceSerial;
+
+  if (inDeclare && kNotInDeclarations.contains(k)) {
+    e_.abort.Abort(ErrorKind::Unexpected_Token, e_.words[k] + " -- In declare");
+    return;
+  }
+  if (!inDeclare && kNotInStatements.contains(k)) {
+    e_.abort.Abort(ErrorKind::Unexpected_Token, e_.words[k] + " -- Not in declare");
+    return;
+  }
+
+  BlankLine(k, BlankPosition::Before);
+  endedAtFileEnd = false;
+
+  switch (k) {
+    case PComment:
+    case BComment:
+      if (IsVerbatimStart(e_.scanner.CurrentToken)) {
+        VerbatimRegion();
+      } else {
+        Step();
+      }
+      break;
+    case Interface: InterfaceItem(); break;
+    case Implementation: ImplementationItem(); break;
+    case Uses:
+    case Label: NameList(); break;
+    case Const: ConstantList(); break;
+    case Var: VariableList(); break;
+    case Type: TypeSection(); break;
+    case Procedure:
+    case Function:
+    case Constructor:
+    case Destructor: SubprogramItem(); break;
+    case Inline:
+      InlineBlock();
+      if (Current() == Semicolon) Step();
+      break;
+    case Asm: AsmBlock(); break;
+    case Begin: CompoundStatement(); break;
+    case If: IfStatement(); break;
+    case For:
+    case While:
+    case With: DoStatement(); break;
+    case Case: CaseStatement(); break;
+    case Repeat: RepeatStatement(); break;
+    default: SimpleItem(); break;
+  }
+
+  if (Aborted()) return;
+  if (endedAtFileEnd) {
+    endedAtFileEnd = false;
+    return;
+  }
+  BlankLine(k, BlankPosition::After);
+}
+
+void Formatter::StartFile(const SourceLines& source, const std::string& outputName) {
+  ResetRun(source);
+  outputName_ = outputName;
+  e_.writer.outputFile = &ownedOutput_;
+  if (e_.abort.CheckIO("Open " + outputName, ownedOutput_.Open(outputName))) return;
+  BeginScan();
+}
+
+void Formatter::StartFile(const SourceLines& source, OutputSink& output) {
+  ResetRun(source);
+  outputName_.clear();
+  e_.writer.outputFile = &output;
+  BeginScan();
+}
+
+void Formatter::ResetRun(const SourceLines& source) {
+  inInterface = false;
+  inParamList = false;
+  inDeclare = true;
+  inDeclList = false;
+  blockDepth = 0;
+  e_.abort.Abort(ErrorKind::No, "");
+  indentLevel = 0;
+  e_.writer.ClearLine();
+  e_.writer.lastPiece.clear();
+  e_.writer.trimPieces = true;
+  e_.writer.widthOverride = -1;
+  typeDepth = 0;
+  prevKind = None;
+  endedAtFileEnd = false;
+  lastItemSerial_ = -1;
+  e_.pos.parenDepth = 0;
+  e_.ApplySettings();
+
+  e_.pos.source = &source;
+  e_.pos.filler = e_.settings.filler;
+  e_.pos.lineIndex = -1;
+  e_.pos.column = 1;
+  e_.pos.atEnd = false;
+  e_.writer.lineEnd = source.crlf ? "\r\n" : "\n";
+}
+
+void Formatter::BeginScan() {
+  e_.scanner.StartScan();
+  EmitUntil(kFirstTokens);
+  if (Current() == Unit && e_.settings.skipinterface) InterfaceSkip();
+}
+
+void Formatter::FormatFile() {
+  while (Current() != EndFile && !Aborted()) ParseItem();
+}
+
+void Formatter::FinishFile() {
+  e_.writer.FlushLine(0);
+  if (e_.writer.outputFile == &ownedOutput_) {
+    const int code = ownedOutput_.Close();
+    // A write that failed only when the buffers were flushed still fails the run.
+    if (!Aborted()) e_.abort.CheckIO("Writeln", code);
+  }
+  e_.scanner.FinishScan();
+}
+
+void Formatter::ResetContext() { blockDepth = 0; }
+
+}  // namespace pastel

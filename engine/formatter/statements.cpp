@@ -1,0 +1,147 @@
+// Statements: which construct kinds are pushed around which statements, and where lines end.
+// Expressions are not parsed: they are emitted token by token up to the word that closes them.
+#include "engine/engine.h"
+
+namespace pastel {
+
+using namespace tk;
+
+namespace {
+
+bool OpensBracket(TokenKind k) { return k == LParen || k == LBracket || k == LParenDot; }
+bool ClosesBracket(TokenKind k) { return k == RParen || k == RBracket || k == DotRParen; }
+
+}  // namespace
+
+void Formatter::CompoundStatement() {
+  inDeclare = false;
+  e_.writer.WriteBreakLine();
+  Step();
+  do {
+    PushBlock(Begin);
+    ParseItem();
+    if (Aborted()) return;
+    PopBlock();
+  } while (Current() != End && Current() != EndFile);
+  if (Current() == EndFile) {
+    EndLine();
+    return;
+  }
+  Step();
+  if (Current() == Semicolon || Current() == Period) {
+    Step();
+    if (Current() == EndFile) {
+      // The closing line is written by FinishFile at level 0, with no blank line after it.
+      endedAtFileEnd = true;
+      return;
+    }
+  }
+  EndLine();
+}
+
+void Formatter::IfStatement() {
+  EmitUntil({Then});
+  PushBlock(If);
+  Step();
+  PushBlock(Then);
+  ParseItem();
+  if (Aborted()) return;
+  PopBlock();
+  if (Current() == Else) {
+    Step();
+    PushBlock(Else);
+    ParseItem();
+    if (Aborted()) return;
+    PopBlock();
+  }
+  PopBlock();
+}
+
+void Formatter::DoStatement() {
+  const TokenKind word = Current();
+  EmitUntil({Do});
+  Step();
+  PushBlock(word);
+  ParseItem();
+  if (Aborted()) return;
+  PopBlock();
+}
+
+void Formatter::CaseStatement() {
+  EmitUntil({Of});
+  Step();
+  EndLine();
+  PushBlock(Case);
+  do {
+    if (Current() == Else) {
+      Step();
+      while (Current() != End && !AtEnd()) {
+        PushBlock(Case);
+        ParseItem();
+        if (Aborted()) return;
+        PopBlock();
+      }
+      break;
+    }
+    EmitUntil({Colon});
+    Step();
+    if (IsReservedWord(Current())) {
+      PushBlock(Case);
+      ParseItem();
+      if (Aborted()) return;
+    } else {
+      ParseItem();
+      if (Aborted()) return;
+      PushBlock(Case);
+    }
+    PopBlock();
+  } while (Current() != End && !AtEnd());
+  PopBlock();
+  if (Aborted()) return;
+  Step();
+  if (Current() == Semicolon) Step();
+  EndLine();
+}
+
+void Formatter::RepeatStatement() {
+  Step();
+  do {
+    PushBlock(Repeat);
+    ParseItem();
+    if (Aborted()) return;
+    PopBlock();
+  } while (Current() != Until && !AtEnd());
+  Step();
+  ParseItem();
+}
+
+void Formatter::SimpleItem() {
+  if (Aborted()) return;
+  // Brackets opened since the item's first token: a colon inside them is no label.
+  int open = 0;
+  for (;;) {
+    while (!AtEnd() && Current() != Else && Current() != End && Current() != Until &&
+           Current() != Colon && Current() != Semicolon) {
+      if (OpensBracket(Current())) ++open;
+      if (ClosesBracket(Current())) --open;
+      Step();
+    }
+    const TokenKind stop = Current();
+    if (stop == Semicolon) {
+      Step();
+      EndLine();
+    } else if (stop == Colon) {
+      Step();
+      if (open > 0) continue;  // a width in a call, an index: the statement goes on
+      EndLine();
+    } else if (stop == End && e_.scanner.PeekKind(true) == Period) {
+      Step();
+      Step();
+    }
+    break;
+  }
+  if (Aborted()) return;
+  if (Current() == End && blockDepth == 0) e_.abort.Abort(ErrorKind::Nest_Error, "unexpected end");
+}
+
+}  // namespace pastel

@@ -1,0 +1,167 @@
+// Verbatim copying: inline and asm constructs, a skipped interface part and marked regions are
+// written from the source lines instead of being reformatted.
+#include <algorithm>
+#include <climits>
+
+#include "engine/engine.h"
+
+namespace pastel {
+
+using namespace tk;
+
+namespace {
+
+// 1-based column of the first character that is not a blank (a TAB counts as a character).
+std::int32_t FirstTextColumn(std::string_view line) {
+  const std::size_t p = line.find_first_not_of(' ');
+  return p == std::string_view::npos ? INT_MAX : static_cast<std::int32_t>(p + 1);
+}
+
+// Characters [from, to) of a line given by 1-based columns, clamped to the line.
+std::string_view Columns(std::string_view line, std::int32_t from, std::int32_t to) {
+  const auto size = static_cast<std::int32_t>(line.size());
+  from = std::clamp(from, 1, size + 1);
+  to = std::clamp(to, from, size + 1);
+  return line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
+}
+
+}  // namespace
+
+void Formatter::CopyVerbatim(const Token& first, const Token& last) {
+  LineWriter& w = e_.writer;
+  ScanPosition& pos = e_.pos;
+  const std::int16_t savedWidth = w.widthOverride;
+  w.widthOverride = static_cast<std::int16_t>(255 - e_.settings.leftm);
+
+  if (first.line == last.line) {
+    w.AppendText(Columns(pos.LineText(first.line), first.col, last.col), Unknown);
+    w.widthOverride = savedWidth;
+    return;
+  }
+
+  std::int32_t m = INT_MAX;
+  for (std::int32_t i = first.line; i <= last.line; ++i) {
+    const std::string_view t = pos.LineText(i);
+    if (!Trim(t).empty()) m = std::min(m, FirstTextColumn(t));
+  }
+  if (m == INT_MAX) m = 1;
+
+  for (std::int32_t i = first.line; i <= last.line && !Aborted(); ++i) {
+    std::string_view t = pos.LineText(i);
+    const bool isFirst = i == first.line;
+    const bool isLast = i == last.line;
+    // Break lines written by an earlier run are dropped here as everywhere else.
+    if (!isFirst && !isLast && pos.IsBreakLine(t)) continue;
+    std::string blank;
+    if (Trim(t).empty()) {
+      blank.assign(static_cast<std::size_t>(m) + 1, ' ');
+      t = blank;
+    }
+    w.trimPieces = false;
+    if (isFirst) {
+      w.AppendText(Columns(t, first.col, INT_MAX), Unknown);
+    } else if (isLast) {
+      w.AppendText(Columns(t, m, last.col), Unknown);
+    } else {
+      w.AppendText(Columns(t, m, INT_MAX), Unknown);
+    }
+    if (!isLast) EndLine();
+  }
+  w.widthOverride = savedWidth;
+}
+
+void Formatter::InlineBlock() {
+  Scanner& sc = e_.scanner;
+  Token first = sc.CurrentToken;
+  first.col -= 6;
+  do {
+    sc.Advance();
+  } while (Current() != RParen && !AtEnd());
+  const Token last = sc.CurrentToken;
+  const Token after = sc.LookaheadToken;
+  EndLine();
+  CopyVerbatim(first, last);
+  e_.pos.RestorePosition(after.line, after.col, e_.pos.parenDepth);
+  sc.Advance();
+  if (Current() == Semicolon) Step();
+}
+
+void Formatter::AsmBlock() {
+  Scanner& sc = e_.scanner;
+  Token first = sc.CurrentToken;
+  first.col -= 3;
+  TokenKind previous = Asm;
+  do {
+    previous = Current();
+    sc.Advance();
+    // "@End" is a label in the assembler text, not the end of the block.
+  } while (!(Current() == End && previous != At) && !AtEnd());
+  const Token last = sc.CurrentToken;
+  const Token after = sc.LookaheadToken;
+  EndLine();
+  CopyVerbatim(first, last);
+  e_.pos.RestorePosition(after.line, after.col, e_.pos.parenDepth);
+  sc.Advance();
+  if (Current() == Semicolon) Step();
+  EndLine();
+}
+
+void Formatter::InterfaceSkip() {
+  Scanner& sc = e_.scanner;
+  Token first = sc.CurrentToken;
+  first.col -= 4;
+  while (sc.LookaheadToken.kind != Implementation && sc.LookaheadToken.kind != EndFile && !AtEnd()) {
+    sc.Advance();
+  }
+  const Token last = sc.CurrentToken;
+  const Token after = sc.LookaheadToken;
+  EndLine();
+  CopyVerbatim(first, last);
+  e_.pos.RestorePosition(after.line, after.col, e_.pos.parenDepth);
+  sc.Advance();
+  EndLine();
+  BlankLine(Implementation, BlankPosition::Before);
+}
+
+void Formatter::VerbatimRegion() {
+  Scanner& sc = e_.scanner;
+  ScanPosition& pos = e_.pos;
+  LineWriter& w = e_.writer;
+  const Token marker = sc.CurrentToken;
+
+  // The marker is written like any comment; text after it on its line stays on that line.
+  if (!sc.emitted && !Aborted()) {
+    sc.emitted = true;
+    if (marker.comment) e_.emitter.WriteComment(*marker.comment);
+    const std::string_view rest = Columns(pos.LineText(marker.line), marker.col, INT_MAX);
+    if (!Trim(rest).empty()) w.AppendText(rest, Unknown);
+  }
+  EndLine();
+
+  const std::int16_t savedLeft = e_.settings.leftm;
+  e_.settings.leftm = 0;
+  sc.RestorePosition(marker);
+  const std::int32_t count = pos.source == nullptr ? 0 : pos.source->count();
+  std::int32_t i = marker.line + 1;
+  while (i < count && !Aborted()) {
+    pos.FetchLine(i);
+    if (pos.atEnd) break;
+    ++i;
+    w.AppendText(pos.currentLine, Unknown);
+    w.trimPieces = false;
+    w.FlushLine(0);
+    if (SameTextEq(Trim(pos.currentLine), e_.settings.verbatimend)) break;
+  }
+  pos.RestorePosition(i, 1, pos.parenDepth);
+  e_.settings.leftm = savedLeft;
+
+  // The lookahead scanned before the region is replaced by the first token after it.
+  if (Aborted()) return;
+  sc.CurrentToken.comment.reset();
+  do {
+    sc.ScanToken();
+  } while (sc.LookaheadToken.kind == NewLine);
+  sc.Advance();
+}
+
+}  // namespace pastel

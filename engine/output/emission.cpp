@@ -1,0 +1,111 @@
+// EmitToken and WriteComment: the output spelling of each token and the blank or line end after it.
+#include "engine/output/emission.h"
+
+#include "engine/engine.h"
+
+namespace pastel {
+
+namespace {
+
+bool IsWordChar(char c) { return IsIdentChar(c); }
+
+// A WordTable entry holds at most this many characters.
+constexpr std::size_t kMaxSpelling = 20;
+
+}  // namespace
+
+char Emitter::LookaheadFirstChar() const {
+  const Token& t = e_.scanner.LookaheadToken;
+  if (t.kind == tk::Identifier || t.kind == tk::StrLit || t.kind == tk::NumLit) {
+    return t.text.empty() ? '\0' : t.text.front();
+  }
+  if (t.kind >= tk::EndDot && t.kind < tk::Count) {
+    const std::string& spelling = e_.words[t.kind];
+    return spelling.empty() ? '\0' : spelling.front();
+  }
+  return '\0';
+}
+
+void Emitter::EmitToken() {
+  Scanner& sc = e_.scanner;
+  if (e_.abort.IsAborted() || sc.emitted) return;
+  sc.emitted = true;
+
+  Token& t = sc.CurrentToken;
+  const TokenKind k = t.kind;
+  LineWriter& w = e_.writer;
+  Formatter& f = e_.formatter;
+
+  if (k == tk::Identifier) {
+    e_.casing.CaseIdentifier(t.text);
+    w.AppendText(t.text, k);
+  } else if (k == tk::Space || k == tk::StrLit || k == tk::NumLit) {
+    w.AppendText(t.text, k);
+  } else if (IsComment(k)) {
+    if (t.comment) WriteComment(*t.comment);
+  } else if (k == tk::NewLine) {
+    w.FlushLine(f.indentLevel);
+  } else if (IsDirective(k)) {
+    if (!e_.settings.reservedirectives) {
+      std::string& spelling = e_.words[k];
+      e_.casing.CaseIdentifier(spelling);
+      if (spelling.size() > kMaxSpelling) spelling.resize(kMaxSpelling);
+    }
+    w.AppendText(e_.words[k], k);
+  } else if (k >= tk::EndDot && k < tk::Count) {
+    w.AppendText(e_.words[k], k);
+  }
+  if (e_.abort.IsAborted()) return;
+
+  // An unterminated literal holds the rest of its source line: nothing may follow it there.
+  if (k == tk::StrLit && t.unterminated) {
+    w.FlushLine(f.indentLevel);
+  } else {
+    const TokenKind n = sc.LookaheadToken.kind;
+    const LayoutSets& l = e_.layout;
+    const std::size_t before = w.lineBuffer.size();
+    bool separated = false;
+    if (f.inParamList) {
+      if (l.spaceAfter.contains(k) || l.spaceBefore.contains(n)) {
+        w.AppendSpace();
+        separated = true;
+      }
+    } else if (!f.inDeclList && (l.newlineAfter.contains(k) || l.newlineBefore.contains(n))) {
+      w.FlushLine(f.indentLevel);
+      separated = true;
+    } else if (l.spaceAfter.contains(k) || l.spaceBefore.contains(n)) {
+      w.AppendSpace();
+      separated = true;
+    }
+    // Two words written with nothing between them would fuse into one.
+    if (!separated && w.lineBuffer.size() == before && !w.lineBuffer.empty() &&
+        IsWordChar(w.lineBuffer.back()) && IsWordChar(LookaheadFirstChar())) {
+      w.AppendSpace();
+    }
+  }
+
+  if (e_.settings.padfunc && (f.inDeclList || f.inInterface)) {
+    if (k == tk::Destructor) w.AppendText(" ", tk::Unknown);
+    if (k == tk::Procedure) w.AppendText("  ", tk::Unknown);
+    if (k == tk::Function) w.AppendText("   ", tk::Unknown);
+  }
+}
+
+void Emitter::WriteComment(const CommentLines& comment) {
+  LineWriter& w = e_.writer;
+  const int level = e_.formatter.indentLevel;
+  if (comment.startsLine) w.FlushLine(level);
+  if (comment.lines.size() == 1) {
+    w.AppendText(comment.lines.front(), tk::Unknown);
+    if (comment.endsLine) w.FlushLine(level);
+    return;
+  }
+  w.FlushLine(level);
+  for (const std::string& line : comment.lines) {
+    w.AppendText(line, tk::Unknown);
+    w.trimPieces = false;
+    w.FlushLine(0);
+  }
+}
+
+}  // namespace pastel

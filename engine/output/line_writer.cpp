@@ -1,0 +1,178 @@
+// The output line writer. lineBuffer collects one logical line; FlushLine cuts it into chunks
+// that fit between the indentation and the right margin, breaking only where a token begins.
+#include "engine/output/line_writer.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/engine.h"
+#include "engine/output/output_sink.h"
+
+namespace pastel {
+
+namespace {
+
+// Characters that never begin a continuation line.
+bool IsNoBreakStart(char c) {
+  switch (c) {
+    case ')': case '*': case '+': case ',': case '-': case '.': case '/':
+    case ':': case ';': case '@': case ']': case '^':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+LineWriter::LineWriter(Engine& engine) : e_(engine) { ClearLine(); }
+
+int LineWriter::LineWidth() const {
+  if (widthOverride >= 0) return widthOverride;
+  return e_.layout.lineWidth;
+}
+
+void LineWriter::ClearLine() {
+  lineBuffer.clear();
+  tokenStart.assign(kCapacity, false);
+  wrapPoint.assign(kCapacity, false);
+}
+
+void LineWriter::AppendText(std::string_view text, TokenKind kind) {
+  if (e_.abort.IsAborted()) return;
+  if (lineBuffer.size() + text.size() + 1 > kCapacity && !lineBuffer.empty()) {
+    FlushLine(e_.formatter.indentLevel);
+    if (e_.abort.IsAborted()) return;
+  }
+  const std::size_t p = lineBuffer.size();
+  const std::size_t needed = p + text.size() + 2;
+  if (tokenStart.size() < needed) {
+    tokenStart.resize(needed, false);
+    wrapPoint.resize(needed, false);
+  }
+  tokenStart[p] = true;
+  if (kind == tk::LParen || kind == tk::Colon || kind == tk::Equal || kind == tk::Assign) {
+    const std::size_t mark = p + text.size() + (e_.layout.spaceAfter.contains(kind) ? 1 : 0);
+    wrapPoint[mark] = true;
+  }
+  lineBuffer.append(text);
+}
+
+void LineWriter::AppendSpace() { AppendText(" ", tk::Unknown); }
+
+int LineWriter::ContinuationIndent(int level) const {
+  const Settings& s = e_.settings;
+  if (!s.wrappunct) return s.wrap;
+  const auto n = static_cast<long long>(lineBuffer.size());
+  if (s.wrap >= n) return s.wrap;
+  const long long limit = static_cast<long long>(LineWidth()) - s.Minll - static_cast<long long>(level) * s.indent;
+  if (limit < 1) return s.wrap;
+  for (long long i = 1; i <= limit; ++i) {
+    if (i >= n) return s.wrap;
+    if (wrapPoint[static_cast<std::size_t>(i)]) return static_cast<int>(i);
+  }
+  return s.wrap;
+}
+
+// Where the chunk from start ends when the rest (up to n) does not fit in [start, end).
+std::size_t LineWriter::ChooseBreak(std::size_t start, std::size_t end, std::size_t n, bool& last) const {
+  // First non-blank position at or after start: a break at or before it would leave a chunk of
+  // blanks only, which is never taken.
+  std::size_t firstText = start;
+  while (firstText < n && IsBlank(lineBuffer[firstText])) ++firstText;
+
+  // 1. After the last comma or semicolon that fits.
+  for (std::size_t p = std::min(end, n) - 1; p >= start + 1 && p < n; --p) {
+    if (tokenStart[p] && (lineBuffer[p] == ',' || lineBuffer[p] == ';')) return p + 1;
+  }
+  // 2. Before the last token that may begin a continuation line.
+  for (std::size_t p = std::min(end, n - 1); p >= start + 1; --p) {
+    if (p > firstText && tokenStart[p] && !IsNoBreakStart(lineBuffer[p])) return p;
+  }
+  // 3. After the first token that holds text: a token too long for the room is never cut.
+  for (std::size_t p = std::max(start + 1, firstText + 1); p < n; ++p) {
+    if (tokenStart[p]) return p;
+  }
+  last = true;
+  return n;
+}
+
+bool LineWriter::WriteRaw(std::string_view text, const char* context) {
+  const int code = outputFile != nullptr ? outputFile->Write(text) : 0;
+  return !e_.abort.CheckIO(context, code);
+}
+
+bool LineWriter::WriteMargin(int count) {
+  const long long blanks = std::max(0, static_cast<int>(e_.settings.leftm)) + std::max(0, count);
+  if (blanks == 0) return true;
+  return WriteRaw(std::string(static_cast<std::size_t>(blanks), ' '), "Write");
+}
+
+void LineWriter::FlushLine(int level) {
+  if (e_.abort.IsAborted()) return;
+  if (level < 0) level = 0;
+  const Settings& s = e_.settings;
+  const long long width = LineWidth();
+  bool wrapped = false;
+  const long long cont = ContinuationIndent(level);
+  long long indentCols = static_cast<long long>(level) * s.indent;
+  long long avail = width - indentCols;
+  std::size_t start = 0;
+
+  std::size_t n = lineBuffer.size();
+  while (n > 1 && lineBuffer[n - 1] == ' ') --n;
+  if (n == 0) return;
+
+  bool last = false;
+  while (!last) {
+    if (avail < s.Minll) {
+      avail = s.Minll;
+      indentCols = width - s.Minll;
+    }
+    std::size_t end = 0;
+    const long long room = static_cast<long long>(start) + avail;
+    if (room >= static_cast<long long>(n)) {
+      end = n;
+      last = true;
+    } else {
+      wrapped = true;
+      end = ChooseBreak(start, room <= static_cast<long long>(start) ? start : static_cast<std::size_t>(room), n, last);
+    }
+    const std::string_view chunk = std::string_view(lineBuffer).substr(start, end - start);
+    lastPiece.assign(chunk);
+    start = end;
+
+    if (!WriteMargin(static_cast<long long>(chunk.size()) > avail ? 0 : static_cast<int>(indentCols))) return;
+    std::string out(trimPieces ? Trim(chunk) : chunk);
+    out.append(lineEnd);
+    if (!WriteRaw(out, "Writeln")) return;
+
+    trimPieces = true;
+    indentCols = static_cast<long long>(level) * s.indent + cont;
+    avail = width - indentCols;
+  }
+  if (s.blankafterwrap && wrapped) {
+    lastPiece = " ";
+    if (!WriteRaw(std::string(" ") + lineEnd, "Writeln")) return;
+  }
+  ClearLine();
+}
+
+std::string LineWriter::MakeBreakLine(int length) const {
+  const int k = length > 4 ? length - 4 : LineWidth() - 4;
+  std::string line = "(*";
+  if (k > 0) line.append(static_cast<std::size_t>(k), e_.settings.filler);
+  line.append("*)");
+  return line;
+}
+
+void LineWriter::WriteBreakLine() {
+  if (e_.formatter.blockDepth > 0 || !e_.settings.breakline) return;
+  if (e_.abort.IsAborted()) return;
+  if (!WriteMargin(0)) return;
+  WriteRaw(MakeBreakLine(0) + lineEnd, "Writeln");
+}
+
+}  // namespace pastel

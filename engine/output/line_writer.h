@@ -1,0 +1,58 @@
+// The output line writer: collects one logical line with its token marks and writes it indented,
+// wrapped into continuation lines where it is too long. The only code that writes output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/source/word_table.h"
+
+namespace pastel {
+
+class Engine;
+class OutputSink;
+
+class LineWriter {
+ public:
+  explicit LineWriter(Engine& engine);
+
+  // Adds text as one token (flushing first if the buffer would exceed its capacity).
+  void AppendText(std::string_view text, TokenKind kind);
+  // Adds one blank as a token of its own.
+  void AppendSpace();
+  // Writes lineBuffer at the level (negative counts as 0), wrapping it, then clears it.
+  void FlushLine(int level);
+  // Extra columns of continuation lines at the level.
+  int ContinuationIndent(int level) const;
+  // Writes leftm blanks and count blanks.
+  bool WriteMargin(int count);
+  std::string MakeBreakLine(int length) const;
+  // A break line at the outermost level when breakline is on.
+  void WriteBreakLine();
+  void ClearLine();
+
+  // Capacity of lineBuffer before AppendText flushes by itself (at least 2047 characters; a
+  // longer single text is held whole).
+  static constexpr std::size_t kCapacity = 2048;
+
+  std::string lineBuffer;
+  std::vector<bool> tokenStart;  // a token begins at this position
+  std::vector<bool> wrapPoint;   // continuation lines may align here
+  bool trimPieces = true;
+  std::string lastPiece;
+  OutputSink* outputFile = nullptr;
+  std::string lineEnd = "\n";
+  // While a verbatim copy runs the right margin counts as 255.
+  std::int16_t widthOverride = -1;
+
+ private:
+  int LineWidth() const;
+  std::size_t ChooseBreak(std::size_t start, std::size_t end, std::size_t n, bool& last) const;
+  bool WriteRaw(std::string_view text, const char* context);
+
+  Engine& e_;
+};
+
+}  // namespace pastel

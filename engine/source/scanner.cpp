@@ -1,0 +1,299 @@
+// The token scanner. It reads the normalised current line at `column` and yields one token per
+// ScanToken; line ends become tokens only inside the scanner.
+#include "engine/source/scanner.h"
+
+#include <utility>
+
+#include "engine/engine.h"
+
+namespace pastel {
+
+Scanner::Scanner(Engine& engine) : e_(engine), pos_(engine.pos) {}
+
+char Scanner::Char() const {
+  return pos_.currentLine[static_cast<std::size_t>(pos_.column - 1)];
+}
+
+bool Scanner::WithinLine() const {
+  return pos_.column >= 1 && pos_.column <= static_cast<std::int32_t>(pos_.currentLine.size());
+}
+
+void Scanner::SkipWhite() {
+  crossedLine = false;
+  while (WithinLine() && (Char() == ' ' || Char() == '\t')) ++pos_.column;
+  if (!WithinLine()) {
+    pos_.NextLine();
+    if (!pos_.atEnd) crossedLine = true;
+  }
+}
+
+void Scanner::ScanWord() {
+  const std::string& line = pos_.currentLine;
+  const auto begin = static_cast<std::size_t>(pos_.column - 1);
+  std::size_t end = begin + 1;
+  while (end < line.size() && IsIdentChar(line[end])) ++end;
+  text_.assign(line, begin, end - begin);
+  pos_.column = static_cast<std::int32_t>(end + 1);
+}
+
+void Scanner::ScanHexNumber() {
+  text_.push_back('$');
+  ++pos_.column;
+  while (WithinLine() && IsHexDigit(Char())) {
+    text_.push_back(Char());
+    ++pos_.column;
+  }
+}
+
+void Scanner::ScanNumber() {
+  // Digits and dots run together, so 1..10 is one number; an exponent may carry a sign.
+  while (WithinLine()) {
+    const char c = Char();
+    if (IsDigit(c) || c == '.') {
+      text_.push_back(c);
+      ++pos_.column;
+    } else if (c == 'e' || c == 'E') {
+      text_.push_back(c);
+      ++pos_.column;
+      if (WithinLine() && (Char() == '+' || Char() == '-')) {
+        text_.push_back(Char());
+        ++pos_.column;
+      }
+    } else {
+      break;
+    }
+  }
+}
+
+// Brace and paren-star comments. The object keeps one line per source line the comment spans.
+void Scanner::ScanComment(bool brace) {
+  comment_ = std::make_shared<CommentLines>();
+  const auto before = static_cast<std::size_t>(pos_.column - 1);
+  comment_->startsLine = Trim(std::string_view(pos_.currentLine).substr(0, before)).empty();
+  std::string text;
+  for (;;) {
+    if (WithinLine()) {
+      const char c = Char();
+      if (brace && c == '}') break;
+      if (!brace && c == '*' && pos_.column < static_cast<std::int32_t>(pos_.currentLine.size()) &&
+          pos_.currentLine[static_cast<std::size_t>(pos_.column)] == ')') {
+        break;
+      }
+      text.push_back(c);
+      ++pos_.column;
+      continue;
+    }
+    comment_->lines.push_back(std::move(text));
+    text.clear();
+    pos_.NextLine();
+    if (pos_.atEnd) {
+      // Still open at the end of the file: keep what was read, append nothing.
+      comment_->endsLine = true;
+      return;
+    }
+  }
+  if (brace) {
+    text.push_back('}');
+    pos_.column += 1;
+  } else {
+    text.append("*)");
+    pos_.column += 2;
+  }
+  const auto after = static_cast<std::size_t>(pos_.column - 1);
+  comment_->endsLine = after >= pos_.currentLine.size() ||
+                       Trim(std::string_view(pos_.currentLine).substr(after)).empty();
+  comment_->lines.push_back(std::move(text));
+}
+
+// A // comment runs to the end of its source line.
+void Scanner::ScanLineComment() {
+  comment_ = std::make_shared<CommentLines>();
+  const auto before = static_cast<std::size_t>(pos_.column - 1);
+  comment_->startsLine = Trim(std::string_view(pos_.currentLine).substr(0, before)).empty();
+  comment_->endsLine = true;
+  comment_->lines.emplace_back(pos_.currentLine.substr(before));
+  pos_.column = static_cast<std::int32_t>(pos_.currentLine.size()) + 1;
+}
+
+// A run of quote strings, # elements (#13, #$0D) and ^ elements with nothing between them.
+void Scanner::ScanStringLiteral() {
+  const std::string& line = pos_.currentLine;
+  const auto length = static_cast<std::int32_t>(line.size());
+  while (WithinLine()) {
+    const char c = Char();
+    if (c == '\'') {
+      text_.push_back(c);
+      ++pos_.column;
+      for (;;) {
+        if (!WithinLine()) {
+          unterminated_ = true;
+          break;
+        }
+        const char d = Char();
+        if (d != '\'') {
+          text_.push_back(d);
+          ++pos_.column;
+        } else if (pos_.column < length && line[static_cast<std::size_t>(pos_.column)] == '\'') {
+          text_.append("''");
+          pos_.column += 2;
+        } else {
+          text_.push_back(d);
+          ++pos_.column;
+          break;
+        }
+      }
+      if (unterminated_) return;
+    } else if (c == '#') {
+      text_.push_back(c);
+      ++pos_.column;
+      if (WithinLine() && Char() == '$') {
+        text_.push_back('$');
+        ++pos_.column;
+        while (WithinLine() && IsHexDigit(Char())) {
+          text_.push_back(Char());
+          ++pos_.column;
+        }
+      } else {
+        while (WithinLine() && IsDigit(Char())) {
+          text_.push_back(Char());
+          ++pos_.column;
+        }
+      }
+    } else if (c == '^') {
+      text_.push_back(c);
+      ++pos_.column;
+      if (WithinLine()) {
+        text_.push_back(Char());
+        ++pos_.column;
+      }
+    } else {
+      return;
+    }
+  }
+}
+
+bool Scanner::CaretIsPointer() const {
+  if (e_.formatter.typeDepth > 0) return true;
+  const std::string& line = pos_.currentLine;
+  const auto length = static_cast<std::int32_t>(line.size());
+  if (!(pos_.column + 1 < length)) return true;
+  const char next = line[static_cast<std::size_t>(pos_.column)];
+  const char after = line[static_cast<std::size_t>(pos_.column + 1)];
+  const bool nextQualifies = (next >= '@' && next <= '_') || (next >= 'a' && next <= 'z');
+  const bool afterQualifies = after == ' ' || after == '#' || after == '\'' || after == ')' ||
+                              after == '+' || after == ';' || after == '^';
+  return !(nextQualifies && afterQualifies);
+}
+
+void Scanner::ScanToken() {
+  text_.clear();
+  comment_.reset();
+  unterminated_ = false;
+  TokenKind kind = tk::Unknown;
+  SkipWhite();
+
+  if (pos_.atEnd) {
+    kind = tk::EndFile;
+  } else if (e_.settings.keepblank && Trim(pos_.currentLine).empty()) {
+    pos_.column = static_cast<std::int32_t>(pos_.currentLine.size()) + 1;
+    kind = tk::PComment;
+    comment_ = std::make_shared<CommentLines>();
+    comment_->isBlank = comment_->startsLine = comment_->endsLine = true;
+    comment_->lines.emplace_back(" ");
+  } else if (crossedLine) {
+    kind = tk::NewLine;
+  } else {
+    const std::string& line = pos_.currentLine;
+    const char c = Char();
+    const bool hasNext = pos_.column < static_cast<std::int32_t>(line.size());
+    const char next = hasNext ? line[static_cast<std::size_t>(pos_.column)] : '\0';
+    if (IsIdentStart(c)) {
+      ScanWord();
+      kind = e_.words.LookupWord(text_);
+      if (kind == tk::Unknown) kind = tk::Identifier;
+    } else if (c == '$') {
+      ScanHexNumber();
+      kind = tk::NumLit;
+    } else if (IsDigit(c)) {
+      ScanNumber();
+      kind = tk::NumLit;
+    } else if (c == '{') {
+      ScanComment(true);
+      kind = tk::BComment;
+    } else if (c == '(' && next == '*') {
+      ScanComment(false);
+      kind = tk::PComment;
+    } else if (c == '/' && next == '/') {
+      ScanLineComment();
+      kind = tk::BComment;
+    } else if (c == '^' && CaretIsPointer()) {
+      kind = tk::Caret;
+      ++pos_.column;
+    } else if (c == '\'' || c == '#' || c == '^') {
+      ScanStringLiteral();
+      kind = tk::StrLit;
+    } else if (hasNext && (kind = LookupPair(c, next)) != tk::Unknown) {
+      pos_.column += 2;
+    } else {
+      kind = LookupSingle(c);
+      ++pos_.column;
+    }
+  }
+
+  Token& t = LookaheadToken;
+  t.kind = kind;
+  t.line = pos_.lineIndex;
+  t.col = pos_.column;
+  t.text.swap(text_);
+  t.comment = std::move(comment_);
+  t.unterminated = unterminated_;
+  if (kind == tk::Unknown) {
+    e_.abort.Abort(ErrorKind::Unknown_Token, "before character position " + std::to_string(pos_.column));
+  }
+}
+
+void Scanner::Advance() {
+  if (e_.abort.IsAborted()) return;
+  CurrentToken.comment.reset();
+  std::swap(CurrentToken, LookaheadToken);
+  emitted = false;
+  ++e_.advanceSerial;
+  if (CurrentToken.kind == tk::LParen) ++pos_.parenDepth;
+  if (CurrentToken.kind == tk::RParen) --pos_.parenDepth;
+  CurrentToken.depth = pos_.parenDepth;
+  do {
+    ScanToken();
+  } while (LookaheadToken.kind == tk::NewLine);
+}
+
+TokenKind Scanner::PeekKind(bool skipLineEnds) {
+  if (!IsComment(LookaheadToken.kind)) return LookaheadToken.kind;
+  Token saved = LookaheadToken;
+  while (IsComment(LookaheadToken.kind) || (skipLineEnds && LookaheadToken.kind == tk::NewLine)) ScanToken();
+  const TokenKind result = LookaheadToken.kind;
+  // parenDepth stays as it is: the scanned records carry no depth of their own.
+  pos_.RestorePosition(saved.line, saved.col, pos_.parenDepth);
+  LookaheadToken = std::move(saved);
+  return result;
+}
+
+void Scanner::RestorePosition(const Token& t) { pos_.RestorePosition(t.line, t.col, t.depth); }
+
+void Scanner::StartScan() {
+  e_.interaction.ProgressOpen("Processing ...");
+  pos_.lineIndex = -1;
+  pos_.NextLine();
+  text_.clear();
+  comment_.reset();
+  CurrentToken = Token{};
+  ScanToken();
+  e_.casing.CaseReservedWords();
+  if (e_.settings.usedict) e_.dictionary.LoadDictionary();
+}
+
+void Scanner::FinishScan() {
+  e_.interaction.ProgressClose();
+  if (e_.settings.usedict && e_.settings.promptnew) e_.dictionary.SaveDictionary();
+}
+
+}  // namespace pastel

@@ -1,0 +1,59 @@
+// The source line store and the scan position that walks it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pastel {
+
+// The lines of a loaded source file, whole (no length limit). An empty line is held as " ".
+struct SourceLines {
+  std::vector<std::string> lines;
+  std::int32_t maxLength = 0;  // longest line read, before empty lines became " "
+  bool crlf = false;           // the first line ended in CR LF: output uses CR LF too
+
+  std::int32_t count() const { return static_cast<std::int32_t>(lines.size()); }
+  const std::string& operator[](std::int32_t i) const { return lines[static_cast<std::size_t>(i)]; }
+};
+
+// Reads a file into lines; 0 on success or the errno of the failed open. LF and CR LF end lines,
+// a Ctrl-Z ends the text, a lone CR is an ordinary character.
+int LoadSource(const std::string& path, SourceLines& source);
+// The same rules for text already in memory.
+void LoadSourceText(std::string_view text, SourceLines& source);
+
+class Interaction;
+
+// The scan position of a run: the current normalised line, its index and the next column.
+class ScanPosition {
+ public:
+  explicit ScanPosition(Interaction& interaction) : interaction_(interaction) {}
+
+  // The stored text of a line; past the end reports progress with the index and returns "".
+  std::string_view LineText(std::int32_t index) const;
+  // Loads line index into currentLine, skipping break lines (index moves past them).
+  void FetchLine(std::int32_t& index);
+  // True when text is a break line "(*" filler... "*)" made with the current filler.
+  bool IsBreakLine(std::string_view text) const;
+  // NULs become blanks, trailing whitespace goes, one blank is appended.
+  void NormaliseLine();
+  // Column 1 of the next line that is not a break line.
+  void NextLine();
+  // Back to the end of a token: line, column and parenDepth come from the record.
+  void RestorePosition(std::int32_t line, std::int32_t col, std::int32_t depth);
+
+  const SourceLines* source = nullptr;  // the run's lines
+  char filler = '-';                    // break-line filler of the run
+  std::string currentLine;
+  std::int32_t lineIndex = -1;
+  std::int32_t column = 1;  // 1-based
+  bool atEnd = false;
+  std::int32_t parenDepth = 0;  // shared with the scanner: ( minus ) made current
+
+ private:
+  Interaction& interaction_;
+};
+
+}  // namespace pastel

@@ -1,0 +1,77 @@
+// Token kinds and the table of 100 spellings that both recognises and spells reserved words,
+// directives and symbols; the character classes, SameText and Trim.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pastel {
+
+using TokenKind = std::uint8_t;
+
+// Kinds that the code names; the number is the index in the WordTable.
+namespace tk {
+constexpr TokenKind None = 0, Space = 1, Unknown = 2, Identifier = 3, StrLit = 4, NumLit = 5,
+                    PComment = 6, BComment = 7, EndFile = 8, NewLine = 9, EndDot = 10;
+constexpr TokenKind And = 11, Asm = 12, Array = 13, Begin = 14, Case = 15, Const = 16, Constructor = 17,
+                    Destructor = 18, Div = 19, Do = 20, Downto = 21, Else = 22, End = 23, File = 24,
+                    For = 25, Function = 26, Goto = 27, If = 28, Implementation = 29, In = 30,
+                    Inherited = 31, Inline = 32, Interface = 33, Label = 34, Mod = 35, Nil = 36, Not = 37,
+                    Object = 38, Of = 39, Or = 40, Packed = 41, Procedure = 42, Program = 43, Record = 44,
+                    Repeat = 45, Set = 46, Shl = 47, Shr = 48, String = 49, Then = 50, To = 51, Type = 52,
+                    Unit = 53, Until = 54, Uses = 55, Var = 56, While = 57, With = 58, Xor = 59;
+constexpr TokenKind Absolute = 60, Assembler = 61, Export = 62, External = 63, Far = 64, Forward = 65,
+                    Index = 66, Interrupt = 67, Near = 68, Private = 69, Public = 70, Resident = 71,
+                    Virtual = 72;
+constexpr TokenKind LParen = 73, RParen = 74, LBracket = 75, RBracket = 76, Colon = 77, Semicolon = 78,
+                    Comma = 79, Period = 80, Plus = 81, Minus = 82, Star = 83, Slash = 84, Caret = 85,
+                    At = 86, Dollar = 87, Hash = 88, Equal = 89, Less = 90, Greater = 91, Quote = 92;
+constexpr TokenKind NotEqual = 93, LessEqual = 94, GreaterEqual = 95, Assign = 96, LParenDot = 97,
+                    DotRParen = 98, DotDot = 99;
+constexpr TokenKind FirstReserved = 10, LastReserved = 59, FirstDirective = 60, LastDirective = 72;
+constexpr int Count = 100;
+}  // namespace tk
+
+inline bool IsReservedWord(TokenKind k) { return k >= 11 && k <= tk::LastReserved; }
+inline bool IsDirective(TokenKind k) { return k >= tk::FirstDirective && k <= tk::LastDirective; }
+inline bool IsComment(TokenKind k) { return k == tk::PComment || k == tk::BComment; }
+
+// The initial spellings, in kind order.
+extern const std::array<const char*, tk::Count> kInitialSpellings;
+
+// The WordTable: spellings of kinds 0..99. Entries 10..72 are re-cased in place by the runs.
+class WordTable {
+ public:
+  WordTable();
+  const std::string& operator[](TokenKind k) const { return entries_[k]; }
+  std::string& operator[](TokenKind k) { return entries_[k]; }
+
+  // First kind whose spelling equals text under SameText, or 2 (.Unknown.).
+  TokenKind LookupWord(std::string_view text) const;
+
+ private:
+  std::array<std::string, tk::Count> entries_;
+};
+
+// Exact lookups of the fixed symbols.
+TokenKind LookupPair(char a, char b);
+TokenKind LookupSingle(char c);
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsIdentStart(char c) { return IsLetter(c) || c == '_'; }
+inline bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
+inline bool IsTrimChar(char c) { return (c >= 9 && c <= 13) || c == ' '; }
+inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Compares case-insensitively (a..z only), the shorter text padded with blanks: <0, 0 or >0.
+int SameText(std::string_view a, std::string_view b);
+inline bool SameTextEq(std::string_view a, std::string_view b) { return SameText(a, b) == 0; }
+
+// Removes leading and trailing TAB, LF, VT, FF, CR and space.
+std::string_view Trim(std::string_view s);
+
+}  // namespace pastel

@@ -1,0 +1,29 @@
+// Start-up and the batch driver: `pastel 'src/*.pas' /B` reformats every matching file in
+// place, keeps a backup of each and writes PASTEL.LOG.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pastel {
+
+class Engine;
+
+// Every character of each option parameter (trimmed, upper-cased, first character '/'),
+// except the '/' itself, in parameter order. args[0] is the program path.
+std::string CollectOptions(const std::vector<std::string>& args);
+
+// Names in dir matching pattern ('*' and '?', letter case ignored): regular files only, not
+// names beginning with '.', in byte order.
+std::vector<std::string> MatchFiles(const std::string& dir, const std::string& pattern);
+
+// True when the command line selected batch mode; the batch has then run to its end.
+bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream& console);
+
+// The start-up sequence shared by both programs. startInterface runs the user interface with
+// the file to open (empty for none) and returns when the user quits. Always returns 0.
+using InterfaceStarter = void (*)(Engine& engine, const std::string& fileToOpen);
+int RunProgram(int argc, char** argv, InterfaceStarter startInterface);
+
+}  // namespace pastel

@@ -1,0 +1,75 @@
+// Program files, path parts, backup naming and the file copy shared by the batch driver and
+// the interactive Replace command.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pastel {
+
+class AbortState;
+
+struct PathParts {
+  std::string dir;   // up to and including the last '/'
+  std::string name;  // between the directory and the extension
+  std::string ext;   // from the last '.' of the final component, '.' included
+};
+
+// Splits a path; no length limits, no case changes.
+PathParts SplitPath(std::string_view path);
+
+// The extension of a backup: its second character (the first after the '.') becomes backupext.
+// Extensions shorter than two characters are returned unchanged.
+std::string BackupExtension(std::string_view ext, char backupext);
+
+// dir + name + BackupExtension(ext).
+std::string BackupPath(std::string_view source, char backupext);
+
+// True when the path names a file (not a directory) that can be opened for reading.
+bool FileExists(const std::string& path);
+
+// True when the backup rule would keep an existing backup of source: a file exists at the
+// backup path, or the backup path is the source path itself. An interface asks whether to
+// replace the backup only when this holds and the paths differ.
+bool BackupExists(const std::string& source, char backupext);
+
+// Copies source over target, byte for byte, except that a final line without a line end gets
+// the file's line end when the source holds no Ctrl-Z. The target is replaced atomically
+// (temporary file in its directory, then rename) and keeps its permission bits; on any failure it
+// is left as it was and the failure is reported through CheckIO ("Open ", "Read ", "Write ").
+// A new target gets the source's permission bits with read and write for the owner added.
+// Returns true when the copy succeeded (callers may also test the abort state).
+bool CopyTextFile(const std::string& source, const std::string& target, AbortState& abort);
+
+// The directory of the running program and the names of its side files.
+class ProgramFiles {
+ public:
+  // Takes the directory of /proc/self/exe (falling back to argv0), '/' included.
+  void Locate(const char* argv0);
+  void SetDirectory(std::string dir);  // for tests and tools; a final '/' is added when missing
+  // progdir + "PASTEL" + ext, for example ProgramFileName(".INI").
+  std::string ProgramFileName(std::string_view ext) const;
+  const std::string& Directory() const { return progdir; }
+
+ private:
+  std::string progdir;
+};
+
+// The backup rule: a backup of source is made unless one exists and replaceExisting is false
+// (a backup path equal to the source path counts as existing and is kept); then scratch is
+// copied over source. Stops at the first failed copy (the abort state tells). Nothing is ever
+// copied onto itself.
+struct BackupOutcome {
+  std::string backupPath;
+  bool keptExisting = false;  // an existing backup was left untouched
+  bool backupMade = false;    // source was copied to backupPath
+  bool replaced = false;      // scratch was copied over source
+};
+BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scratch, char backupext,
+                              bool replaceExisting, AbortState& abort);
+
+// Free memory as the system reports it (MemAvailable), in bytes; for the logs and reserve tests.
+long long FreeMemory();
+long long LargestFreeBlock();
+
+}  // namespace pastel

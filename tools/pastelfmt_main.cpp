@@ -1,0 +1,35 @@
+// pastelfmt: formats standard input to standard output with the preferences of a preference file
+// (or the defaults), without backups or logs. For trying preferences and for scripts.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "engine/engine.h"
+
+int main(int argc, char** argv) {
+  pastel::Settings settings;
+  if (argc > 1) {
+    std::ifstream in(argv[1], std::ios::binary);
+    pastel::SettingsBytes bytes{};
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+      std::cerr << "pastelfmt: cannot read a 141-byte preference file from " << argv[1] << "\n";
+      return 2;
+    }
+    settings = pastel::DecodeSettings(bytes);
+  }
+  std::ostringstream buffer;
+  buffer << std::cin.rdbuf();
+  pastel::ProgramFiles files;
+  files.SetDirectory("/nonexistent/");
+  pastel::Engine engine(files);
+  const pastel::FormatResult result = pastel::FormatText(engine, buffer.str(), settings);
+  std::cout << result.output;
+  if (result.kind != pastel::ErrorKind::No) {
+    std::cerr << result.report << "\n";
+    return 1;
+  }
+  return 0;
+}
