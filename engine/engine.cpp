@@ -80,4 +80,28 @@ FormatResult FormatText(Engine& engine, std::string_view text, const Settings& s
   return result;
 }
 
+std::int64_t ScanOnly(Engine& engine, const SourceLines& source, const Settings& settings) {
+  engine.settings = settings;
+  engine.layout.BuildLayoutSets(settings);
+  engine.abort.Abort(ErrorKind::No, "");
+  const bool savedSilent = engine.interaction.silent;
+  const bool savedInteractive = engine.interaction.interactive;
+  engine.interaction.silent = true;
+  engine.interaction.interactive = false;
+  engine.settings.usedict = false;
+  engine.pos.source = &source;
+  engine.pos.filler = settings.filler;
+  engine.pos.parenDepth = 0;
+  engine.scanner.StartScan();
+  std::int64_t tokens = 0;
+  do {
+    engine.scanner.Advance();
+    ++tokens;
+  } while (engine.scanner.CurrentToken.kind != tk::EndFile && !engine.abort.IsAborted());
+  engine.scanner.FinishScan();
+  engine.interaction.silent = savedSilent;
+  engine.interaction.interactive = savedInteractive;
+  return tokens;
+}
+
 }  // namespace pastel

@@ -63,4 +63,8 @@ struct FormatResult {
 };
 FormatResult FormatText(Engine& engine, std::string_view text, const Settings& settings);
 
+// Runs the scanner alone over loaded lines (no formatting, no output) and returns the number of
+// tokens it made current; the baseline that the formatter's speed is compared with.
+std::int64_t ScanOnly(Engine& engine, const SourceLines& source, const Settings& settings);
+
 }  // namespace pastel

@@ -10,8 +10,10 @@ namespace pastel {
 
 class Engine;
 
-// Every character of each option parameter (trimmed, upper-cased, first character '/'),
-// except the '/' itself, in parameter order. args[0] is the program path.
+// Every character of each option parameter, upper-cased, except the '/' itself, in parameter
+// order; args[0] is the program path. An option parameter, once trimmed of blanks, is '/' followed
+// only by letters and further '/' (/B /S, /BS, /sb, /B/S, /XBS), and names nothing that exists in
+// the file system, so that an absolute path is never read as options.
 std::string CollectOptions(const std::vector<std::string>& args);
 
 // Names in dir matching pattern ('*' and '?', letter case ignored): regular files only, not

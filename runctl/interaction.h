@@ -51,7 +51,9 @@ class Interaction {
 
   bool interactive = true;
   bool silent = false;
-  InteractionForm* form = nullptr;  // the user interface's form; used only while interactive
+  // The user interface's form, used only while interactive; interactive without a form behaves
+  // as batch.
+  InteractionForm* form = nullptr;
   std::ostream* console = nullptr;  // standard output unless a test redirects it
 
  private:

@@ -1,9 +1,10 @@
 // The preferences record: its defaults, the checks a changed record must pass, and access to
 // its fields by name.
+#include "engine/settings/settings.h"
+
 #include <charconv>
 #include <string>
 
-#include "engine/settings/settings.h"
 #include "runctl/interaction.h"
 
 namespace pastel {
@@ -67,7 +68,9 @@ bool IsFileNameChar(char c) {
 SettingsStore::SettingsStore(Interaction& interaction, const ProgramFiles& files)
     : interaction_(interaction), files_(files) {}
 
-void SettingsStore::SetDefaults() { settings = Settings{}; }
+void SettingsStore::SetDefaults() {
+  settings = Settings{};
+}
 
 bool SettingsStore::CheckRange(const std::string& name, int low, int value, int high) {
   if (value >= low && value <= high) return false;
@@ -250,7 +253,8 @@ std::string ParseInto(CaseMode& field, std::string_view value) {
     }
   }
   long number = 0;
-  if (!ParseNumber(value, 0, 65535, number)) return "needs Upper, Lower, Cap, AsIs or a number from 0 to 65535";
+  if (!ParseNumber(value, 0, 65535, number))
+    return "needs Upper, Lower, Cap, AsIs or a number from 0 to 65535";
   field = static_cast<CaseMode>(number);
   return "";
 }
@@ -261,9 +265,15 @@ std::string ParseInto(std::string& field, std::string_view value) {
   return "";
 }
 
-std::string FormatField(const std::array<char, 4>& field) { return std::string(field.begin(), field.end()); }
-std::string FormatField(std::int16_t field) { return std::to_string(field); }
-std::string FormatField(bool field) { return field ? "1" : "0"; }
+std::string FormatField(const std::array<char, 4>& field) {
+  return std::string(field.begin(), field.end());
+}
+std::string FormatField(std::int16_t field) {
+  return std::to_string(field);
+}
+std::string FormatField(bool field) {
+  return field ? "1" : "0";
+}
 std::string FormatField(char field) {
   const unsigned char code = static_cast<unsigned char>(field);
   if (code > ' ' && code < 127) return std::string(1, field);
@@ -274,7 +284,9 @@ std::string FormatField(CaseMode field) {
   if (value < 4) return kCaseModeNames[value];
   return std::to_string(value);
 }
-std::string FormatField(const std::string& field) { return field; }
+std::string FormatField(const std::string& field) {
+  return field;
+}
 
 }  // namespace
 
@@ -311,12 +323,14 @@ std::string GetSettingsField(const Settings& s, std::string_view name) {
 std::string ApplySettingsText(Settings& s, std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r')) {
+    while (pos < text.size() &&
+           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r')) {
       ++pos;
     }
     if (pos >= text.size()) break;
     std::size_t end = pos;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != '\r') {
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' &&
+           text[end] != '\r') {
       ++end;
     }
     const std::string_view pair = text.substr(pos, end - pos);

@@ -1,0 +1,8 @@
+program Dos;
+	var S:string;
+{ café }
+begin
+	S:='naïve';
+	WriteLn(S)
+end.
+

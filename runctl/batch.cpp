@@ -1,0 +1,232 @@
+// Start-up and the batch driver. The driver looks at the command line before any user interface
+// exists; with the option letter B it reformats every file matching parameter 1 in place, keeps
+// a backup of each, writes PASTEL.LOG and a short report to the console, and returns true.
+
+#include "runctl/batch.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string_view>
+#include <system_error>
+
+#include "engine/engine.h"
+#include "engine/source/source_lines.h"
+#include "engine/source/word_table.h"
+#include "runctl/abort.h"
+#include "runctl/files.h"
+
+namespace pastel {
+
+namespace {
+
+constexpr char switchchar = '/';
+
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameLetter(char a, char b) {
+  return UpperAscii(a) == UpperAscii(b);
+}
+
+// DOS-style wildcard match of a whole name: '*' takes any run of characters (also none), '?'
+// exactly one; letters compare without regard to case. Backtracks only to the last '*', which
+// is enough because a later '*' can absorb whatever an earlier one would have taken.
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t starAt = std::string_view::npos;
+  std::size_t resumeAt = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      resumeAt = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || SameLetter(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      n = ++resumeAt;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::string MemoryLine() {
+  return "MemAvail " + std::to_string(FreeMemory()) + " MaxAvail " + std::to_string(LargestFreeBlock());
+}
+
+// On this system a parameter that starts with the switch character may just as well be an
+// absolute path ("/home/bob/src/*.pas" holds the letters B, S and R). An option parameter is
+// therefore the switch character followed by nothing but letters and further switch characters,
+// and it does not name anything that exists in the file system.
+bool IsOptionParameter(std::string_view trimmed) {
+  if (trimmed.size() < 2 || trimmed[0] != switchchar) return false;
+  for (char c : trimmed) {
+    const char u = UpperAscii(c);
+    if (c != switchchar && (u < 'A' || u > 'Z')) return false;
+  }
+  std::error_code ec;
+  return !std::filesystem::exists(std::filesystem::path(trimmed), ec);
+}
+
+}  // namespace
+
+std::string CollectOptions(const std::vector<std::string>& args) {
+  std::string letters;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view trimmed = Trim(args[i]);
+    if (!IsOptionParameter(trimmed)) continue;
+    for (char c : trimmed) {
+      if (c != switchchar) letters += UpperAscii(c);
+    }
+  }
+  return letters;
+}
+
+std::vector<std::string> MatchFiles(const std::string& dir, const std::string& pattern) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  if (pattern.empty()) return names;
+  std::error_code ec;
+  fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
+  if (ec) return names;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;  // hidden files do not match
+    std::error_code statError;
+    if (!it->is_regular_file(statError) || statError) continue;
+    if (WildcardMatch(pattern, name)) names.push_back(std::move(name));
+  }
+  // std::string orders its characters as unsigned bytes, which is byte order of the names.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream& console) {
+  Interaction& interaction = engine.interaction;
+  AbortState& abort = engine.abort;
+  interaction.interactive = true;
+
+  const std::string letters = CollectOptions(args);
+  if (letters.find('B') == std::string::npos) return false;
+  const bool silent = letters.find('S') != std::string::npos;
+  const bool replacebackup = letters.find('R') != std::string::npos;
+  interaction.silent = silent;
+  interaction.interactive = false;
+  interaction.console = &console;
+
+  const std::string logPath = engine.files.ProgramFileName(".LOG");
+  errno = 0;
+  std::ofstream log(logPath, std::ios::out | std::ios::trunc);
+  if (!log) {
+    const int code = errno != 0 ? errno : EIO;
+    console << "Cannot open Log File, IOResult = " << code << "\n" << std::flush;
+    return true;
+  }
+  log << "*** " << MemoryLine() << "\n";
+  abort.batchLog = &log;
+
+  // Parameter 1 is the specification even when it is an option parameter.
+  const std::string spec = args.size() > 1 ? args[1] : std::string();
+  const PathParts specParts = SplitPath(spec);
+  const std::string scratchPath = engine.files.ProgramFileName(".TMP");
+
+  for (const std::string& found : MatchFiles(specParts.dir, specParts.name + specParts.ext)) {
+    const std::string source = specParts.dir + found;
+    log << "\n"
+        << "SourceFileName: " << source << "\n";
+    // The backup name is fixed from the preferences in force before the run re-reads them.
+    const char backupext = engine.settings.backupext;
+
+    const std::string memory = MemoryLine();
+    console << memory << "\n" << std::flush;
+    log << memory << "\n";
+
+    SourceLines lines;
+    if (LoadSource(source, lines) != 0) {
+      log << "Cannot open source file.\n";
+      abort.Abort(ErrorKind::File_Err, "Cannot open input file");
+      break;
+    }
+
+    if (!silent) console << source << " " << lines.count() << " lines" << std::flush;
+    // Also a run that cannot start ends its console line: the closing lines stand on their own.
+    auto endConsoleLine = [&] {
+      if (!silent) console << "\n" << std::flush;
+    };
+
+    engine.formatter.StartFile(lines, scratchPath);
+    if (abort.IsAborted()) {
+      endConsoleLine();
+      break;
+    }
+
+    // A batch run never asks for a new word's spelling and never saves the dictionary.
+    engine.settings.promptnew = false;
+    engine.formatter.FormatFile();
+    endConsoleLine();
+    if (abort.IsAborted()) break;
+
+    engine.formatter.FinishFile();
+    // An abort while the run finishes costs this file its replacement, not the batch.
+    if (abort.IsAborted()) continue;
+
+    const std::string backup = BackupPath(source, backupext);
+    // A backup path equal to the source path counts as an existing backup: nothing is ever
+    // copied onto itself.
+    if (backup == source || (!replacebackup && FileExists(backup))) {
+      const std::string kept = backup + " -- existing backup not replaced ";
+      log << kept << "\n";
+      if (!silent) console << kept << "\n" << std::flush;
+    } else {
+      CopyTextFile(source, backup, abort);
+      if (abort.IsAborted()) break;
+      const std::string saved = source + " saved as " + backup;
+      log << saved << "\n";
+      if (!silent) console << saved << "\n" << std::flush;
+    }
+    CopyTextFile(scratchPath, source, abort);
+    if (abort.IsAborted()) break;
+  }
+  errno = 0;  // no pending error status survives the batch
+
+  if (abort.IsAborted()) console << "Error in processing, see LogFile.\n";
+  engine.dictionary.ReleaseDictionary();
+  log << "*** " << MemoryLine() << "\n";
+  abort.batchLog = nullptr;
+  log.close();
+  console << "PASTEL -- done\n"
+          << "LogFile -- " << logPath << "\n"
+          << std::flush;
+  return true;
+}
+
+int RunProgram(int argc, char** argv, InterfaceStarter startInterface) {
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.empty()) args.emplace_back();
+
+  ProgramFiles files;
+  files.Locate(args[0].c_str());
+  Engine engine(files);
+  engine.interaction.console = &std::cout;
+  engine.ApplySettings();
+  engine.dictionary.ReserveDictionary(files.ProgramFileName(".CAP"));
+
+  if (RunBatch(engine, args, std::cout)) return 0;
+
+  // Exactly one parameter names the file to open, as given: the file system tells case apart.
+  const std::string fileToOpen = args.size() == 2 ? args[1] : std::string();
+  startInterface(engine, fileToOpen);
+  engine.dictionary.ReleaseDictionary();
+  return 0;
+}
+
+}  // namespace pastel

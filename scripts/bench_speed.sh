@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Speed of `pastel` in batch mode next to Free Pascal's own formatter `ptop`, measured side by side
+# with hyperfine on the same real code (Debian's fpc-source):
+#   - one large source (about 5 MB): the implementation bodies of the Free Vision units joined
+#     into one unit, kept only where pastel formats the whole without an abort;
+#   - a directory of many real files: every file of the real-code corpus that pastel formats
+#     without an abort (the same files for both programs).
+# pastel runs as `pastel 'DIR/*.pas' /B /S /R` (backups and replacement included), ptop as
+# `ptop IN OUT`, once per file in a shell loop for the directory. The inputs are restored before
+# every run. Prints hyperfine's tables, the ratios (ptop time / pastel time) and, when GNU time is
+# there, the peak memory of each pastel batch next to the size of its largest file.
+#
+# usage: scripts/bench_speed.sh [--runs N] [--size MB] [BIN_DIR]   (default $PASTEL_BIN_DIR)
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=pastel_batch_lib.bash
+source "$here/pastel_batch_lib.bash"
+
+runs=10
+size_mb=5
+bin_arg=
+while (($#)); do
+  case $1 in
+    --runs) runs=$2; shift ;;
+    --size) size_mb=$2; shift ;;
+    -*) die "unknown option $1" ;;
+    *) bin_arg=$1 ;;
+  esac
+  shift
+done
+resolve_bin_dir "$bin_arg"
+command -v hyperfine >/dev/null || die "hyperfine not found (apt-get install hyperfine)"
+command -v ptop >/dev/null || die "ptop not found (apt-get install fp-utils)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-bench.XXXXXX")
+[[ -n ${BENCH_KEEP:-} ]] && echo "scratch folder: $work" || trap 'rm -rf "$work"' EXIT
+prog=$work/prog
+make_progdir "$prog"
+
+# formats_cleanly FILE: true when pastel formats FILE without an abort and ptop accepts it too.
+formats_cleanly() {
+  local dir=$work/check
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp "$1" "$dir/check.pas"
+  "$prog/pastel" "$dir/*.pas" /B /S /R >/dev/null 2>&1 || return 1
+  [[ -f $dir/check.~as ]] && ! grep -q '^Abort at line' "$prog/PASTEL.LOG" && ptop "$1" "$dir/ptop.out" >/dev/null 2>&1
+}
+
+# --- The large source ----------------------------------------------------------------------
+[[ -d $FPCSRC/packages/fv/src ]] || die "$FPCSRC not found: install Debian's fpc-source"
+mkdir -p "$work/bodies" "$work/large"
+for f in "$FPCSRC"/packages/fv/src/*.pas; do
+  # The lines between IMPLEMENTATION and the final END. of the unit, without its uses clause
+  # (the bodies are joined one after another, and a uses clause stands only at the start).
+  awk '{ line[NR] = $0; l = tolower($0) }
+       l ~ /^[ \t]*implementation[ \t]*(\{.*\})?[ \t]*$/ && !s { s = NR }
+       l ~ /^[ \t]*end\.[ \t]*(\{.*\})?[ \t]*$/ { e = NR }
+       s && !u && l ~ /^[ \t]*uses([ \t]|$)/ { u = NR }
+       u && !ue && NR >= u && index(l, ";") { ue = NR }
+       END {
+         if (s && e > s + 1)
+           for (i = s + 1; i < e; i++) if (!(u > s && i >= u && i <= ue)) print line[i]
+       }' "$f" >"$work/bodies/$(basename "$f")"
+done
+header=$'unit Big;\ninterface\nimplementation\n'
+: >"$work/accepted"
+for body in "$work"/bodies/*.pas; do
+  [[ -s $body ]] || continue
+  { printf '%s' "$header"; cat "$work/accepted" "$body"; echo 'end.'; } >"$work/try.pas"
+  if formats_cleanly "$work/try.pas"; then cat "$body" >>"$work/accepted"; fi
+done
+[[ -s $work/accepted ]] || die "no Free Vision body formats cleanly"
+body_bytes=$(stat -c %s "$work/accepted")
+copies=$(((size_mb * 1024 * 1024 + body_bytes - 1) / body_bytes))
+{
+  printf '%s' "$header"
+  for ((i = 0; i < copies; i++)); do cat "$work/accepted"; done
+  echo 'end.'
+} >"$work/large.pristine.pas"
+formats_cleanly "$work/large.pristine.pas" || die "the joined large source does not format cleanly"
+large_bytes=$(stat -c %s "$work/large.pristine.pas")
+
+# --- The directory of many files -------------------------------------------------------------
+gather_corpus "$work/corpus" "$work/manifest"
+mkdir -p "$work/trial"
+while IFS=$'\t' read -r flat _; do cp "$work/corpus/$flat" "$work/trial/${flat//./_}.pas"; done <"$work/manifest"
+batch_all "$prog" "$work/trial" "$work/trial.done" "$work/trial.results"
+mkdir -p "$work/many.pristine"
+while IFS=$'\t' read -r name status _; do
+  # The backup holds the original text; files that ptop refuses are left out as well.
+  original=$work/trial.done/${name%.pas}.~as
+  if [[ $status == ok ]] && ptop "$original" "$work/ptop.out" >/dev/null 2>&1; then
+    cp "$original" "$work/many.pristine/$name"
+  fi
+done <"$work/trial.results"
+many_files=$(find "$work/many.pristine" -type f | wc -l)
+many_bytes=$(cat "$work/many.pristine"/* | wc -c)
+largest_many=$(find "$work/many.pristine" -type f -printf '%s\n' | sort -n | tail -n 1)
+cat >"$work/ptop_many.sh" <<EOF
+for f in "$work/many"/*.pas; do ptop "\$f" "$work/many.ptop/\${f##*/}" >/dev/null; done
+EOF
+
+echo "large source: $large_bytes bytes; directory: $many_files files, $many_bytes bytes"
+echo
+
+bench() { # bench NAME JSON PREPARE PASTELCMD PTOPCMD
+  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$2" --prepare "$3" \
+    -n "pastel $1" "$4" -n "ptop $1" "$5"
+}
+bench "large" "$work/large.json" "cp '$work/large.pristine.pas' '$work/large/big.pas'; rm -f '$work/large/big.~as'" \
+  "'$prog/pastel' '$work/large/*.pas' /B /S /R" "ptop '$work/large/big.pas' '$work/large.ptop.out'"
+bench "many" "$work/many.json" "rm -rf '$work/many' '$work/many.ptop'; cp -r '$work/many.pristine' '$work/many'; mkdir '$work/many.ptop'" \
+  "'$prog/pastel' '$work/many/*.pas' /B /S /R" "bash '$work/ptop_many.sh'"
+
+# mean_of JSON N: the mean time of the Nth command (1-based) of a hyperfine JSON export.
+mean_of() { grep -o '"mean": *[0-9.e+-]*' "$1" | sed -n "$2p" | sed 's/.*: *//'; }
+echo
+for name in large many; do
+  p=$(mean_of "$work/$name.json" 1)
+  t=$(mean_of "$work/$name.json" 2)
+  awk -v n="$name" -v p="$p" -v t="$t" 'BEGIN { printf "%-6s pastel %.4f s, ptop %.4f s: pastel is %.1f times as fast as ptop\n", n, p, t, t / p }'
+done
+
+if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true >/dev/null 2>&1; then
+  cp "$work/large.pristine.pas" "$work/large/big.pas"
+  rss=$(/usr/bin/time -f %M "$prog/pastel" "$work/large/*.pas" /B /S /R 2>&1 >/dev/null | tail -n 1)
+  echo "memory: large batch peak ${rss} KB for a largest file of $((large_bytes / 1024)) KB"
+  rm -rf "$work/many"
+  cp -r "$work/many.pristine" "$work/many"
+  rss=$(/usr/bin/time -f %M "$prog/pastel" "$work/many/*.pas" /B /S /R 2>&1 >/dev/null | tail -n 1)
+  echo "memory: directory batch peak ${rss} KB for a largest file of $((largest_many / 1024)) KB"
+fi

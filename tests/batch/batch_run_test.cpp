@@ -1,0 +1,368 @@
+// End-to-end runs of the built programs in batch mode: log and console lines, backups, the
+// silent option, the stop-or-continue rules after an abort, line ends, and the start without B.
+// Every case runs with both programs, which must behave alike.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_sandbox.h"
+#include "engine/engine.h"
+
+namespace pastel {
+namespace {
+
+using testutil::ReadBytes;
+using testutil::RunResult;
+using testutil::Sandbox;
+using testutil::WriteBytes;
+using testutil::fs::path;
+namespace fs = testutil::fs;
+
+// Sources whose reformatted text clearly differs from the input.
+constexpr std::string_view kFirst = "program first;\nbegin\nx:=1;y:=2\nend.\n";
+constexpr std::string_view kSecond =
+    "program second;\nvar i:integer;\nbegin\nfor i:=1 to 3 do writeln(i)\nend.\n";
+constexpr std::string_view kThird = "program third;\nbegin\nif a then b:=1 else b:=2\nend.\n";
+// The scanner stops at the '!' on line 3.
+constexpr std::string_view kBroken = "program broken;\nbegin\n  x := 1 ! 2\nend.\n";
+
+// What the engine makes of text with the default preferences, computed in this process.
+FormatResult FormatWithDefaults(std::string_view text) {
+  ProgramFiles files;
+  files.SetDirectory((fs::temp_directory_path() / "pastel-no-side-files/").string());
+  Engine engine(files);
+  return FormatText(engine, text, Settings{});
+}
+
+std::string Formatted(std::string_view text) {
+  FormatResult result = FormatWithDefaults(text);
+  EXPECT_EQ(result.kind, ErrorKind::No) << result.report;
+  return result.output;
+}
+
+class BatchRun : public ::testing::TestWithParam<const char*> {
+ protected:
+  RunResult Run(const std::vector<std::string>& args) { return box.Run(GetParam(), args); }
+
+  void Put(const std::string& name, std::string_view text) { WriteBytes(box.src / name, std::string(text)); }
+  std::string Get(const std::string& name) const { return ReadBytes(box.src / name); }
+  bool Exists(const std::string& name) const { return fs::exists(box.src / name); }
+  std::string Spec(const std::string& pattern) const { return box.Source(pattern); }
+
+  // The console line of a file being formatted: its line count and the progress dots.
+  std::string LinesLine(const std::string& name, int count) const {
+    return box.Source(name) + " " + std::to_string(count) + " lines.";
+  }
+  std::string SavedLine(const std::string& name, const std::string& backup) const {
+    return box.Source(name) + " saved as " + box.Source(backup);
+  }
+  std::string KeptLine(const std::string& backup) const {
+    return box.Source(backup) + " -- existing backup not replaced ";
+  }
+  std::vector<std::string> Closing() const {
+    return {"PASTEL -- done", "LogFile -- " + box.LogPath().string()};
+  }
+
+  static void ExpectClean(const RunResult& r) {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "");
+  }
+
+  Sandbox box;
+};
+
+const std::string kMemLog = "MemAvail # MaxAvail #";
+const std::string kMemHeader = "*** MemAvail # MaxAvail #";
+
+TEST_P(BatchRun, ReformatsEveryMatchInByteOrderAndKeepsBackups) {
+  // Byte order puts the capital B before the small a.
+  Put("a.pas", kFirst);
+  Put("B.pas", kSecond);
+  Put("notes.txt", "x:=1\n");
+  Put(".hidden.pas", kThird);
+  const RunResult r = Run({Spec("*.pas"), "/B"});
+  ExpectClean(r);
+
+  EXPECT_EQ(box.LogLines(), (std::vector<std::string>{
+                                kMemHeader,
+                                "",
+                                "SourceFileName: " + box.Source("B.pas"),
+                                kMemLog,
+                                SavedLine("B.pas", "B.~as"),
+                                "",
+                                "SourceFileName: " + box.Source("a.pas"),
+                                kMemLog,
+                                SavedLine("a.pas", "a.~as"),
+                                kMemHeader,
+                            }));
+  std::vector<std::string> console{
+      kMemLog, LinesLine("B.pas", 5), SavedLine("B.pas", "B.~as"),
+      kMemLog, LinesLine("a.pas", 4), SavedLine("a.pas", "a.~as"),
+  };
+  for (const std::string& line : Closing()) console.push_back(line);
+  EXPECT_EQ(r.console, console);
+
+  const std::string first = Formatted(kFirst);
+  const std::string second = Formatted(kSecond);
+  ASSERT_NE(first, kFirst);
+  ASSERT_NE(second, kSecond);
+  EXPECT_EQ(Get("a.pas"), first);
+  EXPECT_EQ(Get("B.pas"), second);
+  EXPECT_EQ(Get("a.~as"), kFirst);
+  EXPECT_EQ(Get("B.~as"), kSecond);
+  // The scratch file stays and holds the last file's output.
+  EXPECT_EQ(ReadBytes(box.ScratchPath()), first);
+  // Files the specification does not match are left alone.
+  EXPECT_EQ(Get("notes.txt"), "x:=1\n");
+  EXPECT_EQ(Get(".hidden.pas"), kThird);
+  EXPECT_FALSE(Exists(".hidden.~as"));
+}
+
+TEST_P(BatchRun, SecondRunKeepsBackupsUnlessReplaceIsGiven) {
+  Put("a.pas", kFirst);
+  ExpectClean(Run({Spec("a.pas"), "/B"}));
+  const std::string once = Formatted(kFirst);
+  ASSERT_EQ(Get("a.pas"), once);
+
+  // Without R the backup keeps the oldest version; the source is still replaced.
+  Put("a.pas", kThird);
+  const RunResult again = Run({Spec("a.pas"), "/B"});
+  ExpectClean(again);
+  EXPECT_EQ(box.LogLines(),
+            (std::vector<std::string>{kMemHeader, "", "SourceFileName: " + box.Source("a.pas"), kMemLog,
+                                      KeptLine("a.~as"), kMemHeader}));
+  std::vector<std::string> console{kMemLog, LinesLine("a.pas", 4), KeptLine("a.~as")};
+  for (const std::string& line : Closing()) console.push_back(line);
+  EXPECT_EQ(again.console, console);
+  EXPECT_EQ(Get("a.~as"), kFirst);
+  EXPECT_EQ(Get("a.pas"), Formatted(kThird));
+
+  // With R the backup takes the source as it is before this run.
+  const std::string beforeReplace = Get("a.pas");
+  const RunResult replaced = Run({Spec("a.pas"), "/B", "/r"});
+  ExpectClean(replaced);
+  EXPECT_EQ(box.LogLines(),
+            (std::vector<std::string>{kMemHeader, "", "SourceFileName: " + box.Source("a.pas"), kMemLog,
+                                      SavedLine("a.pas", "a.~as"), kMemHeader}));
+  EXPECT_EQ(Get("a.~as"), beforeReplace);
+  EXPECT_EQ(Get("a.pas"), Formatted(beforeReplace));
+}
+
+TEST_P(BatchRun, SilentShowsOnlyMemoryLinesPerFile) {
+  Put("a.pas", kFirst);
+  Put("b.pas", kSecond);
+  const RunResult r = Run({Spec("*.pas"), "/BS"});
+  ExpectClean(r);
+  std::vector<std::string> console{kMemLog, kMemLog};
+  for (const std::string& line : Closing()) console.push_back(line);
+  EXPECT_EQ(r.console, console);
+  // The log is as full as without S.
+  EXPECT_EQ(box.LogLines(), (std::vector<std::string>{
+                                kMemHeader, "", "SourceFileName: " + box.Source("a.pas"), kMemLog,
+                                SavedLine("a.pas", "a.~as"), "", "SourceFileName: " + box.Source("b.pas"),
+                                kMemLog, SavedLine("b.pas", "b.~as"), kMemHeader}));
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  EXPECT_EQ(Get("b.~as"), kSecond);
+}
+
+TEST_P(BatchRun, AbortInTheSecondOfThreeFilesStopsTheBatch) {
+  Put("a.pas", kFirst);
+  Put("b.pas", kBroken);
+  Put("c.pas", kThird);
+  const RunResult r = Run({Spec("*.pas"), "/B"});
+  ExpectClean(r);
+
+  const FormatResult broken = FormatWithDefaults(kBroken);
+  ASSERT_EQ(broken.kind, ErrorKind::Unknown_Token);
+  EXPECT_EQ(box.LogLines(), (std::vector<std::string>{
+                                kMemHeader, "", "SourceFileName: " + box.Source("a.pas"), kMemLog,
+                                SavedLine("a.pas", "a.~as"), "", "SourceFileName: " + box.Source("b.pas"),
+                                kMemLog, broken.report, kMemHeader}));
+  std::vector<std::string> console{kMemLog, LinesLine("a.pas", 4), SavedLine("a.pas", "a.~as"),
+                                   kMemLog, LinesLine("b.pas", 4), "Error in processing, see LogFile."};
+  for (const std::string& line : Closing()) console.push_back(line);
+  EXPECT_EQ(r.console, console);
+
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  EXPECT_EQ(Get("a.~as"), kFirst);
+  EXPECT_EQ(Get("b.pas"), kBroken);
+  EXPECT_EQ(Get("c.pas"), kThird);
+  EXPECT_FALSE(Exists("b.~as"));
+  EXPECT_FALSE(Exists("c.~as"));
+}
+
+struct EmptyBatchCase {
+  const char* name;
+  std::vector<std::string> args;  // "{src}" stands for the source folder
+};
+
+TEST_P(BatchRun, SpecificationsThatMatchNothingProcessNothing) {
+  Put("a.pas", kFirst);
+  const std::string folder = box.src.string();
+  const EmptyBatchCase cases[] = {
+      {"no such files", {folder + "/*.inc", "/B"}},
+      {"no such folder", {folder + "/missing/*.pas", "/B"}},
+      // The first parameter is the specification even when it is an option.
+      {"switch first", {"/B", folder + "/*.pas"}},
+      {"folder itself", {folder, "/B"}},
+  };
+  for (const EmptyBatchCase& c : cases) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.errors, "") << c.name;
+    EXPECT_EQ(r.console, Closing()) << c.name;
+    EXPECT_EQ(box.LogLines(), (std::vector<std::string>{kMemHeader, kMemHeader})) << c.name;
+    EXPECT_EQ(Get("a.pas"), kFirst) << c.name;
+    EXPECT_FALSE(Exists("a.~as")) << c.name;
+  }
+}
+
+TEST_P(BatchRun, RelativeSpecificationInTheCurrentFolder) {
+  Put("a.pas", kFirst);
+  const RunResult r = box.Run(GetParam(), {"*.PAS", "/b"});
+  ExpectClean(r);
+  EXPECT_EQ(r.console, (std::vector<std::string>{kMemLog, "a.pas 4 lines.", "a.pas saved as a.~as",
+                                                 Closing()[0], Closing()[1]}));
+  EXPECT_EQ(box.LogLines(), (std::vector<std::string>{kMemHeader, "", "SourceFileName: a.pas", kMemLog,
+                                                      "a.pas saved as a.~as", kMemHeader}));
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  EXPECT_EQ(Get("a.~as"), kFirst);
+}
+
+TEST_P(BatchRun, CrLfSourceStaysCrLf) {
+  const std::string dos = "program first;\r\nbegin\r\nx:=1;y:=2\r\nend.\r\n";
+  Put("a.pas", dos);
+  ExpectClean(Run({Spec("a.pas"), "/B"}));
+  const std::string result = Get("a.pas");
+  EXPECT_EQ(Get("a.~as"), dos);
+  EXPECT_EQ(result, Formatted(dos));
+  EXPECT_NE(result, dos);
+  // Every line end is CR LF: the LF-only form of the output is the LF source's output.
+  std::string lfOnly;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (result[i] == '\n') {
+      EXPECT_TRUE(i > 0 && result[i - 1] == '\r') << "bare LF at byte " << i;
+    }
+    if (result[i] == '\r' && i + 1 < result.size() && result[i + 1] == '\n') continue;
+    lfOnly += result[i];
+  }
+  EXPECT_EQ(lfOnly, Formatted(kFirst));
+  EXPECT_EQ(ReadBytes(box.ScratchPath()), result);
+}
+
+TEST_P(BatchRun, UncreatableLogProcessesNothing) {
+  Put("a.pas", kFirst);
+  fs::create_directory(box.LogPath());  // a folder where the log should go
+  const RunResult r = Run({Spec("*.pas"), "/B"});
+  ExpectClean(r);
+  EXPECT_EQ(r.console, std::vector<std::string>{"Cannot open Log File, IOResult = 21"});
+  EXPECT_EQ(Get("a.pas"), kFirst);
+  EXPECT_FALSE(Exists("a.~as"));
+}
+
+// Permission bits stop no write for root, so these cases run the program as an ordinary user.
+class BatchRunUnprivileged : public BatchRun {
+ protected:
+  void SetUp() override {
+    if (geteuid() == 0) {
+      if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is needed as root";
+      user = 65534;
+      fs::permissions(box.root, fs::perms::all);
+      fs::permissions(box.prog, fs::perms::all);
+      fs::permissions(box.src, fs::perms::all);
+    }
+  }
+  RunResult RunAsUser(const std::vector<std::string>& args) { return box.Run(GetParam(), args, {}, user); }
+  void PutReadable(const std::string& name, std::string_view text) {
+    Put(name, text);
+    fs::permissions(box.src / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::others_read);
+  }
+
+  int user = -1;
+};
+
+TEST_P(BatchRunUnprivileged, UnreadableSourceStopsTheBatch) {
+  Put("a.pas", kFirst);
+  fs::permissions(box.src / "a.pas", fs::perms::none);
+  PutReadable("b.pas", kSecond);
+  const RunResult r = RunAsUser({Spec("*.pas"), "/B"});
+  ExpectClean(r);
+  EXPECT_EQ(box.LogLines(),
+            (std::vector<std::string>{kMemHeader, "", "SourceFileName: " + box.Source("a.pas"), kMemLog,
+                                      "Cannot open source file.",
+                                      "Abort at line 0. File_Err -- Cannot open input file", kMemHeader}));
+  EXPECT_EQ(r.console, (std::vector<std::string>{kMemLog, "Error in processing, see LogFile.", Closing()[0],
+                                                 Closing()[1]}));
+  EXPECT_EQ(Get("b.pas"), kSecond);
+  EXPECT_FALSE(Exists("b.~as"));
+}
+
+TEST_P(BatchRunUnprivileged, ReadOnlySourceIsBackedUpButNotReplaced) {
+  PutReadable("a.pas", kFirst);
+  fs::permissions(box.src / "a.pas", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  PutReadable("b.pas", kSecond);
+  const RunResult r = RunAsUser({Spec("*.pas"), "/B"});
+  ExpectClean(r);
+  const std::vector<std::string> log = box.LogLines();
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
+            (std::vector<std::string>{kMemHeader, "", "SourceFileName: " + box.Source("a.pas"), kMemLog,
+                                      SavedLine("a.pas", "a.~as")}));
+  // The line number is wherever the scanner stopped; the rest of the report is fixed.
+  const std::string head = "Abort at line ";
+  const std::string tail = ". File_Err -- Open " + box.Source("a.pas") + " -- IOResult = 13";
+  const std::size_t number = testutil::NumberLength(log[5], head.size());
+  EXPECT_TRUE(log[5].starts_with(head) && number > 0 && log[5].substr(head.size() + number) == tail)
+      << log[5];
+  EXPECT_EQ(log[6], kMemHeader);
+  EXPECT_EQ(r.console,
+            (std::vector<std::string>{kMemLog, LinesLine("a.pas", 4), SavedLine("a.pas", "a.~as"),
+                                      "Error in processing, see LogFile.", Closing()[0], Closing()[1]}));
+  EXPECT_EQ(Get("a.pas"), kFirst);
+  EXPECT_EQ(Get("a.~as"), kFirst);
+  EXPECT_EQ(Get("b.pas"), kSecond);
+  EXPECT_FALSE(Exists("b.~as"));
+  // The failed replacement leaves no temporary file behind.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(box.src)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.pas", "a.~as", "b.pas"}));
+}
+
+struct InterfaceCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+TEST_P(BatchRun, WithoutBatchOptionTheInterfaceStarts) {
+  Put("a.pas", kFirst);
+  const std::string line = std::string(GetParam()) == "pastel"
+                               ? "pastel: the text-mode interface is not built yet"
+                               : "pastelw: the windowed interface is not built yet";
+  const InterfaceCase cases[] = {
+      {"no parameters", {}},
+      {"one file", {Spec("a.pas")}},
+      {"file and silent only", {Spec("a.pas"), "/S"}},
+      {"replace only", {Spec("*.pas"), "/R"}},
+  };
+  for (const InterfaceCase& c : cases) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.errors, "") << c.name;
+    EXPECT_EQ(r.console, std::vector<std::string>{line}) << c.name;
+    EXPECT_FALSE(fs::exists(box.LogPath())) << c.name;
+    EXPECT_EQ(Get("a.pas"), kFirst) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BatchRun, ::testing::Values("pastel", "pastelw"));
+INSTANTIATE_TEST_SUITE_P(Programs, BatchRunUnprivileged, ::testing::Values("pastel", "pastelw"));
+
+}  // namespace
+}  // namespace pastel

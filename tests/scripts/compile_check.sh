@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Compile check: for a sample of the real fpc-source units and programs that Free Pascal compiles
+# alone in its Turbo Pascal mode, the reformatted copy (default preferences, a set that changes
+# the case of words and wraps at a narrow margin, and one that also reformats the interface part
+# with blank lines kept and padding) compiles too, and the assembler it
+# generates is the original's once .file lines, line-number labels and debug sections are left
+# out (compared without regard to letter case when identifiers change case: object type names
+# reach the assembler as spelled).
+#
+# usage: compile_check.sh [--sample N] [--keep] [BIN_DIR]   (default $PASTEL_BIN_DIR, N 40)
+# environment: COMPILE_DIRS (folders under the fpc-source tree), PASTEL_JOBS.
+#
+# Fails when a reformatted copy does not compile or its assembler differs. Files that abort are
+# counted (the real-code test lists them) but are not failures here.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/pastel_batch_lib.bash
+source "$here/../../scripts/pastel_batch_lib.bash"
+
+sample=40
+keep=0
+bin_arg=
+while (($#)); do
+  case $1 in
+    --sample) sample=$2; shift ;;
+    --keep) keep=1 ;;
+    -*) die "unknown option $1" ;;
+    *) bin_arg=$1 ;;
+  esac
+  shift
+done
+resolve_bin_dir "$bin_arg"
+find_fpc_units
+jobs=$(jobs_default)
+
+# name|preference fields|compare without regard to case
+# A unit's interface is only reformatted with identifier case kept: installed units that use it
+# record a checksum of its interface, in which identifiers are spelled as written, and a changed
+# spelling makes the compiler want to rebuild them from sources it has not got.
+preference_sets=(
+  "defaults||0"
+  "case-narrow|identcase=Cap reservedcase=Upper rightm=60 Minll=20|1"
+  "interface-blank-pad|skipinterface=0 keepblank=1 padfunc=1 reservedcase=Upper rightm=60 wrappunct=0 blankafterwrap=1|0"
+)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-compile.XXXXXX")
+if ((keep)); then echo "scratch folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
+
+read -r -a dirs <<<"${COMPILE_DIRS:-$REALCODE_DIRS_DEFAULT}"
+gather_corpus "$work/corpus" "$work/manifest" "${dirs[@]}"
+# Units and programs only: include files do not compile alone.
+awk -F'\t' '$1 ~ /\.(pas|pp)$/' "$work/manifest" >"$work/candidates"
+
+# compile_one FLATNAME ORIGINALPATH VARIANT SOURCEFILE: compiles SOURCEFILE under its original
+# base name in $work/c/FLATNAME/VARIANT, include files from the original's folder; prints
+# "FLATNAME ok|fail".
+compile_one() {
+  local flat=$1 orig=$2 variant=$3 file=$4
+  local out=$work/c/$flat/$variant
+  rm -rf "$out"
+  mkdir -p "$out"
+  cp "$file" "$out/$(basename "$orig")"
+  if fpc_tp_compile "$out/$(basename "$orig")" "$out" "$(dirname "$orig")" && compgen -G "$out/*.s" >/dev/null; then
+    echo "$flat ok"
+  else
+    echo "$flat fail"
+  fi
+}
+export -f compile_one fpc_tp_compile
+export work FPC_UNITS
+
+# Which originals compile alone in TP mode.
+awk -F'\t' -v w="$work" '{ printf "%s\t%s\t%s\t%s\n", $1, $2, "orig", w "/corpus/" $1 }' "$work/candidates" |
+  tr '\t\n' '\0\0' | xargs -0 -n 4 -P "$jobs" bash -c 'compile_one "$@"' _ >"$work/orig.status"
+LC_ALL=C sort "$work/orig.status" | awk '$2 == "ok" { print $1 }' >"$work/compiling"
+ncand=$(wc -l <"$work/candidates")
+ncomp=$(wc -l <"$work/compiling")
+# An even spread of the compiling files, at most $sample of them.
+awk -v n="$ncomp" -v k="$sample" 'BEGIN { step = n > k ? n / k : 1; next_pick = 0 }
+  { if (NR - 1 >= next_pick) { print; next_pick += step } }' "$work/compiling" | head -n "$sample" >"$work/sample"
+echo "candidates: $ncand units and programs, $ncomp compile alone with fpc -Mtp, sample of $(wc -l <"$work/sample")"
+
+# The assembler with what depends on line numbers and file names left out.
+normalise_asm() {
+  awk '
+    /^[ \t]*\.section[ \t]+\.debug/ { skip = 1; next }
+    /^[ \t]*\.(section|text|data|bss)([ \t]|$)/ { skip = 0 }
+    skip { next }
+    /^[ \t]*\.file[ \t]/ { next }
+    /^\.Ll[0-9]+:/ { next }
+    { print }' "$1"
+}
+
+failed=0
+for entry in "${preference_sets[@]}"; do
+  IFS='|' read -r set_name field_text nocase <<<"$entry"
+  read -r -a fields <<<"$field_text"
+  sd=$work/$set_name
+  mkdir -p "$sd/src"
+  while read -r flat; do cp "$work/corpus/$flat" "$sd/src/"; done <"$work/sample"
+  make_progdir "$sd/prog" "${fields[@]}"
+  batch_all "$sd/prog" "$sd/src" "$sd/done" "$sd/results"
+
+  : >"$sd/problems"
+  aborted=0
+  compiled=0
+  identical=0
+  awk -F'\t' '$2 == "ok" { print $1 }' "$sd/results" >"$sd/ok"
+  aborted=$(awk -F'\t' '$2 != "ok"' "$sd/results" | wc -l)
+  while read -r flat; do
+    orig=$(awk -F'\t' -v n="$flat" '$1 == n { print $2; exit }' "$work/manifest")
+    printf '%s\0%s\0%s\0%s\0' "$flat" "$orig" "$set_name" "$sd/done/$flat" # bash printf writes NULs
+  done <"$sd/ok" | xargs -0 -r -n 4 -P "$jobs" bash -c 'compile_one "$@"' _ >"$sd/compile.status"
+  while read -r flat status; do
+    rel=$(awk -F'\t' -v n="$flat" -v root="$FPCSRC/" '$1 == n { sub(root, "", $2); print $2; exit }' "$work/manifest")
+    if [[ $status != ok ]]; then
+      echo "$rel: the reformatted copy does not compile: $(first_fpc_error "$work/c/$flat/$set_name/fpc.log")" >>"$sd/problems"
+      continue
+    fi
+    compiled=$((compiled + 1))
+    same=1
+    for s in "$work/c/$flat/orig"/*.s; do
+      t=$work/c/$flat/$set_name/$(basename "$s")
+      if [[ ! -f $t ]]; then
+        same=0
+        echo "$rel: no $(basename "$s") from the reformatted copy" >>"$sd/problems"
+        break
+      fi
+      if ((nocase)); then
+        differs=$(diff <(normalise_asm "$s" | tr '[:upper:]' '[:lower:]') <(normalise_asm "$t" | tr '[:upper:]' '[:lower:]') | head -n 5 || true)
+      else
+        differs=$(diff <(normalise_asm "$s") <(normalise_asm "$t") | head -n 5 || true)
+      fi
+      if [[ -n $differs ]]; then
+        same=0
+        { echo "$rel: assembler $(basename "$s") differs:"; echo "$differs" | sed 's/^/    /'; } >>"$sd/problems"
+        break
+      fi
+    done
+    if ((same)); then identical=$((identical + 1)); fi
+  done <"$sd/compile.status"
+  echo "set $set_name (${fields[*]:-defaults}): sampled $(wc -l <"$work/sample"), aborted $aborted," \
+    "reformatted copies compiled $compiled, identical assembler $identical, problems $(grep -c -v '^    ' "$sd/problems" || true)"
+  if [[ -s $sd/problems ]]; then
+    sed 's/^/  /' "$sd/problems"
+    failed=1
+  fi
+done
+
+if ((failed)); then
+  echo "FAILED: reformatted files that do not compile or compile differently (see above)"
+  exit 1
+fi
+echo "passed"

@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# Reformats real Pascal code (Debian's fpc-source) in batch mode under several preference sets and
+# checks that every file that did not abort still holds the same program (pastelcheck), that its
+# backup is an exact copy of the source, and that CR LF sources stay CR LF and LF sources LF.
+# A share of the files is turned into DOS text (CR LF and a trailing Ctrl-Z) first. Each output
+# is reformatted once more and the files that change are listed with their first difference.
+#
+# usage: realcode.sh [--full] [--keep] [BIN_DIR]
+#   BIN_DIR  the build's bin folder (default $PASTEL_BIN_DIR)
+#   --full   print every list entry (by default each list is cut after $REALCODE_LIST_LIMIT)
+#   --keep   keep the scratch folder and print its path
+# environment: REALCODE_DIRS (folders under the fpc-source tree), REALCODE_SETS (names of the
+#   preference sets to run), PASTEL_JOBS (parallel batches, default: the number of cores).
+#
+# Fails on a meaning failure, a line-end mismatch, a backup that differs from its source, or a
+# run that crashed or hung. Aborts and second-run changes are reported, not failures.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/pastel_batch_lib.bash
+source "$here/../../scripts/pastel_batch_lib.bash"
+
+full=0
+keep=0
+bin_arg=
+for arg in "$@"; do
+  case $arg in
+    --full) full=1 ;;
+    --keep) keep=1 ;;
+    -*) die "unknown option $arg" ;;
+    *) bin_arg=$arg ;;
+  esac
+done
+resolve_bin_dir "$bin_arg"
+limit=${REALCODE_LIST_LIMIT:-25}
+((full)) && limit=1000000
+jobs=$(jobs_default)
+
+# name|preference fields (over the defaults)
+preference_sets=(
+  "defaults|"
+  "narrow|rightm=60 Minll=20 wrappunct=0 blankafterwrap=1 skipinterface=0"
+  "blank-pad-case|keepblank=1 skipinterface=0 padfunc=1 identcase=Cap reservedcase=Upper"
+  "rows-spaces|thennlbefore=0 elsenlbefore=0 elseindent=0 beginend.blockindent=0 loops.blocknlafter=0 sparith=0 spcompare=0 upcasegoto=0 reservedirectives=0 skipinterface=0 identcase=Upper reservedcase=Cap"
+)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-realcode.XXXXXX")
+if ((keep)); then
+  echo "scratch folder: $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+
+# The corpus: real files, every third one turned into DOS text.
+read -r -a dirs <<<"${REALCODE_DIRS:-$REALCODE_DIRS_DEFAULT}"
+gather_corpus "$work/corpus" "$work/manifest" "${dirs[@]}"
+cut -f1 "$work/manifest" >"$work/names"
+awk 'NR % 3 == 0' "$work/names" >"$work/dos.names"
+while read -r name; do to_dos "$work/corpus/$name"; done <"$work/dos.names"
+total=$(wc -l <"$work/names")
+echo "corpus: $total files from ${dirs[*]} ($(wc -l <"$work/dos.names") as DOS text), $jobs parallel batches"
+
+# original path of a flat name, relative to the fpc-source tree
+original_of() { awk -F'\t' -v n="$1" -v root="$FPCSRC/" '$1 == n { sub(root, "", $2); print $2; exit }' "$work/manifest"; }
+
+# print_list TITLE FILE: one entry per line, cut after $limit entries
+print_list() {
+  local title=$1 file=$2 n
+  n=$(wc -l <"$file")
+  ((n > 0)) || return 0
+  echo "  $title ($n):"
+  head -n "$limit" "$file" | sed 's/^/    /'
+  if ((n > limit)); then echo "    ... $((n - limit)) more (scripts/realcode_report.sh shows all)"; fi
+}
+
+# run_pass SETDIR PASS NAMESFILE FROMDIR FIELDS...: copies the named files from FROMDIR into
+# $jobs source folders, runs the batches in parallel and gathers outputs, backups and results
+# in SETDIR/outPASS and SETDIR/PASS.results.
+run_pass() {
+  local sd=$1 pass=$2 names=$3 from=$4
+  shift 4
+  local k pids=() name
+  for ((k = 0; k < jobs; k++)); do
+    rm -rf "$sd/prog$k" "$sd/$pass.src$k" "$sd/$pass.done$k"
+    make_progdir "$sd/prog$k" "$@"
+    mkdir -p "$sd/$pass.src$k"
+  done
+  while IFS=$'\t' read -r k name; do
+    cp "$from/$name" "$sd/$pass.src$k/"
+  done < <(split_round_robin "$names" "$jobs")
+  for ((k = 0; k < jobs; k++)); do
+    batch_all "$sd/prog$k" "$sd/$pass.src$k" "$sd/$pass.done$k" "$sd/$pass.results$k" &
+    pids+=($!)
+  done
+  for k in "${!pids[@]}"; do wait "${pids[$k]}"; done
+  mkdir -p "$sd/out$pass"
+  : >"$sd/$pass.results"
+  for ((k = 0; k < jobs; k++)); do
+    find "$sd/$pass.done$k" -maxdepth 1 -type f -exec mv -t "$sd/out$pass" {} +
+    cat "$sd/$pass.results$k" >>"$sd/$pass.results"
+  done
+}
+
+# meaning_check PAIRS REPORT: pastelcheck over "original<TAB>formatted" lines; prints the number
+# of pairs that differ and leaves the tool's messages in REPORT.
+meaning_check() {
+  local pairs=$1 report=$2 rc=0
+  if [[ ! -s $pairs ]]; then
+    : >"$report"
+    echo 0
+    return
+  fi
+  "$BIN/pastelcheck" --pairs "$pairs" >"$report" 2>&1 || rc=$?
+  ((rc <= 1)) || die "pastelcheck --pairs failed (status $rc): $(tail -n 3 "$report")"
+  local differ
+  differ=$(sed -n 's/^[0-9][0-9]* pairs, \([0-9][0-9]*\) differ.*/\1/p' "$report" | tail -n 1)
+  [[ -n $differ ]] || die "no summary line from pastelcheck: $(tail -n 3 "$report")"
+  echo "$differ"
+}
+
+# line_end_check PAIRS: for each "original<TAB>formatted", a source whose first line ends in
+# CR LF must give an output whose every line ends in CR LF, and any other source an output
+# without CR LF. Prints one line per mismatch.
+line_end_check() {
+  perl -e '
+    sub slurp { my ($p) = @_; open(my $f, "<:raw", $p) or die "$p: $!"; local $/; my $t = <$f>; return defined $t ? $t : ""; }
+    while (my $pair = <STDIN>) {
+      chomp $pair;
+      my ($orig, $out) = split /\t/, $pair;
+      my $o = slurp($orig);
+      my $crlf = ($o =~ /^[^\n]*?\r\n/) ? 1 : 0;
+      my $t = slurp($out);
+      my $lf = ($t =~ tr/\n//);
+      my $crlfs = () = $t =~ /\r\n/g;
+      if ($crlf && $crlfs != $lf) { print "$out: CR LF source, but ", $lf - $crlfs, " of $lf output lines end in LF alone\n"; }
+      if (!$crlf && $crlfs) { print "$out: LF source, but $crlfs output lines end in CR LF\n"; }
+    }' <"$1"
+}
+
+# first_difference A B: the first lines where two files differ, CRs shown as \r.
+first_difference() {
+  diff "$1" "$2" | head -n 6 | sed -e 's/\r/\\r/g' -e 's/^/    /' || true
+}
+
+failed=0
+for entry in "${preference_sets[@]}"; do
+  set_name=${entry%%|*}
+  read -r -a fields <<<"${entry#*|}"
+  if [[ -n ${REALCODE_SETS:-} && " $REALCODE_SETS " != *" $set_name "* ]]; then continue; fi
+  sd=$work/$set_name
+  mkdir -p "$sd"
+  started=$SECONDS
+
+  # First run over the corpus.
+  run_pass "$sd" 1 "$work/names" "$work/corpus" "${fields[@]}"
+  awk -F'\t' '$2 == "ok" { print $1 }' "$sd/1.results" | LC_ALL=C sort >"$sd/ok1"
+  : >"$sd/aborted.txt"
+  : >"$sd/broken.txt"
+  while IFS=$'\t' read -r name status report; do
+    case $status in
+      ok) ;;
+      aborted | unreadable) echo "$(original_of "$name"): $report" >>"$sd/aborted.txt" ;;
+      *) echo "$(original_of "$name"): $status: $report" >>"$sd/broken.txt" ;;
+    esac
+  done <"$sd/1.results"
+  aborted=$(wc -l <"$sd/aborted.txt")
+  processed=$(wc -l <"$sd/1.results")
+  if ((processed != total)); then
+    echo "$processed of $total files reported by the batch log" >>"$sd/broken.txt"
+  fi
+
+  # Backups hold the sources exactly; outputs mean what the sources meant; line ends kept.
+  : >"$sd/backup.txt"
+  : >"$sd/pairs1"
+  while read -r name; do
+    backup=$(backup_name "$name")
+    if ! cmp -s "$work/corpus/$name" "$sd/out1/$backup"; then
+      echo "$(original_of "$name"): backup $backup differs from the source" >>"$sd/backup.txt"
+    fi
+    printf '%s\t%s\n' "$work/corpus/$name" "$sd/out1/$name" >>"$sd/pairs1"
+  done <"$sd/ok1"
+  meaning1=$(meaning_check "$sd/pairs1" "$sd/meaning1.txt")
+  line_end_check "$sd/pairs1" >"$sd/lineends.txt"
+
+  # Second run over the outputs.
+  run_pass "$sd" 2 "$sd/ok1" "$sd/out1" "${fields[@]}"
+  : >"$sd/changed.txt"
+  : >"$sd/pairs2"
+  : >"$sd/aborted2.txt"
+  changed=0
+  while IFS=$'\t' read -r name status report; do
+    case $status in
+      ok)
+        if ! cmp -s "$sd/out1/$name" "$sd/out2/$name"; then
+          changed=$((changed + 1))
+          {
+            echo "$(original_of "$name"):"
+            first_difference "$sd/out1/$name" "$sd/out2/$name"
+          } >>"$sd/changed.txt"
+          printf '%s\t%s\n' "$sd/out1/$name" "$sd/out2/$name" >>"$sd/pairs2"
+        fi
+        ;;
+      aborted | unreadable) echo "$(original_of "$name"): $report" >>"$sd/aborted2.txt" ;;
+      *) echo "$(original_of "$name") (second run): $status: $report" >>"$sd/broken.txt" ;;
+    esac
+  done <"$sd/2.results"
+  meaning2=$(meaning_check "$sd/pairs2" "$sd/meaning2.txt")
+
+  echo "set $set_name (${fields[*]:-defaults}):" \
+    "files $total, aborted $aborted, meaning failures $meaning1, second-run changes $changed" \
+    "($(wc -l <"$sd/aborted2.txt") outputs abort on the second run, second-run meaning failures $meaning2," \
+    "line-end mismatches $(wc -l <"$sd/lineends.txt"), backup mismatches $(wc -l <"$sd/backup.txt")," \
+    "crashes/hangs $(wc -l <"$sd/broken.txt"); $((SECONDS - started)) s)"
+  grep -v '^[0-9][0-9]* pairs, ' "$sd/meaning1.txt" >"$sd/meaning1.list" || true
+  grep -v '^[0-9][0-9]* pairs, ' "$sd/meaning2.txt" >"$sd/meaning2.list" || true
+  print_list "meaning failures" "$sd/meaning1.list"
+  print_list "second-run meaning failures" "$sd/meaning2.list"
+  print_list "line-end mismatches" "$sd/lineends.txt"
+  print_list "backup mismatches" "$sd/backup.txt"
+  print_list "crashes and hangs" "$sd/broken.txt"
+  print_list "aborted" "$sd/aborted.txt"
+  print_list "outputs that abort on the second run" "$sd/aborted2.txt"
+  if ((changed > 0)); then
+    echo "  second-run changes ($changed):"
+    awk -v max="$limit" '/^[^ ]/ { n++ } n <= max' "$sd/changed.txt" | sed 's/^/    /'
+    if ((changed > limit)); then echo "    ... $((changed - limit)) more (scripts/realcode_report.sh shows all)"; fi
+  fi
+
+  if ((meaning1 > 0 || meaning2 > 0)) || [[ -s $sd/lineends.txt || -s $sd/backup.txt || -s $sd/broken.txt ]]; then
+    failed=1
+  fi
+done
+
+if ((failed)); then
+  echo "FAILED: meaning failures, line-end or backup mismatches, crashes or hangs (see above)"
+  exit 1
+fi
+echo "passed"

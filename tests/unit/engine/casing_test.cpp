@@ -1,0 +1,187 @@
+// Case modes, reserved words and control words, and the dictionary: lookups, the prompt, its
+// questions, the file's order and limits.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/scripted_form.h"
+#include "unit/engine/engine_fixture.h"
+
+namespace pastel::test {
+namespace {
+
+TEST(ApplyCase, Modes) {
+  struct Row {
+    const char* in;
+    CaseMode mode;
+    const char* out;
+  };
+  for (const Row& r : {Row{"WRITELN", Cap, "Writeln"}, Row{"my_new_var", Cap, "My_New_Var"}, Row{"_x", Cap, "_X"},
+                       Row{"x1", Cap, "X1"}, Row{"1abc", Cap, "1abc"}, Row{"MAX_VALUE", Cap, "Max_Value"},
+                       Row{"MiXed", Upper, "MIXED"}, Row{"MiXed", Lower, "mixed"}, Row{"MiXed", AsIs, "MiXed"},
+                       Row{"MiXed", static_cast<CaseMode>(9), "MiXed"}, Row{"\xE9t\xC9", Upper, "\xE9T\xC9"}}) {
+    std::string w = r.in;
+    ApplyCase(w, r.mode);
+    EXPECT_EQ(w, r.out) << r.in;
+  }
+}
+
+TEST_F(EngineTest, DefaultCasing) {
+  Settings s;
+  s.breakline = false;
+  EXPECT_EQ(Format("BEGIN X := 1; goto L; Exit END.", s), "begin\n  X := 1;\n  GOTO L;\n  EXIT\nend.\n");
+  s.reservedcase = Cap;
+  s.upcasegoto = false;
+  EXPECT_EQ(Format("begin for i := 9 downto 0 do Exit; end.", s),
+            "Begin\n  For i := 9 Downto 0 Do\n    Exit;\nEnd.\n");
+}
+
+class DictionaryTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    cap = dir + "/PASTEL.CAP";
+    engine->dictionary.ReserveDictionary(cap);
+    engine->dictionary.exitProgram = [] { throw std::runtime_error("exit"); };
+    settings.breakline = false;
+    settings.usedict = true;
+  }
+  void WriteCap(const std::string& text) { std::ofstream(cap, std::ios::binary) << text; }
+  std::string ReadCap() {
+    std::ifstream in(cap, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // A run with the user at the keyboard (the prompt is asked), through the scripted form.
+  std::string RunInteractive(const std::string& text) {
+    form.Install(engine->interaction);
+    SourceLines src;
+    LoadSourceText(text, src);
+    MemorySink sink;
+    engine->fixedSettings = &settings;
+    engine->formatter.StartFile(src, sink);
+    engine->formatter.FormatFile();
+    engine->formatter.FinishFile();
+    engine->fixedSettings = nullptr;
+    return sink.out;
+  }
+  std::string cap;
+  Settings settings;
+  ScriptedForm form;
+};
+
+TEST_F(DictionaryTest, KnownSpellingWinsOverIdentcase) {
+  WriteCap("GetMem\nWriteLn\n");
+  settings.identcase = Upper;
+  EXPECT_EQ(Format("begin WRITELN(x) end.", settings), "begin\n  WriteLn(X)\nend.\n");
+}
+
+TEST_F(DictionaryTest, UpcaseGotoOverridesTheDictionary) {
+  WriteCap("Exit\n");
+  EXPECT_EQ(Format("begin exit end.", settings), "begin\n  EXIT\nend.\n");
+}
+
+TEST_F(DictionaryTest, BatchRunsNeverAsk) {
+  WriteCap("Alpha\n");
+  settings.identcase = Lower;
+  EXPECT_EQ(Format("begin NewWord end.", settings), "begin\n  newword\nend.\n");
+}
+
+TEST_F(DictionaryTest, AnswerIsUsedAddedInOrderAndSaved) {
+  WriteCap("Alpha\nGamma\n");
+  form.inputAnswers.push_back({cmOK, "Beta"});
+  EXPECT_EQ(RunInteractive("begin beta end."), "begin\n  Beta\nend.\n");
+  ASSERT_EQ(form.prompts.size(), 1u);
+  EXPECT_EQ(form.prompts[0].title, "Capitalize");
+  EXPECT_EQ(form.prompts[0].label, "beta");
+  EXPECT_EQ(form.prompts[0].limit, 4);
+  EXPECT_EQ(ReadCap(), "Alpha\nBeta\nGamma\n");
+}
+
+TEST_F(DictionaryTest, ChangedSpellingIsRefusedAndAskedAgain) {
+  form.inputAnswers.push_back({cmOK, "MyVaz"});
+  form.inputAnswers.push_back({cmOK, "MyVar"});
+  EXPECT_EQ(RunInteractive("begin myvar end."), "begin\n  MyVar\nend.\n");
+  ASSERT_EQ(form.messages.size(), 1u);
+  EXPECT_EQ(form.messages[0].text, "Cannot change spelling, only capitalization. ");
+  EXPECT_EQ(form.prompts.size(), 2u);
+}
+
+TEST_F(DictionaryTest, EmptyAnswerKeepsTheWord) {
+  form.inputAnswers.push_back({cmOK, ""});
+  EXPECT_EQ(RunInteractive("begin someWord end."), "begin\n  someWord\nend.\n");
+  EXPECT_EQ(ReadCap(), "someWord\n");
+}
+
+TEST_F(DictionaryTest, CancelThenNoAsksAgain) {
+  form.inputAnswers.push_back({cmCancel, ""});
+  form.answers.push_back(cmNo);  // Stop processing? No
+  form.inputAnswers.push_back({cmOK, "X"});
+  RunInteractive("begin x end.");
+  EXPECT_EQ(form.prompts.size(), 2u);
+  EXPECT_EQ(form.messages.at(0).text, "Stop processing?");
+  EXPECT_EQ(form.messages.at(0).options, Confirmation | mfYesNo);
+}
+
+TEST_F(DictionaryTest, StopWithoutNewWordsIsSilent) {
+  form.inputAnswers.push_back({cmCancel, ""});
+  form.answers.push_back(cmYes);
+  RunInteractive("begin x end.");
+  EXPECT_EQ(engine->abort.Aborted(), ErrorKind::Silent);
+  EXPECT_EQ(form.messages.size(), 1u) << "no save question and no abort message";
+}
+
+TEST_F(DictionaryTest, StopAndDeclineSaveDropsTheNewWords) {
+  WriteCap("Alpha\n");
+  form.inputAnswers = {{cmOK, "One"}, {cmOK, "Two"}, {cmOK, "Three"}, {cmCancel, ""}};
+  form.answers = {cmYes, cmNo};  // stop: yes; save: no
+  RunInteractive("begin one; two; three; four end.");
+  EXPECT_EQ(form.messages.at(1).text, "Save changes to dictionary?");
+  EXPECT_EQ(engine->dictionary.dictcount(), 0) << "dropped from memory; the next run reloads the file";
+  EXPECT_EQ(ReadCap(), "Alpha\n");
+}
+
+TEST_F(DictionaryTest, FileShapes) {
+  WriteCap("");
+  engine->dictionary.LoadDictionary();
+  EXPECT_EQ(engine->dictionary.entries, (std::vector<std::string>{""})) << "an empty file holds one empty entry";
+  engine->dictionary.ClearDictionary();
+  WriteCap("a\r\nb");
+  engine->dictionary.LoadDictionary();
+  EXPECT_EQ(engine->dictionary.entries, (std::vector<std::string>{"a", "b"}));
+  engine->dictionary.ClearDictionary();
+  WriteCap(std::string(1000, 'w') + "\n");
+  engine->dictionary.LoadDictionary();
+  EXPECT_EQ(engine->dictionary.entries.at(0).size(), 255u);
+}
+
+TEST_F(DictionaryTest, LimitOfEntries) {
+  std::string text;
+  for (int i = 0; i < Dictionary::kMaxEntries; ++i) text += "w" + std::to_string(100000 + i) + "\n";
+  WriteCap(text);
+  engine->dictionary.LoadDictionary();
+  EXPECT_EQ(engine->dictionary.dictcount(), Dictionary::kMaxEntries);
+
+  // The next new word gives the overflow message and stops the run without adding it.
+  form.inputAnswers.push_back({cmOK, "Zeta"});
+  RunInteractive("begin zeta end.");
+  EXPECT_EQ(engine->abort.Aborted(), ErrorKind::Memory);
+  EXPECT_EQ(form.messages.at(0).text,
+            "Dictionary overflow.  Maximum size is 16380 entries.  Delete some unused words and try again.");
+  EXPECT_EQ(form.messages.at(1).text, "Abort at line 1. Memory -- 16380 max words in dictionary");
+  EXPECT_EQ(engine->dictionary.dictcount(), Dictionary::kMaxEntries);
+
+  engine->dictionary.ClearDictionary();
+  WriteCap(text + "extra\n");
+  EXPECT_THROW(engine->dictionary.LoadDictionary(), std::runtime_error) << "one line too many ends the program";
+}
+
+TEST_F(DictionaryTest, UnsortedFileMayMissWords) {
+  WriteCap("Zulu\nAlpha\nMike\n");
+  engine->dictionary.LoadDictionary();
+  std::string w = "mike";
+  EXPECT_TRUE(engine->dictionary.FindWord(w, 0, engine->dictionary.dictcount() + 1));
+  EXPECT_EQ(w, "Mike");
+}
+
+}  // namespace
+}  // namespace pastel::test

@@ -1,0 +1,163 @@
+// The scanner alone: token kinds and texts for a table of inputs, comment objects, the caret
+// rule, blank-line tokens, PeekKind, and the unknown-character abort.
+#include <gtest/gtest.h>
+
+#include "unit/engine/engine_fixture.h"
+
+namespace pastel::test {
+namespace {
+
+struct ScanCase {
+  const char* name;
+  const char* source;
+  std::vector<std::pair<TokenKind, std::string>> tokens;  // text "" for kinds without text
+};
+
+// "K" renders a token as kind:text for readable failures.
+std::string Render(const std::vector<std::pair<TokenKind, std::string>>& tokens) {
+  std::string out;
+  for (const auto& [kind, text] : tokens) out += std::to_string(kind) + ":" + text + " ";
+  return out;
+}
+
+class ScannerTable : public EngineTest, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(ScannerTable, KindsAndTexts) {
+  const ScanCase& c = GetParam();
+  std::vector<std::pair<TokenKind, std::string>> got;
+  for (const Token& t : Scan(c.source)) {
+    if (t.kind == tk::EndFile) break;
+    got.emplace_back(t.kind, IsComment(t.kind) ? t.comment->lines.back() : t.text);
+  }
+  EXPECT_EQ(Render(got), Render(c.tokens)) << c.source;
+}
+
+using namespace tk;
+const ScanCase kScanCases[] = {
+    {"end_dot", "end.", {{End, "end"}, {Period, ""}}},
+    {"reserved_any_case", "BEGIN Begin begin Beginning",
+     {{Begin, "BEGIN"}, {Begin, "Begin"}, {Begin, "begin"}, {Identifier, "Beginning"}}},
+    {"directive_kind", "Virtual index", {{Virtual, "Virtual"}, {Index, "index"}}},
+    {"range_number", "1..10 a..b", {{NumLit, "1..10"}, {Identifier, "a"}, {DotDot, ""}, {Identifier, "b"}}},
+    {"reals", "1.5e-3 1E+5 2.3.4", {{NumLit, "1.5e-3"}, {NumLit, "1E+5"}, {NumLit, "2.3.4"}}},
+    {"hex", "$FF $ x", {{NumLit, "$FF"}, {NumLit, "$"}, {Identifier, "x"}}},
+    {"paren_star_minimal", "(*) x", {{PComment, "(*)"}, {Identifier, "x"}}},
+    {"brace_ends_at_first_close", "{ a (* b } c", {{BComment, "{ a (* b }"}, {Identifier, "c"}}},
+    {"paren_star_ignores_brace", "(* a } b *) c", {{PComment, "(* a } b *)"}, {Identifier, "c"}}},
+    {"line_comment", "x // note\ny", {{Identifier, "x"}, {BComment, "// note "}, {Identifier, "y"}}},
+    {"doubled_quote", "'It''s'", {{StrLit, "'It''s'"}}},
+    {"control_elements", "#13#10 'a'#9'b' #$0D#$0A", {{StrLit, "#13#10"}, {StrLit, "'a'#9'b'"}, {StrLit, "#$0D#$0A"}}},
+    {"hash_takes_no_letters", "'ok'#8else", {{StrLit, "'ok'#8"}, {Else, "else"}}},
+    {"mixed_literal", "'Don''t'#13#10^G;", {{StrLit, "'Don''t'#13#10^G"}, {Semicolon, ""}}},
+    {"caret_literal", "c := ^M;", {{Identifier, "c"}, {Assign, ""}, {StrLit, "^M"}, {Semicolon, ""}}},
+    {"caret_pointer", "p^.x; p^; p^ := 1",
+     {{Identifier, "p"}, {Caret, ""}, {Period, ""}, {Identifier, "x"}, {Semicolon, ""},
+      {Identifier, "p"}, {Caret, ""}, {Semicolon, ""}, {Identifier, "p"}, {Caret, ""}, {Assign, ""}, {NumLit, "1"}}},
+    {"pairs", "<> <= >= := (. .) ..",
+     {{NotEqual, ""}, {LessEqual, ""}, {GreaterEqual, ""}, {Assign, ""}, {LParenDot, ""}, {DotRParen, ""}, {DotDot, ""}}},
+    {"tab_separates", "a\tb '\t'", {{Identifier, "a"}, {Identifier, "b"}, {StrLit, "'\t'"}}},
+    {"unterminated_string", "s := 'abc\nx", {{Identifier, "s"}, {Assign, ""}, {StrLit, "'abc "}, {Identifier, "x"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Table, ScannerTable, ::testing::ValuesIn(kScanCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(EngineTest, CommentSpanningLinesKeepsEveryLineAndItsFlags) {
+  const auto tokens = Scan("x := 1; { one\n  two\n three } y");
+  ASSERT_GE(tokens.size(), 5u);
+  const Token& c = tokens[4];
+  ASSERT_EQ(c.kind, tk::BComment);
+  EXPECT_EQ(c.comment->lines, (std::vector<std::string>{"{ one ", "  two ", " three }"}));
+  EXPECT_FALSE(c.comment->startsLine);
+  EXPECT_FALSE(c.comment->endsLine);
+  EXPECT_EQ(c.line, 2);
+}
+
+TEST_F(EngineTest, CommentOpenAtEndOfFileKeepsItsLinesAndEnds) {
+  const auto tokens = Scan("x { open\nstill open");
+  ASSERT_EQ(tokens.size(), 3u);
+  EXPECT_EQ(tokens[1].comment->lines, (std::vector<std::string>{"{ open ", "still open "}));
+  EXPECT_TRUE(tokens[1].comment->endsLine);
+  EXPECT_EQ(tokens[2].kind, tk::EndFile);
+}
+
+TEST_F(EngineTest, UnterminatedLiteralIsMarked) {
+  const auto tokens = Scan("s := 'abc\n");
+  ASSERT_GE(tokens.size(), 3u);
+  EXPECT_TRUE(tokens[2].unterminated);
+  EXPECT_FALSE(Scan("s := 'abc';")[2].unterminated);
+}
+
+TEST_F(EngineTest, CaretInsideATypeIsAlwaysThePointerSymbol) {
+  engine->formatter.typeDepth = 1;
+  const auto tokens = Scan("^Char;");
+  engine->formatter.typeDepth = 0;
+  ASSERT_GE(tokens.size(), 2u);
+  EXPECT_EQ(tokens[0].kind, tk::Caret);
+  EXPECT_EQ(tokens[1].kind, tk::Identifier);
+}
+
+TEST_F(EngineTest, BlankLinesBecomeTokensOnlyWithKeepBlank) {
+  const std::string text = "\na;\n\n\nb;";
+  Settings keep;
+  keep.keepblank = true;
+  int blanks = 0;
+  for (const Token& t : Scan(text, keep)) blanks += (t.comment && t.comment->isBlank) ? 1 : 0;
+  EXPECT_EQ(blanks, 2) << "a blank first line never gives a token";
+  for (const Token& t : Scan(text)) EXPECT_FALSE(IsComment(t.kind));
+}
+
+TEST_F(EngineTest, UnknownCharacterAbortsWithTheColumnAfterIt) {
+  const FormatResult r = FormatText(*engine, "x }", Settings{});
+  EXPECT_EQ(r.kind, ErrorKind::Unknown_Token);
+  EXPECT_EQ(r.report, "Abort at line 1. Unknown_Token -- before character position 4");
+}
+
+TEST_F(EngineTest, EveryByteReachesTheEndOrOneAbort) {
+  // Control characters, high bytes, a lone brace, unterminated strings and comments.
+  const std::vector<std::string> inputs = {std::string("a\x01b"), "\xC3\xA9", "}", "'abc", "{ open", "(* open",
+                                           "", "\x1A", std::string(1, '\0'), "#", "^", "$", "//"};
+  for (const std::string& in : inputs) {
+    const auto tokens = Scan(in);
+    const bool aborted = engine->abort.IsAborted();
+    EXPECT_TRUE(aborted || (!tokens.empty() && tokens.back().kind == tk::EndFile)) << "input " << in;
+  }
+}
+
+TEST_F(EngineTest, PeekKindLooksPastCommentsAndChangesNothing) {
+  LoadSourceText("a { c } (x) b", lines);
+  engine->pos.source = &lines;
+  engine->pos.parenDepth = 3;
+  engine->scanner.StartScan();
+  engine->scanner.Advance();  // a current, { c } lookahead
+  const std::int32_t line = engine->pos.lineIndex;
+  const std::int32_t column = engine->pos.column;
+  EXPECT_EQ(engine->scanner.PeekKind(), tk::LParen);
+  EXPECT_EQ(engine->pos.lineIndex, line);
+  EXPECT_EQ(engine->pos.column, column);
+  EXPECT_EQ(engine->pos.parenDepth, 3) << "PeekKind leaves the parenthesis depth alone";
+  EXPECT_EQ(engine->scanner.LookaheadToken.kind, tk::BComment);
+  ASSERT_TRUE(engine->scanner.LookaheadToken.comment);
+  EXPECT_EQ(engine->scanner.LookaheadToken.comment->lines.front(), "{ c }");
+}
+
+TEST_F(EngineTest, PeekKindGivesLineEndAfterACommentThatEndsItsLine) {
+  LoadSourceText("a {c}\n(", lines);
+  engine->pos.source = &lines;
+  engine->scanner.StartScan();
+  engine->scanner.Advance();
+  EXPECT_EQ(engine->scanner.PeekKind(), tk::NewLine);
+  EXPECT_EQ(engine->scanner.PeekKind(true), tk::LParen);
+}
+
+TEST_F(EngineTest, LineAndColumnAreTheEndOfTheToken) {
+  const auto tokens = Scan("  begin\n  x := 10;");
+  ASSERT_GE(tokens.size(), 3u);
+  EXPECT_EQ(tokens[0].line, 0);
+  EXPECT_EQ(tokens[0].col, 8);
+  EXPECT_EQ(tokens[1].line, 1);
+  EXPECT_EQ(tokens[1].col, 4);
+  EXPECT_EQ(tokens[2].col, 7);
+}
+
+}  // namespace
+}  // namespace pastel::test

@@ -1,0 +1,109 @@
+// Loading lines (DOS and Unix text files), normalising, break lines and the scan position.
+#include <gtest/gtest.h>
+
+#include "unit/engine/engine_fixture.h"
+
+namespace pastel::test {
+namespace {
+
+struct LoadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+  std::int32_t maxLength;
+  bool crlf;
+};
+
+class LoadTable : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadTable, Lines) {
+  const LoadCase& c = GetParam();
+  SourceLines s;
+  LoadSourceText(c.bytes, s);
+  EXPECT_EQ(s.lines, c.lines);
+  EXPECT_EQ(s.maxLength, c.maxLength);
+  EXPECT_EQ(s.crlf, c.crlf);
+}
+
+const LoadCase kLoadCases[] = {
+    {"empty_file", "", {}, 0, false},
+    {"one_empty_line", "\n", {" "}, 0, false},
+    {"lf", "ab\ncde\n", {"ab", "cde"}, 3, false},
+    {"crlf", "ab\r\ncde\r\n", {"ab", "cde"}, 3, true},
+    {"no_final_line_end", "ab\r\ncd", {"ab", "cd"}, 2, true},
+    {"ctrl_z_ends_text", "ab\r\n\x1A junk\r\n", {"ab"}, 2, true},
+    {"lone_cr_is_a_character", "a\rb\n", {"a\rb"}, 3, false},
+    {"tabs_and_nul_kept", std::string("\ta\0b\n", 5), {std::string("\ta\0b", 4)}, 4, false},
+};
+INSTANTIATE_TEST_SUITE_P(Table, LoadTable, ::testing::ValuesIn(kLoadCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(LoadSource, LongLinesAreKeptWhole) {
+  SourceLines s;
+  const std::string line(1'000'000, 'x');
+  LoadSourceText(line + "\n" + std::string(300, 'y'), s);
+  ASSERT_EQ(s.count(), 2);
+  EXPECT_EQ(s[0], line);
+  EXPECT_EQ(s[1].size(), 300u);
+  EXPECT_EQ(s.maxLength, 1'000'000);
+}
+
+TEST(LoadSource, MissingFileGivesItsErrorCode) {
+  SourceLines s;
+  EXPECT_EQ(LoadSource("/nonexistent/x.pas", s), ENOENT);
+  EXPECT_EQ(s.count(), 0);
+}
+
+TEST_F(EngineTest, NormaliseLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"abc   \t", "abc "}, {"   ", " "}, {std::string("a\0b", 3), "a b "}, {"", " "}};
+  for (const auto& [in, out] : cases) {
+    engine->pos.currentLine = in;
+    engine->pos.NormaliseLine();
+    EXPECT_EQ(engine->pos.currentLine, out);
+  }
+}
+
+TEST_F(EngineTest, BreakLines) {
+  engine->pos.filler = '-';
+  for (const char* yes : {"(*---*)", "   (*-*)", "(*-----*)   "}) EXPECT_TRUE(engine->pos.IsBreakLine(yes)) << yes;
+  for (const char* no : {"(*===*)", "(*--x--*)", "(**)", "(*-*) x"}) EXPECT_FALSE(engine->pos.IsBreakLine(no)) << no;
+}
+
+TEST_F(EngineTest, NextLineSkipsBreakLinesAndReachesTheEnd) {
+  LoadSourceText("a\n(*---*)\n  (*-*)  \nb\n(*--*)\n(*-*)", lines);
+  ScanPosition& p = engine->pos;
+  p.source = &lines;
+  p.lineIndex = -1;
+  p.NextLine();
+  EXPECT_EQ(p.currentLine, "a ");
+  p.NextLine();
+  EXPECT_EQ(p.lineIndex, 3);
+  EXPECT_EQ(p.currentLine, "b ");
+  p.NextLine();
+  EXPECT_TRUE(p.atEnd) << "the last lines are all break lines";
+}
+
+TEST_F(EngineTest, RestorePositionResumesAfterTheEnd) {
+  LoadSourceText("first\nsecond", lines);
+  ScanPosition& p = engine->pos;
+  p.source = &lines;
+  p.RestorePosition(5, 1, 0);
+  EXPECT_TRUE(p.atEnd);
+  p.RestorePosition(1, 3, 2);
+  EXPECT_FALSE(p.atEnd);
+  EXPECT_EQ(p.currentLine, "second ");
+  EXPECT_EQ(p.column, 3);
+  EXPECT_EQ(p.parenDepth, 2);
+}
+
+TEST_F(EngineTest, ManyLinesAreCountedIn32Bits) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "x;\n";
+  text += "y }";
+  const FormatResult r = FormatText(*engine, text, Settings{});
+  EXPECT_EQ(r.report, "Abort at line 40001. Unknown_Token -- before character position 4");
+}
+
+}  // namespace
+}  // namespace pastel::test

@@ -1,0 +1,433 @@
+// File services: path parts, backup names, the program directory, the text-file copy and the
+// backup rule, run in temporary folders.
+#include "runctl/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixture.h"
+#include "runctl/abort.h"
+
+namespace pastel {
+namespace {
+
+using test::FileMode;
+using test::ListDir;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(SplitPath, SeparatesDirectoryNameAndExtension) {
+  const struct {
+    const char* path;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  } rows[] = {
+      {"/src/main.pas", "/src/", "main", ".pas"},
+      {"main.pas", "", "main", ".pas"},
+      {"main", "", "main", ""},
+      {"/src/MAIN.PAS", "/src/", "MAIN", ".PAS"},
+      {"/a.b/main", "/a.b/", "main", ""},
+      {"/a.b/main.tar.gz", "/a.b/", "main.tar", ".gz"},
+      {"main.", "", "main", "."},
+      {"/src/", "/src/", "", ""},
+      {"", "", "", ""},
+      {".hidden", "", "", ".hidden"},
+      {"a/very_long_file_name.pascal", "a/", "very_long_file_name", ".pascal"},
+      {"C:\\SRC\\MAIN.PAS", "", "C:\\SRC\\MAIN", ".PAS"},
+  };
+  for (const auto& row : rows) {
+    const PathParts parts = SplitPath(row.path);
+    EXPECT_EQ(parts.dir, row.dir) << row.path;
+    EXPECT_EQ(parts.name, row.name) << row.path;
+    EXPECT_EQ(parts.ext, row.ext) << row.path;
+  }
+}
+
+TEST(BackupExtension, ReplacesTheFirstCharacterAfterTheFullStop) {
+  const struct {
+    const char* ext;
+    char backupext;
+    const char* expected;
+  } rows[] = {
+      {".PAS", '~', ".~AS"}, {".pas", '$', ".$as"},       {".P", '~', ".~"},     {".", '~', "."},
+      {"", '~', ""},         {".pascal", '~', ".~ascal"}, {".Pas", 'P', ".Pas"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(BackupExtension(row.ext, row.backupext), row.expected) << row.ext << " " << row.backupext;
+  }
+}
+
+TEST(BackupPath, KeepsDirectoryAndName) {
+  EXPECT_EQ(BackupPath("/src/MAIN.PAS", '~'), "/src/MAIN.~AS");
+  EXPECT_EQ(BackupPath("/src.d/main", '~'), "/src.d/main");
+  EXPECT_EQ(BackupPath("main.pas", '$'), "main.$as");
+}
+
+TEST(FileExists, TrueOnlyForAReadableFile) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  WriteFile(dir / "a.pas", "x\n");
+  std::filesystem::create_directory(dir / "sub");
+  EXPECT_TRUE(FileExists(dir / "a.pas"));
+  EXPECT_FALSE(FileExists(dir / "missing.pas"));
+  EXPECT_FALSE(FileExists(dir / "sub"));
+  EXPECT_FALSE(FileExists(dir / "missing/a.pas"));
+}
+
+TEST(FileExists, AFileThatCannotBeOpenedCountsAsMissing) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  dir.GiveToNobody();
+  WriteFile(dir / "secret.pas", "x\n", 0000);
+  const auto child = test::RunInChild({.unprivileged = true}, [&] {
+    return std::string(FileExists(dir / "secret.pas") ? "exists" : "missing");
+  });
+  if (child.skipped) GTEST_SKIP() << "cannot run as an unprivileged user";
+  ASSERT_TRUE(child.exited);
+  EXPECT_EQ(child.output, "missing");
+}
+
+TEST(ProgramFiles, LocatesTheRunningProgramsDirectory) {
+  ProgramFiles files;
+  files.Locate("/nowhere/pastel");
+  std::error_code ec;
+  const std::string expected = std::filesystem::canonical(PASTEL_BIN_DIR, ec).string() + "/";
+  ASSERT_FALSE(ec);
+  EXPECT_EQ(files.Directory(), expected);
+  EXPECT_EQ(files.ProgramFileName(".INI"), expected + "PASTEL.INI");
+  EXPECT_EQ(files.ProgramFileName(".CAP"), expected + "PASTEL.CAP");
+}
+
+TEST(ProgramFiles, SetDirectoryAddsTheSeparatorOnce) {
+  ProgramFiles files;
+  files.SetDirectory("/opt/Pastel");
+  EXPECT_EQ(files.ProgramFileName(".LOG"), "/opt/Pastel/PASTEL.LOG");
+  files.SetDirectory("/opt/Pastel/");
+  EXPECT_EQ(files.ProgramFileName(".TMP"), "/opt/Pastel/PASTEL.TMP");
+}
+
+TEST(Memory, FiguresComeFromTheSystem) {
+  EXPECT_GT(FreeMemory(), 0);
+  EXPECT_GT(LargestFreeBlock(), 0);
+  EXPECT_LE(LargestFreeBlock(), FreeMemory());
+}
+
+// ---------------------------------------------------------------------------------------------
+// CopyTextFile
+
+struct CopyRecorder {
+  CopyRecorder() { abort.batchLog = &log; }
+  std::ostringstream log;
+  AbortState abort;
+};
+
+TEST(CopyTextFile, CopiesBytesAndEndsAFinalLineOnlyWithoutCtrlZ) {
+  const std::string chunkSplitCrLf = std::string(65535, 'x') + "\r\n" + "y";
+  const std::string megabyteLine(1 << 20, 'm');
+  const struct {
+    const char* name;
+    std::string source;
+    std::string expected;
+  } rows[] = {
+      {"lf lines", "a\nb\n", "a\nb\n"},
+      {"crlf lines", "a\r\nb\r\n", "a\r\nb\r\n"},
+      {"final line gets lf", "a\nb", "a\nb\n"},
+      {"final line gets the crlf of the first line", "a\r\nb", "a\r\nb\r\n"},
+      {"the first line end decides", "a\nb\r\nc", "a\nb\r\nc\n"},
+      {"one line without line end", "only", "only\n"},
+      {"ctrl-z at the end is kept", "a\r\nb\r\n\x1a", "a\r\nb\r\n\x1a"},
+      {"bytes after ctrl-z are kept, nothing added", "a\n\x1a junk", "a\n\x1a junk"},
+      {"ctrl-z in the middle stops the added line end", "a\x1a\nb", "a\x1a\nb"},
+      {"empty file", "", ""},
+      {"lone cr is text", "a\rb", "a\rb\n"},
+      {"nul and high bytes", std::string("a\0\xff\n", 4), std::string("a\0\xff\n", 4)},
+      {"crlf split across reads", chunkSplitCrLf, chunkSplitCrLf + "\r\n"},
+      {"1 MB line", megabyteLine, megabyteLine + "\n"},
+  };
+  for (const auto& row : rows) {
+    for (const bool targetExists : {false, true}) {
+      TempDir dir;
+      ASSERT_TRUE(dir.ok());
+      WriteFile(dir / "src.pas", row.source);
+      if (targetExists) WriteFile(dir / "dst.pas", "older and longer contents\nthan some sources\n");
+      CopyRecorder r;
+      EXPECT_TRUE(CopyTextFile(dir / "src.pas", dir / "dst.pas", r.abort)) << row.name;
+      EXPECT_EQ(r.abort.Aborted(), ErrorKind::No) << row.name;
+      EXPECT_EQ(r.log.str(), "") << row.name;
+      EXPECT_EQ(ReadFile(dir / "dst.pas"), row.expected)
+          << row.name << (targetExists ? " (over a file)" : "");
+      EXPECT_EQ(ListDir(dir.dir()), (std::vector<std::string>{"dst.pas", "src.pas"})) << row.name;
+    }
+  }
+}
+
+TEST(CopyTextFile, AnExistingTargetKeepsItsPermissionBits) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  WriteFile(dir / "src.pas", "a\n", 0600);
+  WriteFile(dir / "dst.pas", "old\n", 0751);
+  CopyRecorder r;
+  ASSERT_TRUE(CopyTextFile(dir / "src.pas", dir / "dst.pas", r.abort));
+  EXPECT_EQ(FileMode(dir / "dst.pas"), 0751u);
+}
+
+TEST(CopyTextFile, ANewTargetTakesTheSourceBitsWritableForTheOwner) {
+  const struct {
+    mode_t source;
+    mode_t target;
+  } rows[] = {{0640, 0640}, {0444, 0644}, {0600, 0600}, {0755, 0755}};
+  for (const auto& row : rows) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    WriteFile(dir / "src.pas", "a\n", row.source);
+    CopyRecorder r;
+    ASSERT_TRUE(CopyTextFile(dir / "src.pas", dir / "new.pas", r.abort));
+    EXPECT_EQ(FileMode(dir / "new.pas"), row.target) << std::oct << row.source;
+  }
+}
+
+TEST(CopyTextFile, ASymbolicLinkTargetStaysALink) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::filesystem::create_directory(dir / "real");
+  WriteFile(dir / "src.pas", "new\n");
+  WriteFile(dir / "real/dst.pas", "old\n");
+  std::filesystem::create_symlink(dir / "real/dst.pas", dir / "link.pas");
+  CopyRecorder r;
+  ASSERT_TRUE(CopyTextFile(dir / "src.pas", dir / "link.pas", r.abort));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.pas"));
+  EXPECT_EQ(ReadFile(dir / "real/dst.pas"), "new\n");
+  EXPECT_EQ(ListDir(dir / "real"), std::vector<std::string>{"dst.pas"});
+}
+
+struct CopyFailureCase {
+  const char* name;
+  test::ChildOptions child;  // run in a child process when unprivileged or size-limited
+  // Prepares the folder and returns {source, target}.
+  std::function<std::pair<std::string, std::string>(const TempDir&)> prepare;
+  // The abort text after "Abort at line 0. File_Err -- ".
+  std::function<std::string(const std::string& source, const std::string& target)> text;
+};
+
+TEST(CopyTextFile, AFailureIsReportedAndLeavesTheTargetAsItWas) {
+  const std::string older = "older contents\r\n";
+  const CopyFailureCase rows[] = {
+      {"missing source, existing target",
+       {},
+       [&](const TempDir& d) {
+         WriteFile(d / "dst.pas", older);
+         return std::pair(d / "missing.pas", d / "dst.pas");
+       },
+       [](const std::string& s, const std::string&) { return "Open " + s + " -- IOResult = 2"; }},
+      {"missing source creates no target",
+       {},
+       [](const TempDir& d) { return std::pair(d / "missing.pas", d / "dst.pas"); },
+       [](const std::string& s, const std::string&) { return "Open " + s + " -- IOResult = 2"; }},
+      {"missing target directory",
+       {},
+       [](const TempDir& d) {
+         WriteFile(d / "src.pas", "a\n");
+         return std::pair(d / "src.pas", d / "nodir/dst.pas");
+       },
+       [](const std::string&, const std::string& t) { return "Open " + t + " -- IOResult = 2"; }},
+      {"target is a directory",
+       {},
+       [](const TempDir& d) {
+         WriteFile(d / "src.pas", "a\n");
+         std::filesystem::create_directory(d / "dst.pas");
+         return std::pair(d / "src.pas", d / "dst.pas");
+       },
+       [](const std::string&, const std::string& t) { return "Open " + t + " -- IOResult = 21"; }},
+      {"source cannot be read",
+       {},
+       [&](const TempDir& d) {
+         std::filesystem::create_directory(d / "src.pas");
+         WriteFile(d / "dst.pas", older);
+         return std::pair(d / "src.pas", d / "dst.pas");
+       },
+       [](const std::string& s, const std::string&) { return "Read " + s + " -- IOResult = 21"; }},
+      {"write fails in the middle",
+       {.fileSizeLimit = 4096},
+       [&](const TempDir& d) {
+         WriteFile(d / "src.pas", std::string(100000, 'w'));
+         WriteFile(d / "dst.pas", older);
+         return std::pair(d / "src.pas", d / "dst.pas");
+       },
+       [](const std::string&, const std::string& t) { return "Write " + t + " -- IOResult = 27"; }},
+      {"read-only target",
+       {.unprivileged = true},
+       [&](const TempDir& d) {
+         WriteFile(d / "src.pas", "a\n");
+         WriteFile(d / "dst.pas", older, 0444);
+         return std::pair(d / "src.pas", d / "dst.pas");
+       },
+       [](const std::string&, const std::string& t) { return "Open " + t + " -- IOResult = 13"; }},
+      {"read-only target directory",
+       {.unprivileged = true},
+       [&](const TempDir& d) {
+         WriteFile(d / "src.pas", "a\n");
+         std::filesystem::create_directory(d / "ro");
+         WriteFile(d / "ro/dst.pas", older, 0666);
+         ::chmod((d / "ro").c_str(), 0555);
+         return std::pair(d / "src.pas", d / "ro/dst.pas");
+       },
+       [](const std::string&, const std::string& t) { return "Open " + t + " -- IOResult = 13"; }},
+  };
+  for (const CopyFailureCase& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    if (row.child.unprivileged) dir.GiveToNobody();
+    const auto [source, target] = row.prepare(dir);
+    const std::optional<std::string> before = ReadFile(target);
+    const std::string targetDir = SplitPath(target).dir;
+    const std::vector<std::string> listingBefore = ListDir(targetDir);
+
+    std::string log;
+    const bool inChild = row.child.unprivileged || row.child.fileSizeLimit >= 0;
+    if (inChild) {
+      const auto child = test::RunInChild(row.child, [&] {
+        CopyRecorder r;
+        const bool copied = CopyTextFile(source, target, r.abort);
+        return std::string(copied ? "copied\n" : "") + r.log.str();
+      });
+      if (child.skipped) {
+        std::cerr << "skipped: cannot run as an unprivileged user\n";
+        continue;
+      }
+      ASSERT_TRUE(child.exited);
+      log = child.output;
+    } else {
+      CopyRecorder r;
+      EXPECT_FALSE(CopyTextFile(source, target, r.abort));
+      EXPECT_EQ(r.abort.Aborted(), ErrorKind::File_Err);
+      log = r.log.str();
+    }
+    EXPECT_EQ(log, "Abort at line 0. File_Err -- " + row.text(source, target) + "\n");
+    EXPECT_EQ(ReadFile(target), before);
+    EXPECT_EQ(ListDir(targetDir), listingBefore);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The backup rule
+
+struct BackupCase {
+  const char* name;
+  const char* sourceName;
+  char backupext;
+  bool replaceExisting;
+  std::optional<std::string> existingBackup;  // contents of a backup present before the rule
+  const char* backupName;
+  bool keptExisting;
+  bool backupMade;
+  std::optional<std::string> backupAfter;  // expected contents at the backup path
+};
+
+TEST(ApplyBackupRule, KeepsOrMakesTheBackupAndReplacesTheSource) {
+  const std::string original = "program Old;\r\nbegin end.\r\n";
+  const std::string formatted = "program New;\r\nbegin\r\nend.\r\n";
+  const BackupCase rows[] = {
+      {"no backup yet", "MAIN.PAS", '~', false, std::nullopt, "MAIN.~AS", false, true, original},
+      {"existing backup kept", "MAIN.PAS", '~', false, "oldest\n", "MAIN.~AS", true, false, "oldest\n"},
+      {"existing backup replaced on request", "MAIN.PAS", '~', true, "oldest\n", "MAIN.~AS", false, true,
+       original},
+      {"no extension is its own backup", "MAIN", '~', false, std::nullopt, "MAIN", true, false, formatted},
+      {"own backup even on request", "MAIN", '~', true, std::nullopt, "MAIN", true, false, formatted},
+      {"lone full stop", "MAIN.", '~', true, std::nullopt, "MAIN.", true, false, formatted},
+      {"backupext equal to the first letter", "MAIN.PAS", 'P', true, std::nullopt, "MAIN.PAS", true, false,
+       formatted},
+      {"letter case makes another file", "MAIN.pas", 'P', false, std::nullopt, "MAIN.Pas", false, true,
+       original},
+  };
+  for (const BackupCase& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string source = dir / row.sourceName;
+    const std::string scratch = dir / "PASTEL.TMP";
+    const std::string backup = dir / row.backupName;
+    WriteFile(source, original);
+    WriteFile(scratch, formatted);
+    struct timespec oldTimes[2] = {{1000000000, 0}, {1000000000, 0}};
+    if (row.existingBackup) {
+      WriteFile(backup, *row.existingBackup);
+      ASSERT_EQ(::utimensat(AT_FDCWD, backup.c_str(), oldTimes, 0), 0);
+    }
+
+    CopyRecorder r;
+    const BackupOutcome outcome =
+        ApplyBackupRule(source, scratch, row.backupext, row.replaceExisting, r.abort);
+
+    EXPECT_EQ(outcome.backupPath, backup);
+    EXPECT_EQ(outcome.keptExisting, row.keptExisting);
+    EXPECT_EQ(outcome.backupMade, row.backupMade);
+    EXPECT_TRUE(outcome.replaced);
+    EXPECT_EQ(r.abort.Aborted(), ErrorKind::No);
+    EXPECT_EQ(ReadFile(source), formatted);
+    EXPECT_EQ(ReadFile(backup), row.backupAfter);
+    EXPECT_EQ(ReadFile(scratch), formatted);  // the scratch file stays
+    if (row.existingBackup && row.keptExisting) {
+      struct stat st {};
+      ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtim.tv_sec, oldTimes[1].tv_sec);
+    }
+    EXPECT_EQ(BackupExists(source, row.backupext), true);
+  }
+}
+
+TEST(ApplyBackupRule, AFailedBackupLeavesTheSourceAlone) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  WriteFile(dir / "MAIN.PAS", "original\n");
+  WriteFile(dir / "PASTEL.TMP", "formatted\n");
+  std::filesystem::create_directory(dir / "MAIN.~AS");
+  CopyRecorder r;
+  const BackupOutcome outcome = ApplyBackupRule(dir / "MAIN.PAS", dir / "PASTEL.TMP", '~', false, r.abort);
+  EXPECT_FALSE(outcome.keptExisting);
+  EXPECT_FALSE(outcome.backupMade);
+  EXPECT_FALSE(outcome.replaced);
+  EXPECT_EQ(r.log.str(), "Abort at line 0. File_Err -- Open " + (dir / "MAIN.~AS") + " -- IOResult = 21\n");
+  EXPECT_EQ(ReadFile(dir / "MAIN.PAS"), "original\n");
+}
+
+TEST(ApplyBackupRule, AMissingScratchFileLeavesTheSourceAlone) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  WriteFile(dir / "MAIN.PAS", "original\n");
+  CopyRecorder r;
+  const BackupOutcome outcome = ApplyBackupRule(dir / "MAIN.PAS", dir / "PASTEL.TMP", '~', false, r.abort);
+  EXPECT_TRUE(outcome.backupMade);
+  EXPECT_FALSE(outcome.replaced);
+  EXPECT_EQ(r.log.str(), "Abort at line 0. File_Err -- Open " + (dir / "PASTEL.TMP") + " -- IOResult = 2\n");
+  EXPECT_EQ(ReadFile(dir / "MAIN.PAS"), "original\n");
+  EXPECT_EQ(ReadFile(dir / "MAIN.~AS"), "original\n");
+}
+
+TEST(BackupExists, OnlyForAFileOrTheSourceItself) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  WriteFile(dir / "A.PAS", "a\n");
+  WriteFile(dir / "B.PAS", "b\n");
+  WriteFile(dir / "B.~AS", "b\n");
+  std::filesystem::create_directory(dir / "C.~AS");
+  EXPECT_FALSE(BackupExists(dir / "A.PAS", '~'));
+  EXPECT_TRUE(BackupExists(dir / "B.PAS", '~'));
+  EXPECT_FALSE(BackupExists(dir / "C.PAS", '~'));
+  EXPECT_TRUE(BackupExists(dir / "A.PAS", 'P'));
+  EXPECT_TRUE(BackupExists(dir / "NOEXT", '~'));
+}
+
+}  // namespace
+}  // namespace pastel

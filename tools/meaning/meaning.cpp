@@ -1,0 +1,426 @@
+#include "tools/meaning/meaning.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace pastel {
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+// Units are characters (0..255) or one of these markers.
+enum Marker : int {
+  kGap = 256,  // blanks stood between two word characters of the code
+  kStrOpen,
+  kStrClose,
+  kComOpen,
+  kComClose,
+  kEnd,
+};
+
+enum class Context { Code, String, Comment };
+
+struct Unit {
+  int code = kEnd;
+  std::size_t offset = 0;  // where in the text the unit comes from
+  Context context = Context::Code;
+};
+
+bool IsBlank(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13) || c == 0; }
+bool IsTrim(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool IsDigitChar(int c) { return c >= '0' && c <= '9'; }
+bool IsLetterChar(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsWordChar(int c) { return IsLetterChar(c) || IsDigitChar(c) || c == '_'; }
+bool IsHexChar(int c) {
+  return IsDigitChar(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+// The characters that may follow a caret in a control-character constant such as ^M.
+bool IsCaretLetter(unsigned char c) { return (c >= 64 && c <= 95) || (c >= 'a' && c <= 'z'); }
+
+// Reads one text as a stream of units: folded code characters with gap markers, string literals
+// and folded comments, each bracketed by markers.
+class Lexer {
+ public:
+  Lexer(std::string_view text, char filler) : p_(text.data()), n_(text.size()), filler_(filler) {
+    if (n_ > 0) {
+      if (const void* z = std::memchr(p_, kCtrlZ, n_)) {
+        n_ = static_cast<std::size_t>(static_cast<const char*>(z) - p_);
+      }
+    }
+    SkipBreakLines();
+  }
+
+  Unit Next() {
+    if (hasPending_) {
+      hasPending_ = false;
+      return pending_;
+    }
+    switch (state_) {
+      case State::String:
+        return NextInString();
+      case State::Comment:
+        return NextInComment();
+      case State::CommentClose:
+        state_ = State::Code;
+        return {kComClose, pos_, Context::Comment};
+      case State::Code:
+        break;
+    }
+    return NextInCode();
+  }
+
+  std::size_t Length() const { return n_; }
+
+ private:
+  enum class State { Code, String, Comment, CommentClose };
+  enum class Form { Brace, Paren, Line };
+  enum class Hash { None, Start, Dec, Hex };
+
+  unsigned char At(std::size_t i) const { return static_cast<unsigned char>(p_[i]); }
+
+  std::size_t LineEnd(std::size_t from) const {
+    if (from >= n_) return n_;
+    const void* nl = std::memchr(p_ + from, '\n', n_ - from);
+    return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p_) : n_;
+  }
+
+  bool IsBreakLine(std::size_t start, std::size_t end) const {
+    while (start < end && IsTrim(At(start))) ++start;
+    while (end > start && IsTrim(At(end - 1))) --end;
+    if (end - start < 5) return false;
+    if (p_[start] != '(' || p_[start + 1] != '*' || p_[end - 2] != '*' || p_[end - 1] != ')') {
+      return false;
+    }
+    for (std::size_t i = start + 2; i < end - 2; ++i) {
+      if (p_[i] != filler_) return false;
+    }
+    return true;
+  }
+
+  // Called at the start of a line: passes over every break line from here on.
+  void SkipBreakLines() {
+    while (pos_ < n_) {
+      const std::size_t end = LineEnd(pos_);
+      if (!IsBreakLine(pos_, end)) return;
+      pos_ = end < n_ ? end + 1 : n_;
+    }
+  }
+
+  void Consume() {
+    const char c = p_[pos_++];
+    if (c == '\n') SkipBreakLines();
+  }
+
+  Unit EmitCode(unsigned char c) {
+    const std::size_t at = pos_;
+    Consume();
+    prevWord_ = IsWordChar(c);
+    return {Fold(c), at, Context::Code};
+  }
+
+  Unit NextInCode() {
+    bool blank = false;
+    while (pos_ < n_ && IsBlank(At(pos_))) {
+      blank = true;
+      Consume();
+    }
+    if (pos_ >= n_) return {kEnd, n_, Context::Code};
+    const unsigned char c = At(pos_);
+    const std::size_t at = pos_;
+
+    // Inside a # element: #13 or #$0D.
+    if (!blank && hash_ != Hash::None) {
+      if (hash_ == Hash::Start && c == '$') {
+        hash_ = Hash::Hex;
+        return EmitCode(c);
+      }
+      if (hash_ == Hash::Hex ? IsHexChar(c) : IsDigitChar(c)) {
+        if (hash_ == Hash::Start) hash_ = Hash::Dec;
+        return EmitCode(c);
+      }
+    }
+    // Right after a literal element a caret starts another element.
+    const bool inLiteral = !blank && (litCont_ || hash_ != Hash::None);
+    hash_ = Hash::None;
+    litCont_ = false;
+
+    const unsigned char next = pos_ + 1 < n_ ? At(pos_ + 1) : 0;
+    switch (c) {
+      case '{':
+        return BeginComment(Form::Brace);
+      case '(':
+        if (next == '*') return BeginComment(Form::Paren);
+        break;
+      case '/':
+        if (next == '/') return BeginComment(Form::Line);
+        break;
+      case '\'':
+        return BeginString();
+      case '#':
+        hash_ = Hash::Start;
+        return EmitCode(c);
+      case '^': {
+        bool element;
+        if (inLiteral) {
+          element = pos_ + 1 < n_ && !IsBlank(next);
+        } else {
+          // A caret element begins a literal only when another element or the end of the
+          // literal's context follows; those are the only cases where the reading matters here.
+          element = pos_ + 2 < n_ && IsCaretLetter(next) &&
+                    (p_[pos_ + 2] == '^' || p_[pos_ + 2] == '\'' || p_[pos_ + 2] == '#');
+        }
+        if (element) {
+          Consume();
+          Consume();
+          pending_ = {Fold(next), at + 1, Context::Code};
+          hasPending_ = true;
+          prevWord_ = IsWordChar(next);
+          litCont_ = true;
+          return {'^', at, Context::Code};
+        }
+        return EmitCode(c);
+      }
+      default:
+        break;
+    }
+    if (blank && prevWord_ && IsWordChar(c)) {
+      pending_ = EmitCode(c);
+      hasPending_ = true;
+      return {kGap, at, Context::Code};
+    }
+    return EmitCode(c);
+  }
+
+  Unit BeginComment(Form form) {
+    form_ = form;
+    commentStart_ = pos_;
+    pendingBlank_ = false;
+    prevWord_ = false;
+    state_ = State::Comment;
+    return {kComOpen, pos_, Context::Comment};
+  }
+
+  Unit NextInComment() {
+    for (;;) {
+      if (pos_ >= n_) {
+        state_ = State::Code;
+        return {kComClose, n_, Context::Comment};
+      }
+      const unsigned char c = At(pos_);
+      if (form_ == Form::Line && c == '\n') {
+        state_ = State::Code;
+        return {kComClose, pos_, Context::Comment};
+      }
+      if (IsBlank(c)) {
+        if (!pendingBlank_) {
+          pendingBlank_ = true;
+          blankAt_ = pos_;
+        }
+        Consume();
+        continue;
+      }
+      if (pendingBlank_) {
+        pendingBlank_ = false;
+        return {' ', blankAt_, Context::Comment};
+      }
+      const std::size_t at = pos_;
+      Consume();
+      // The search for "*)" starts at the "(" itself, so "(*)" is a whole comment.
+      if ((form_ == Form::Brace && c == '}') ||
+          (form_ == Form::Paren && c == ')' && at - 1 > commentStart_ && p_[at - 1] == '*')) {
+        state_ = State::CommentClose;
+      }
+      return {c, at, Context::Comment};
+    }
+  }
+
+  Unit BeginString() {
+    const std::size_t start = pos_;
+    const std::size_t lineEnd = LineEnd(pos_);
+    std::size_t i = start + 1;
+    strClosed_ = false;
+    while (i < lineEnd) {
+      if (p_[i] == '\'') {
+        if (i + 1 < lineEnd && p_[i + 1] == '\'') {
+          i += 2;
+          continue;
+        }
+        strClosed_ = true;
+        ++i;
+        break;
+      }
+      ++i;
+    }
+    if (!strClosed_) {
+      while (i > start + 1 && IsBlank(At(i - 1))) --i;
+    }
+    strPos_ = start;
+    strEnd_ = i;
+    prevWord_ = false;
+    state_ = State::String;
+    return {kStrOpen, start, Context::String};
+  }
+
+  Unit NextInString() {
+    if (strPos_ < strEnd_) {
+      const unsigned char c = At(strPos_);
+      return {c == 0 ? ' ' : c, strPos_++, Context::String};
+    }
+    state_ = State::Code;
+    pos_ = strEnd_;
+    litCont_ = strClosed_;
+    return {kStrClose, strEnd_, Context::String};
+  }
+
+  const char* p_;
+  std::size_t n_;
+  char filler_;
+  std::size_t pos_ = 0;
+  State state_ = State::Code;
+
+  bool hasPending_ = false;
+  Unit pending_;
+
+  // Code state.
+  bool prevWord_ = false;  // the last unit was a word character of the code
+  bool litCont_ = false;   // the last unit ended a literal element
+  Hash hash_ = Hash::None;
+
+  // Comment state.
+  Form form_ = Form::Brace;
+  std::size_t commentStart_ = 0;
+  bool pendingBlank_ = false;
+  std::size_t blankAt_ = 0;
+
+  // String state.
+  std::size_t strPos_ = 0;
+  std::size_t strEnd_ = 0;
+  bool strClosed_ = false;
+};
+
+// What kind of token a run of word characters of the original began as; decides whether a break
+// inserted into the run may separate two tokens.
+enum class Run { None, Ident, Decimal, Hex, CharCode };
+
+bool SplitAllowed(Run run, int next) {
+  switch (run) {
+    case Run::Decimal:  // 1then: a number ends at a letter that is no exponent
+      return (IsLetterChar(next) || next == '_') && next != 'e';
+    case Run::Hex:  // $FFxor
+      return !IsHexChar(next);
+    case Run::CharCode:  // #8else
+      return !IsDigitChar(next);
+    case Run::Ident:
+    case Run::None:
+      break;
+  }
+  return false;
+}
+
+struct Place {
+  std::size_t line = 1;
+  std::size_t col = 1;
+};
+
+Place PlaceOf(std::string_view text, std::size_t offset) {
+  Place place;
+  std::size_t lineStart = 0;
+  std::size_t i = 0;
+  while (i < offset) {
+    const void* nl = std::memchr(text.data() + i, '\n', offset - i);
+    if (!nl) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) + 1;
+    ++place.line;
+    lineStart = i;
+  }
+  place.col = offset - lineStart + 1;
+  return place;
+}
+
+std::string Excerpt(std::string_view text, std::size_t offset, std::size_t length) {
+  if (offset >= length) return "(end of text)";
+  std::size_t start = offset;
+  for (int back = 0; back < 12 && start > 0 && text[start - 1] != '\n'; ++back) --start;
+  std::size_t end = offset;
+  while (end < length && end - offset < 24 && text[end] != '\n' && text[end] != '\r') ++end;
+  std::string out = "\"";
+  static const char* const kHex = "0123456789ABCDEF";
+  for (std::size_t i = start; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 32 || c >= 127) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+const char* Reason(const Unit& a, const Unit& b) {
+  if (a.code == kEnd) return "the formatted text has more";
+  if (b.code == kEnd) return "the formatted text ends early";
+  if (a.context == Context::String || b.context == Context::String) return "string literals differ";
+  if (a.context == Context::Comment || b.context == Context::Comment) return "comments differ";
+  if (a.code == kGap) return "words joined";
+  if (b.code == kGap) return "word split";
+  return "code differs";
+}
+
+}  // namespace
+
+MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler) {
+  Lexer lexA(original, filler);
+  Lexer lexB(formatted, filler);
+  Unit a = lexA.Next();
+  Unit b = lexB.Next();
+  Run run = Run::None;
+  bool prevWord = false;  // the last original unit taken was a word character of the code
+  int prevCode = -1;      // the last original unit taken, when a code character
+  for (;;) {
+    if (a.code == b.code) {
+      if (a.code == kEnd) return {};
+      const bool word = a.context == Context::Code && IsWordChar(a.code);
+      if (word && !prevWord) {
+        if (prevCode == '$') {
+          run = Run::Hex;
+        } else if (IsDigitChar(a.code)) {
+          run = prevCode == '#' ? Run::CharCode : Run::Decimal;
+        } else {
+          run = Run::Ident;
+        }
+      }
+      prevWord = word;
+      prevCode = a.context == Context::Code && a.code < 256 ? a.code : -1;
+      a = lexA.Next();
+      b = lexB.Next();
+      continue;
+    }
+    if (b.code == kGap && prevWord && a.context == Context::Code && IsWordChar(a.code) &&
+        SplitAllowed(run, a.code)) {
+      // The word after the break is a token of its own.
+      run = Run::Ident;
+      b = lexB.Next();
+      continue;
+    }
+    const Place pa = PlaceOf(original, a.offset);
+    const Place pb = PlaceOf(formatted, b.offset);
+    MeaningResult result;
+    result.same = false;
+    result.message = "original " + std::to_string(pa.line) + ":" + std::to_string(pa.col) +
+                     ", formatted " + std::to_string(pb.line) + ":" + std::to_string(pb.col) +
+                     ": " + Reason(a, b) + ": " + Excerpt(original, a.offset, lexA.Length()) +
+                     " vs " + Excerpt(formatted, b.offset, lexB.Length());
+    return result;
+  }
+}
+
+}  // namespace pastel

@@ -1,0 +1,44 @@
+// The meaning check: are a Pascal source and its reformatted copy the same program?
+//
+// The check reads both texts with its own small lexer (it shares no code with the formatter, so
+// a fault in the formatter's scanner cannot hide itself) and compares them as three streams:
+//
+// - code: every character outside comments and string literals, blanks (space, TAB, CR, LF,
+//   VT, FF, NUL) removed, letters compared without regard to case;
+// - string literals: quote strings compared character for character (a doubled quote stays
+//   doubled; an unterminated quote string runs to the end of its line, trailing blanks not
+//   counted; a NUL counts as a space, since the formatter's line store turns NUL into space);
+// - comments: `{...}`, `(*...*)` and `//` to the end of the line, their text (delimiters
+//   included) compared with every run of blanks and line ends folded into one blank and blanks
+//   at the very start and end dropped, because the writer re-indents comment lines.
+//
+// Break lines (a line that, trimmed, is "(*", one or more filler characters and "*)") are left out
+// of both texts, wherever they stand, and so are blank lines. Two letters, digits or underscores
+// that stood apart in the source must stay apart in the result (fused words change the program).
+// The reverse, a break inserted inside a run of word characters, is accepted only where the run
+// holds two tokens (a number followed by a word, as in `1then` or `#8else`); a split identifier or
+// number is a difference.
+//
+// `#` and `^` elements of string literals go through the code comparison: the formatter's scanner
+// may read `^M` as a literal in one place and as `^` and `M` in another, with the same characters.
+//
+// A Ctrl-Z (character 26) ends a text, as in DOS text files; LF and CRLF both end a line.
+// The check runs in one linear pass over both texts and allocates only for its message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pastel {
+
+struct MeaningResult {
+  bool same = true;
+  // Empty when same; otherwise "original L:C, formatted L:C: " followed by what differs and an
+  // excerpt of each text at that place. Lines and columns are 1-based and count raw bytes.
+  std::string message;
+};
+
+// Compares original and formatted; filler is the break-line filler character in force.
+MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler = '-');
+
+}  // namespace pastel
