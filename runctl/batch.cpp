@@ -179,21 +179,14 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     // An abort while the run finishes costs this file its replacement, not the batch.
     if (abort.IsAborted()) continue;
 
-    const std::string backup = BackupPath(source, backupext);
-    // A backup path equal to the source path counts as an existing backup: nothing is ever
-    // copied onto itself.
-    if (backup == source || (!replacebackup && FileExists(backup))) {
-      const std::string kept = backup + " -- existing backup not replaced ";
-      log << kept << "\n";
-      if (!silent) console << kept << "\n" << std::flush;
-    } else {
-      CopyTextFile(source, backup, abort);
-      if (abort.IsAborted()) break;
-      const std::string saved = source + " saved as " + backup;
-      log << saved << "\n";
-      if (!silent) console << saved << "\n" << std::flush;
-    }
-    CopyTextFile(scratchPath, source, abort);
+    // The backup rule shared with the interfaces; the backup line is logged before the source
+    // is replaced, so that a failed replacement's abort line follows it.
+    ApplyBackupRule(source, scratchPath, backupext, replacebackup, abort, [&](const BackupOutcome& done) {
+      const std::string line = done.keptExisting ? done.backupPath + " -- existing backup not replaced "
+                                                 : source + " saved as " + done.backupPath;
+      log << line << "\n";
+      if (!silent) console << line << "\n" << std::flush;
+    });
     if (abort.IsAborted()) break;
   }
   errno = 0;  // no pending error status survives the batch

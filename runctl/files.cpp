@@ -275,7 +275,8 @@ std::string ProgramFiles::ProgramFileName(std::string_view ext) const {
 }
 
 BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scratch, char backupext,
-                              bool replaceExisting, AbortState& abort) {
+                              bool replaceExisting, AbortState& abort,
+                              const std::function<void(const BackupOutcome&)>& afterBackup) {
   BackupOutcome outcome;
   outcome.backupPath = BackupPath(source, backupext);
   if (outcome.backupPath == source) {
@@ -288,6 +289,7 @@ BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scra
     if (!CopyTextFile(source, outcome.backupPath, abort)) return outcome;
     outcome.backupMade = true;
   }
+  if (afterBackup) afterBackup(outcome);
   outcome.replaced = CopyTextFile(scratch, source, abort);
   return outcome;
 }

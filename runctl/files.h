@@ -2,6 +2,7 @@
 // the interactive Replace command.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -65,8 +66,11 @@ struct BackupOutcome {
   bool backupMade = false;    // source was copied to backupPath
   bool replaced = false;      // scratch was copied over source
 };
+// afterBackup, when given, runs once the backup step has succeeded (a backup made or an existing
+// one kept) and before the source is replaced, so that callers can report it in that order.
 BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scratch, char backupext,
-                              bool replaceExisting, AbortState& abort);
+                              bool replaceExisting, AbortState& abort,
+                              const std::function<void(const BackupOutcome&)>& afterBackup = {});
 
 // Free memory as the system reports it (MemAvailable), in bytes; for the logs and reserve tests.
 long long FreeMemory();

@@ -68,7 +68,8 @@ header=$'unit Big;\ninterface\nimplementation\n'
 : >"$work/accepted"
 for body in "$work"/bodies/*.pas; do
   [[ -s $body ]] || continue
-  { printf '%s' "$header"; cat "$work/accepted" "$body"; echo 'end.'; } >"$work/try.pas"
+  # Twice, so that a body ending in an initialization part (nothing may follow it) is left out.
+  { printf '%s' "$header"; cat "$work/accepted" "$body" "$body"; echo 'end.'; } >"$work/try.pas"
   if formats_cleanly "$work/try.pas"; then cat "$body" >>"$work/accepted"; fi
 done
 [[ -s $work/accepted ]] || die "no Free Vision body formats cleanly"

@@ -13,6 +13,17 @@ void MakeUpper(std::string& word) {
   for (char& c : word) c = UpCase(c);
 }
 
+// halt, break, continue and exit, in any letter case (trailing blanks do not count).
+bool IsControlWord(std::string_view word) {
+  while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+  switch (word.size()) {
+    case 4: return SameTextEq(word, "halt") || SameTextEq(word, "exit");
+    case 5: return SameTextEq(word, "break");
+    case 8: return SameTextEq(word, "continue");
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void ApplyCase(std::string& word, CaseMode mode) {
@@ -56,10 +67,7 @@ void Casing::CaseIdentifier(std::string& word) {
   } else {
     ApplyCase(word, s.identcase);
   }
-  if (s.upcasegoto && (SameTextEq(word, "halt") || SameTextEq(word, "break") ||
-                       SameTextEq(word, "continue") || SameTextEq(word, "exit"))) {
-    MakeUpper(word);
-  }
+  if (s.upcasegoto && IsControlWord(word)) MakeUpper(word);
 }
 
 }  // namespace pastel

@@ -95,12 +95,13 @@ class Formatter {
   void ResetRun(const SourceLines& source);
   void BeginScan();
   bool Aborted() const;
-  TokenKind Current() const;
+  TokenKind Current() const { return current_->kind; }
   bool AtEnd() const;  // current token is the end of file, or the run is aborted
   bool IsVerbatimStart(const Token& t) const;
   bool DirectiveStartsEntry(TokenKind follower) const;
 
   Engine& e_;
+  const Token* current_;  // the scanner's CurrentToken, which keeps its address for good
   FileSink ownedOutput_;
   std::string outputName_;
   // The stray-word guard: the token the previous ParseItem began with.

@@ -21,10 +21,9 @@ const KindSet kFirstTokens = {Begin, Const, Function, Label, Procedure, Program,
 
 }  // namespace
 
-Formatter::Formatter(Engine& engine) : e_(engine) {}
+Formatter::Formatter(Engine& engine) : e_(engine), current_(&engine.scanner.CurrentToken) {}
 
 bool Formatter::Aborted() const { return e_.abort.IsAborted(); }
-TokenKind Formatter::Current() const { return e_.scanner.CurrentToken.kind; }
 bool Formatter::AtEnd() const { return Current() == EndFile || Aborted(); }
 
 bool Formatter::IsVerbatimStart(const Token& t) const {

@@ -27,7 +27,11 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-LineWriter::LineWriter(Engine& engine) : e_(engine) { ClearLine(); }
+LineWriter::LineWriter(Engine& engine) : e_(engine) {
+  tokenStart.assign(kCapacity + 2, 0);
+  wrapPoint.assign(kCapacity + 2, 0);
+  ClearLine();
+}
 
 int LineWriter::LineWidth() const {
   if (widthOverride >= 0) return widthOverride;
@@ -35,9 +39,11 @@ int LineWriter::LineWidth() const {
 }
 
 void LineWriter::ClearLine() {
+  // Marks are set only up to two places past the end of the text, so only those need clearing.
+  const std::size_t used = std::min(tokenStart.size(), lineBuffer.size() + 2);
+  std::fill_n(tokenStart.begin(), used, 0);
+  std::fill_n(wrapPoint.begin(), used, 0);
   lineBuffer.clear();
-  tokenStart.assign(kCapacity, false);
-  wrapPoint.assign(kCapacity, false);
 }
 
 void LineWriter::AppendText(std::string_view text, TokenKind kind) {
@@ -49,13 +55,13 @@ void LineWriter::AppendText(std::string_view text, TokenKind kind) {
   const std::size_t p = lineBuffer.size();
   const std::size_t needed = p + text.size() + 2;
   if (tokenStart.size() < needed) {
-    tokenStart.resize(needed, false);
-    wrapPoint.resize(needed, false);
+    tokenStart.resize(needed, 0);
+    wrapPoint.resize(needed, 0);
   }
-  tokenStart[p] = true;
+  tokenStart[p] = 1;
   if (kind == tk::LParen || kind == tk::Colon || kind == tk::Equal || kind == tk::Assign) {
     const std::size_t mark = p + text.size() + (e_.layout.spaceAfter.contains(kind) ? 1 : 0);
-    wrapPoint[mark] = true;
+    wrapPoint[mark] = 1;
   }
   lineBuffer.append(text);
 }
@@ -104,10 +110,22 @@ bool LineWriter::WriteRaw(std::string_view text, const char* context) {
   return !e_.abort.CheckIO(context, code);
 }
 
+bool LineWriter::WriteLine(std::string_view text, const char* context) {
+  out_.assign(text);
+  out_.append(lineEnd);
+  return WriteRaw(out_, context);
+}
+
 bool LineWriter::WriteMargin(int count) {
-  const long long blanks = std::max(0, static_cast<int>(e_.settings.leftm)) + std::max(0, count);
-  if (blanks == 0) return true;
-  return WriteRaw(std::string(static_cast<std::size_t>(blanks), ' '), "Write");
+  static const std::string kBlanks(256, ' ');
+  std::size_t blanks = static_cast<std::size_t>(std::max(0, static_cast<int>(e_.settings.leftm))) +
+                       static_cast<std::size_t>(std::max(0, count));
+  while (blanks > 0) {
+    const std::size_t n = std::min(blanks, kBlanks.size());
+    if (!WriteRaw(std::string_view(kBlanks).substr(0, n), "Write")) return false;
+    blanks -= n;
+  }
+  return true;
 }
 
 void LineWriter::FlushLine(int level) {
@@ -145,9 +163,7 @@ void LineWriter::FlushLine(int level) {
     start = end;
 
     if (!WriteMargin(static_cast<long long>(chunk.size()) > avail ? 0 : static_cast<int>(indentCols))) return;
-    std::string out(trimPieces ? Trim(chunk) : chunk);
-    out.append(lineEnd);
-    if (!WriteRaw(out, "Writeln")) return;
+    if (!WriteLine(trimPieces ? Trim(chunk) : chunk, "Writeln")) return;
 
     trimPieces = true;
     indentCols = static_cast<long long>(level) * s.indent + cont;
@@ -155,7 +171,7 @@ void LineWriter::FlushLine(int level) {
   }
   if (s.blankafterwrap && wrapped) {
     lastPiece = " ";
-    if (!WriteRaw(std::string(" ") + lineEnd, "Writeln")) return;
+    if (!WriteLine(" ", "Writeln")) return;
   }
   ClearLine();
 }
@@ -172,7 +188,7 @@ void LineWriter::WriteBreakLine() {
   if (e_.formatter.blockDepth > 0 || !e_.settings.breakline) return;
   if (e_.abort.IsAborted()) return;
   if (!WriteMargin(0)) return;
-  WriteRaw(MakeBreakLine(0) + lineEnd, "Writeln");
+  WriteLine(MakeBreakLine(0), "Writeln");
 }
 
 }  // namespace pastel

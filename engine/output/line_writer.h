@@ -38,8 +38,8 @@ class LineWriter {
   static constexpr std::size_t kCapacity = 2048;
 
   std::string lineBuffer;
-  std::vector<bool> tokenStart;  // a token begins at this position
-  std::vector<bool> wrapPoint;   // continuation lines may align here
+  std::vector<std::uint8_t> tokenStart;  // 1 where a token begins: the only break points
+  std::vector<std::uint8_t> wrapPoint;   // 1 where continuation lines may align
   bool trimPieces = true;
   std::string lastPiece;
   OutputSink* outputFile = nullptr;
@@ -51,7 +51,9 @@ class LineWriter {
   int LineWidth() const;
   std::size_t ChooseBreak(std::size_t start, std::size_t end, std::size_t n, bool& last) const;
   bool WriteRaw(std::string_view text, const char* context);
+  bool WriteLine(std::string_view text, const char* context);
 
+  std::string out_;  // one output line on its way to the sink
   Engine& e_;
 };
 

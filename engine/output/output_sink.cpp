@@ -14,6 +14,7 @@ int FileSink::Open(const std::string& path) {
   errno = 0;
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) return errno != 0 ? errno : EIO;
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
   return 0;
 }
 

@@ -3,7 +3,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
+#include <climits>
 #include <cstring>
+
+#include <sys/stat.h>
 
 #include "engine/source/word_table.h"
 #include "runctl/interaction.h"
@@ -14,52 +18,58 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-void AddLine(SourceLines& source, std::string_view line) {
-  const auto length = static_cast<std::int32_t>(line.size());
-  if (length > source.maxLength) source.maxLength = length;
-  if (line.empty()) {
-    source.lines.emplace_back(" ");
-  } else {
-    source.lines.emplace_back(line);
+// Splits source.text (already cut at a Ctrl-Z) into line spans.
+void SplitLines(SourceLines& source) {
+  const std::string& text = source.text;
+  source.spans.clear();
+  source.maxLength = 0;
+  source.crlf = false;
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  std::size_t start = 0;
+  while (start < size) {
+    const void* hit = std::memchr(data + start, '\n', size - start);
+    const std::size_t lf = hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    std::size_t end = lf;
+    const bool hasCR = hit != nullptr && end > start && data[end - 1] == '\r';
+    if (hasCR) --end;
+    if (source.spans.empty()) source.crlf = hasCR;
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(end - start, INT32_MAX));
+    if (length > source.maxLength) source.maxLength = length;
+    source.spans.emplace_back(start, end);
+    if (hit == nullptr) break;
+    start = lf + 1;
   }
 }
 
 }  // namespace
 
-void LoadSourceText(std::string_view text, SourceLines& source) {
-  source.lines.clear();
-  source.maxLength = 0;
-  source.crlf = false;
-  if (const std::size_t z = text.find(kCtrlZ); z != std::string_view::npos) text = text.substr(0, z);
+std::vector<std::string> SourceLines::Lines() const {
+  std::vector<std::string> out;
+  out.reserve(spans.size());
+  for (std::int32_t i = 0; i < count(); ++i) out.emplace_back((*this)[i]);
+  return out;
+}
 
-  std::size_t start = 0;
-  bool first = true;
-  while (start < text.size()) {
-    std::size_t lf = text.find('\n', start);
-    std::size_t end = (lf == std::string_view::npos) ? text.size() : lf;
-    std::size_t textEnd = end;
-    const bool hasCR = lf != std::string_view::npos && end > start && text[end - 1] == '\r';
-    if (hasCR) --textEnd;
-    if (first) {
-      source.crlf = hasCR;
-      first = false;
-    }
-    AddLine(source, text.substr(start, textEnd - start));
-    if (lf == std::string_view::npos) break;
-    start = lf + 1;
-  }
+void LoadSourceText(std::string_view text, SourceLines& source) {
+  if (const std::size_t z = text.find(kCtrlZ); z != std::string_view::npos) text = text.substr(0, z);
+  source.text.assign(text);
+  SplitLines(source);
 }
 
 int LoadSource(const std::string& path, SourceLines& source) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return errno != 0 ? errno : EIO;
-  std::string bytes;
+  source.text.clear();
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && st.st_size > 0) source.text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) source.text.append(buffer, got);
   // A read error after a successful open is not reported: the text read so far is kept.
   std::fclose(f);
-  LoadSourceText(bytes, source);
+  if (const std::size_t z = source.text.find(kCtrlZ); z != std::string::npos) source.text.resize(z);
+  SplitLines(source);
   return 0;
 }
 
@@ -72,6 +82,8 @@ std::string_view ScanPosition::LineText(std::int32_t index) const {
 }
 
 bool ScanPosition::IsBreakLine(std::string_view text) const {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos || text[first] != '(') return false;
   const std::string_view t = Trim(text);
   if (t.size() < 5) return false;
   if (t.substr(0, 2) != "(*" || t.substr(t.size() - 2) != "*)") return false;
@@ -84,7 +96,7 @@ bool ScanPosition::IsBreakLine(std::string_view text) const {
 void ScanPosition::FetchLine(std::int32_t& index) {
   const std::int32_t count = source == nullptr ? 0 : source->count();
   while (index < count) {
-    const std::string& line = (*source)[index];
+    const std::string_view line = (*source)[index];
     if (!IsBreakLine(line)) {
       currentLine.assign(line);
       return;
@@ -97,8 +109,10 @@ void ScanPosition::FetchLine(std::int32_t& index) {
 }
 
 void ScanPosition::NormaliseLine() {
-  for (char& c : currentLine) {
-    if (c == '\0') c = ' ';
+  if (currentLine.find('\0') != std::string::npos) {
+    for (char& c : currentLine) {
+      if (c == '\0') c = ' ';
+    }
   }
   std::size_t n = currentLine.size();
   while (n > 0 && IsTrimChar(currentLine[n - 1])) --n;

@@ -8,14 +8,22 @@
 
 namespace pastel {
 
-// The lines of a loaded source file, whole (no length limit). An empty line is held as " ".
+// The lines of a loaded source file, whole (no length limit). The text is held once; each line
+// is a view into it. An empty line reads as " ".
 struct SourceLines {
-  std::vector<std::string> lines;
+  std::string text;  // the file's bytes up to a Ctrl-Z
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // [begin, end) of each line in text
   std::int32_t maxLength = 0;  // longest line read, before empty lines became " "
   bool crlf = false;           // the first line ended in CR LF: output uses CR LF too
 
-  std::int32_t count() const { return static_cast<std::int32_t>(lines.size()); }
-  const std::string& operator[](std::int32_t i) const { return lines[static_cast<std::size_t>(i)]; }
+  std::int32_t count() const { return static_cast<std::int32_t>(spans.size()); }
+  std::string_view operator[](std::int32_t i) const {
+    const auto& [begin, end] = spans[static_cast<std::size_t>(i)];
+    if (begin == end) return " ";
+    return std::string_view(text).substr(begin, end - begin);
+  }
+  // Copies of all lines, for callers that want strings.
+  std::vector<std::string> Lines() const;
 };
 
 // Reads a file into lines; 0 on success or the errno of the failed open. LF and CR LF end lines,

@@ -27,30 +27,86 @@ WordTable::WordTable() {
   for (int k = 0; k < tk::Count; ++k) entries_[static_cast<std::size_t>(k)] = kInitialSpellings[static_cast<std::size_t>(k)];
 }
 
-TokenKind WordTable::LookupWord(std::string_view text) const {
-  // Words are only ever reserved words or directives; the word classes below them cannot
-  // match an identifier-shaped text, so the search may start at the first reserved word.
-  // Kind 10 ("end.") cannot equal a word either, because a word holds no dot.
-  if (text.size() > 14) return tk::Unknown;  // longer than "implementation"
-  for (int k = tk::FirstReserved; k <= tk::LastDirective; ++k) {
-    if (SameText(text, entries_[static_cast<std::size_t>(k)]) == 0) return static_cast<TokenKind>(k);
+namespace {
+
+// Open-addressing table of the reserved words and directives, keyed by their upper-case
+// spelling. The run spellings differ from these only in letter case, which the lookup ignores.
+class WordIndex {
+ public:
+  static constexpr std::size_t kLongest = 14;  // "implementation"
+
+  WordIndex() {
+    for (int k = tk::FirstReserved + 1; k <= tk::LastDirective; ++k) {
+      const std::string_view word = kInitialSpellings[static_cast<std::size_t>(k)];
+      std::size_t slot = Hash(word);
+      while (slots_[slot].kind != 0) slot = (slot + 1) & kMask;
+      Slot& s = slots_[slot];
+      s.length = static_cast<std::uint8_t>(word.size());
+      for (std::size_t i = 0; i < word.size(); ++i) s.upper[i] = UpCase(word[i]);
+      s.kind = static_cast<TokenKind>(k);
+    }
   }
-  return tk::Unknown;
+
+  TokenKind Find(std::string_view text) const {
+    if (text.size() < 2 || text.size() > kLongest) return tk::Unknown;
+    char upper[kLongest];
+    for (std::size_t i = 0; i < text.size(); ++i) upper[i] = UpCase(text[i]);
+    const std::string_view key(upper, text.size());
+    for (std::size_t slot = Hash(key);; slot = (slot + 1) & kMask) {
+      const Slot& s = slots_[slot];
+      if (s.kind == 0) return tk::Unknown;
+      if (s.length == key.size() && std::string_view(s.upper, s.length) == key) return s.kind;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSize = 256;
+  static constexpr std::size_t kMask = kSize - 1;
+  struct Slot {
+    char upper[kLongest] = {};
+    std::uint8_t length = 0;
+    TokenKind kind = 0;
+  };
+  // Letter case does not change the hash.
+  static std::size_t Hash(std::string_view word) {
+    std::size_t h = 2166136261u;
+    for (char c : word) h = (h ^ static_cast<unsigned char>(UpCase(c))) * 16777619u;
+    return h & kMask;
+  }
+  std::array<Slot, kSize> slots_{};
+};
+
+}  // namespace
+
+TokenKind WordTable::LookupWord(std::string_view text) const {
+  // Only identifier-shaped words are looked up: entries below the reserved words hold no such
+  // word, and "end." holds a dot, so the first match is always a reserved word or directive.
+  static const WordIndex index;
+  return index.Find(text);
 }
 
 TokenKind LookupPair(char a, char b) {
-  for (int k = tk::NotEqual; k <= tk::DotDot; ++k) {
-    const char* s = kInitialSpellings[static_cast<std::size_t>(k)];
-    if (s[0] == a && s[1] == b) return static_cast<TokenKind>(k);
+  switch (a) {
+    case '<': return b == '>' ? tk::NotEqual : b == '=' ? tk::LessEqual : tk::Unknown;
+    case '>': return b == '=' ? tk::GreaterEqual : tk::Unknown;
+    case ':': return b == '=' ? tk::Assign : tk::Unknown;
+    case '(': return b == '.' ? tk::LParenDot : tk::Unknown;
+    case '.': return b == ')' ? tk::DotRParen : b == '.' ? tk::DotDot : tk::Unknown;
+    default: return tk::Unknown;
   }
-  return tk::Unknown;
 }
 
 TokenKind LookupSingle(char c) {
-  for (int k = tk::LParen; k <= tk::Quote; ++k) {
-    if (kInitialSpellings[static_cast<std::size_t>(k)][0] == c) return static_cast<TokenKind>(k);
-  }
-  return tk::Unknown;
+  // One slot per character value, filled once from the symbol entries.
+  static const std::array<TokenKind, 256> table = [] {
+    std::array<TokenKind, 256> t{};
+    t.fill(tk::Unknown);
+    for (int k = tk::LParen; k <= tk::Quote; ++k) {
+      t[static_cast<unsigned char>(kInitialSpellings[static_cast<std::size_t>(k)][0])] = static_cast<TokenKind>(k);
+    }
+    return t;
+  }();
+  return table[static_cast<unsigned char>(c)];
 }
 
 int SameText(std::string_view a, std::string_view b) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +342,9 @@ struct GoldenCase {
   fs::path input;
   fs::path expected;
 };
+
+// gtest shows a parameter by this; the bytes of the record would tell nobody anything.
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<GoldenCase> FindCases() {
   std::vector<GoldenCase> cases;

@@ -20,7 +20,7 @@ TEST_P(LoadTable, Lines) {
   const LoadCase& c = GetParam();
   SourceLines s;
   LoadSourceText(c.bytes, s);
-  EXPECT_EQ(s.lines, c.lines);
+  EXPECT_EQ(s.Lines(), c.lines);
   EXPECT_EQ(s.maxLength, c.maxLength);
   EXPECT_EQ(s.crlf, c.crlf);
 }
