@@ -111,6 +111,12 @@ void Formatter::TypeSection() {
 }
 
 void Formatter::TypeDenoter() {
+  if (Aborted()) return;
+  // Element types of arrays and sets nest without the block stack; bound them all the same.
+  if (typeDepth >= kMaxTypeDepth) {
+    e_.abort.Abort(ErrorKind::Nest_Error, "Stack overflow");
+    return;
+  }
   ++typeDepth;
   if (Current() == Packed) Step();
   switch (Current()) {

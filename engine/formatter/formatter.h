@@ -22,6 +22,7 @@ enum class BlankPosition { Before, After };
 class Formatter {
  public:
   static constexpr int kMaxDepth = 100;
+  static constexpr int kMaxTypeDepth = 1000;  // nested type denoters (array of array of ...)
 
   explicit Formatter(Engine& engine);
 

@@ -120,6 +120,7 @@ void Formatter::SimpleItem() {
   // Brackets opened since the item's first token: a colon inside them is no label.
   int open = 0;
   for (;;) {
+    if (Aborted()) return;
     while (!AtEnd() && Current() != Else && Current() != End && Current() != Until &&
            Current() != Colon && Current() != Semicolon) {
       if (OpensBracket(Current())) ++open;

@@ -3,6 +3,8 @@
 
 #include "engine/engine.h"
 
+#include <string_view>
+
 namespace pastel {
 
 namespace {
@@ -12,12 +14,29 @@ bool IsWordChar(char c) { return IsIdentChar(c); }
 // A WordTable entry holds at most this many characters.
 constexpr std::size_t kMaxSpelling = 20;
 
+// True when a token ending in last, followed directly by one beginning with next, would be read
+// back as something else: two words as one word, two symbols as a pair symbol or a comment
+// opener, two string literals (or a literal and a # or ^ element) as one literal.
+bool WouldJoin(TokenKind current, char last, char next) {
+  if (next == '\0') return false;
+  if (IsWordChar(last) && IsWordChar(next)) return true;
+  if (current == tk::StrLit && (next == '\'' || next == '#' || next == '^')) return true;
+  const char pair[2] = {last, next};
+  const std::string_view p(pair, 2);
+  return p == "<>" || p == "<=" || p == ">=" || p == ":=" || p == "(." || p == ".)" || p == ".." ||
+         p == "(*" || p == "//" || p == "*)";
+}
+
 }  // namespace
 
 char Emitter::LookaheadFirstChar() const {
   const Token& t = e_.scanner.LookaheadToken;
   if (t.kind == tk::Identifier || t.kind == tk::StrLit || t.kind == tk::NumLit) {
     return t.text.empty() ? '\0' : t.text.front();
+  }
+  if (IsComment(t.kind)) {
+    if (!t.comment || t.comment->isBlank || t.comment->lines.empty() || t.comment->lines.front().empty()) return '\0';
+    return t.comment->lines.front().front();
   }
   if (t.kind >= tk::EndDot && t.kind < tk::Count) {
     const std::string& spelling = e_.words[t.kind];
@@ -77,9 +96,9 @@ void Emitter::EmitToken() {
       w.AppendSpace();
       separated = true;
     }
-    // Two words written with nothing between them would fuse into one.
+    // Two tokens written with nothing between them must not read back as one.
     if (!separated && w.lineBuffer.size() == before && !w.lineBuffer.empty() &&
-        IsWordChar(w.lineBuffer.back()) && IsWordChar(LookaheadFirstChar())) {
+        WouldJoin(k, w.lineBuffer.back(), LookaheadFirstChar())) {
       w.AppendSpace();
     }
   }

@@ -177,15 +177,20 @@ void LineWriter::FlushLine(int level) {
 }
 
 std::string LineWriter::MakeBreakLine(int length) const {
-  const int k = length > 4 ? length - 4 : LineWidth() - 4;
+  // At least one filler character, so that the line is recognised as a break line when read again.
+  const int k = std::max(1, length > 4 ? length - 4 : LineWidth() - 4);
   std::string line = "(*";
-  if (k > 0) line.append(static_cast<std::size_t>(k), e_.settings.filler);
+  line.append(static_cast<std::size_t>(k), e_.settings.filler);
   line.append("*)");
   return line;
 }
 
 void LineWriter::WriteBreakLine() {
   if (e_.formatter.blockDepth > 0 || !e_.settings.breakline) return;
+  // A control character as filler (only a damaged preference file holds one) could end the line
+  // or the text when the output is read again, leaving a comment that was never in the source.
+  const auto filler = static_cast<unsigned char>(e_.settings.filler);
+  if (filler < ' ' && filler != '\t') return;
   if (e_.abort.IsAborted()) return;
   if (!WriteMargin(0)) return;
   WriteLine(MakeBreakLine(0), "Writeln");

@@ -20,7 +20,7 @@ bool Scanner::WithinLine() const {
 
 void Scanner::SkipWhite() {
   crossedLine = false;
-  while (WithinLine() && (Char() == ' ' || Char() == '\t')) ++pos_.column;
+  while (WithinLine() && (Char() == ' ' || Char() == '\t' || Char() == '\0')) ++pos_.column;
   if (!WithinLine()) {
     pos_.NextLine();
     if (!pos_.atEnd) crossedLine = true;

@@ -109,11 +109,8 @@ void ScanPosition::FetchLine(std::int32_t& index) {
 }
 
 void ScanPosition::NormaliseLine() {
-  if (currentLine.find('\0') != std::string::npos) {
-    for (char& c : currentLine) {
-      if (c == '\0') c = ' ';
-    }
-  }
+  // NUL characters stay as they are: between tokens the scanner skips them like blanks, and
+  // inside string literals and comments they are part of the text that must come out unchanged.
   std::size_t n = currentLine.size();
   while (n > 0 && IsTrimChar(currentLine[n - 1])) --n;
   currentLine.resize(n);

@@ -45,7 +45,7 @@ class ScanPosition {
   void FetchLine(std::int32_t& index);
   // True when text is a break line "(*" filler... "*)" made with the current filler.
   bool IsBreakLine(std::string_view text) const;
-  // NULs become blanks, trailing whitespace goes, one blank is appended.
+  // Trailing whitespace goes and one blank is appended.
   void NormaliseLine();
   // Column 1 of the next line that is not a break line.
   void NextLine();

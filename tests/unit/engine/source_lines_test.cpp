@@ -56,7 +56,7 @@ TEST(LoadSource, MissingFileGivesItsErrorCode) {
 
 TEST_F(EngineTest, NormaliseLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"abc   \t", "abc "}, {"   ", " "}, {std::string("a\0b", 3), "a b "}, {"", " "}};
+      {"abc   \t", "abc "}, {"   ", " "}, {std::string("a\0b", 3), std::string("a\0b ", 4)}, {"", " "}};
   for (const auto& [in, out] : cases) {
     engine->pos.currentLine = in;
     engine->pos.NormaliseLine();
