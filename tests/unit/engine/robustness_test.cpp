@@ -1,0 +1,83 @@
+// Inputs and preference records that once hung the formatter, crashed it, or changed the text:
+// each must end, and whatever is written must read back as the same tokens.
+#include <gtest/gtest.h>
+
+#include "unit/engine/engine_fixture.h"
+
+namespace pastel::test {
+namespace {
+
+TEST_F(EngineTest, AbortInsideBracketsAfterAColonEnds) {
+  // The colon inside brackets makes the simple item go on; an abort there must stop it.
+  const FormatResult r = FormatText(*engine, "begin f(a: \x80); end.", Settings{});
+  EXPECT_EQ(r.kind, ErrorKind::Unknown_Token);
+}
+
+TEST_F(EngineTest, DeeplyNestedTypesAbortInsteadOfOverflowingTheStack) {
+  std::string text = "type T = ";
+  for (int i = 0; i < 5000; ++i) text += "array [1..2] of ";
+  text += "Byte;";
+  const FormatResult r = FormatText(*engine, text, Settings{});
+  EXPECT_EQ(r.kind, ErrorKind::Nest_Error);
+  EXPECT_NE(r.report.find("Stack overflow"), std::string::npos);
+}
+
+TEST_F(EngineTest, AbortedTypeDenoterDoesNotRecurse) {
+  const FormatResult r = FormatText(*engine, "type T = set of set \x80 of", Settings{});
+  EXPECT_EQ(r.kind, ErrorKind::Unknown_Token);
+}
+
+struct JoinCase {
+  const char* name;
+  const char* source;
+  const char* mustContain;
+};
+
+class NoJoinTable : public EngineTest, public ::testing::WithParamInterface<JoinCase> {};
+
+TEST_P(NoJoinTable, TokensStayApart) {
+  Settings s;
+  s.breakline = false;
+  s.sparith = s.spcompare = s.sprange = s.spaftercolon = false;
+  const std::string out = Format(GetParam().source, s);
+  EXPECT_NE(out.find(GetParam().mustContain), std::string::npos) << out;
+}
+
+const JoinCase kJoinCases[] = {
+    {"two_literals", "begin s := 'a' 'b' end.", "'a' 'b'"},
+    {"literal_and_control_element", "begin s := 'a' #9 end.", "'a' #9"},
+    {"literal_and_caret_element", "begin s := 'a' ^M end.", "'a' ^M"},
+    {"control_element_and_number", "begin s := #1 2 end.", "#1 2"},
+    {"paren_and_star", "begin x := ( * 2) end.", "( *"},
+    {"slashes", "begin x := a / / b end.", "/ /"},
+    {"less_and_greater", "begin x := a < > b end.", "< >"},
+    {"colon_and_equals", "begin f(x : = b) end.", ": ="},
+    {"dots", "begin x := a . . b end.", ". ."},
+    {"words", "library Foo; begin end.", "library Foo"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, NoJoinTable, ::testing::ValuesIn(kJoinCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(EngineTest, NulBytesInLiteralsAndCommentsAreKept) {
+  Settings s;
+  s.breakline = false;
+  const std::string source("begin s := 'a\0b'; { c\0d } end.", 31);
+  const std::string out = Format(source, s);
+  EXPECT_NE(out.find(std::string("'a\0b'", 5)), std::string::npos);
+  EXPECT_NE(out.find(std::string("{ c\0d }", 7)), std::string::npos);
+}
+
+TEST_F(EngineTest, BreakLinesAlwaysReadBackAsBreakLines) {
+  Settings narrow;
+  narrow.rightm = 3;
+  narrow.Minll = 1;
+  const std::string out = Format("begin end.", narrow);
+  EXPECT_EQ(out.substr(0, out.find('\n')), "(*-*)");
+
+  Settings control;
+  control.filler = '\n';
+  EXPECT_EQ(Format("begin end.", control), "begin\nend.\n") << "no break line made of line ends";
+}
+
+}  // namespace
+}  // namespace pastel::test
