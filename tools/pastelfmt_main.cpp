@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "engine/engine.h"
@@ -20,13 +19,15 @@ int main(int argc, char** argv) {
     }
     settings = pastel::DecodeSettings(bytes);
   }
-  std::ostringstream buffer;
-  buffer << std::cin.rdbuf();
+  std::string input;
+  char chunk[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) input.append(chunk, got);
   pastel::ProgramFiles files;
   files.SetDirectory("/nonexistent/");
   pastel::Engine engine(files);
-  const pastel::FormatResult result = pastel::FormatText(engine, buffer.str(), settings);
-  std::cout << result.output;
+  const pastel::FormatResult result = pastel::FormatText(engine, input, settings);
+  std::fwrite(result.output.data(), 1, result.output.size(), stdout);
   if (result.kind != pastel::ErrorKind::No) {
     std::cerr << result.report << "\n";
     return 1;

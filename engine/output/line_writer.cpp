@@ -44,6 +44,7 @@ void LineWriter::ClearLine() {
   std::fill_n(tokenStart.begin(), used, 0);
   std::fill_n(wrapPoint.begin(), used, 0);
   lineBuffer.clear();
+  firstWrapPoint = 0;
 }
 
 void LineWriter::AppendText(std::string_view text, TokenKind kind) {
@@ -62,6 +63,7 @@ void LineWriter::AppendText(std::string_view text, TokenKind kind) {
   if (kind == tk::LParen || kind == tk::Colon || kind == tk::Equal || kind == tk::Assign) {
     const std::size_t mark = p + text.size() + (e_.layout.spaceAfter.contains(kind) ? 1 : 0);
     wrapPoint[mark] = 1;
+    if (firstWrapPoint == 0 || mark < firstWrapPoint) firstWrapPoint = mark;
   }
   lineBuffer.append(text);
 }
@@ -75,10 +77,9 @@ int LineWriter::ContinuationIndent(int level) const {
   if (s.wrap >= n) return s.wrap;
   const long long limit = static_cast<long long>(LineWidth()) - s.Minll - static_cast<long long>(level) * s.indent;
   if (limit < 1) return s.wrap;
-  for (long long i = 1; i <= limit; ++i) {
-    if (i >= n) return s.wrap;
-    if (wrapPoint[static_cast<std::size_t>(i)]) return static_cast<int>(i);
-  }
+  // The first marked position from 1 on, if it lies within the limit and inside the text.
+  const auto first = static_cast<long long>(firstWrapPoint);
+  if (first >= 1 && first <= limit && first < n) return static_cast<int>(first);
   return s.wrap;
 }
 

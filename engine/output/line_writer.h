@@ -40,6 +40,7 @@ class LineWriter {
   std::string lineBuffer;
   std::vector<std::uint8_t> tokenStart;  // 1 where a token begins: the only break points
   std::vector<std::uint8_t> wrapPoint;   // 1 where continuation lines may align
+  std::size_t firstWrapPoint = 0;        // the lowest position marked in wrapPoint, 0 for none
   bool trimPieces = true;
   std::string lastPiece;
   OutputSink* outputFile = nullptr;

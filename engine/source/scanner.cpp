@@ -67,22 +67,22 @@ void Scanner::ScanNumber() {
 
 // Brace and paren-star comments. The object keeps one line per source line the comment spans.
 void Scanner::ScanComment(bool brace) {
-  comment_ = std::make_shared<CommentLines>();
+  comment_ = CommentRef::Make();
   const auto before = static_cast<std::size_t>(pos_.column - 1);
   comment_->startsLine = Trim(std::string_view(pos_.currentLine).substr(0, before)).empty();
   std::string text;
   for (;;) {
-    if (WithinLine()) {
-      const char c = Char();
-      if (brace && c == '}') break;
-      if (!brace && c == '*' && pos_.column < static_cast<std::int32_t>(pos_.currentLine.size()) &&
-          pos_.currentLine[static_cast<std::size_t>(pos_.column)] == ')') {
-        break;
-      }
-      text.push_back(c);
-      ++pos_.column;
-      continue;
+    // The rest of the line up to the closing bracket, or all of it.
+    const std::string_view line(pos_.currentLine);
+    const auto from = static_cast<std::size_t>(pos_.column - 1);
+    const std::size_t close = from < line.size() ? (brace ? line.find('}', from) : line.find("*)", from))
+                                                 : std::string_view::npos;
+    if (close != std::string_view::npos) {
+      text.append(line.substr(from, close - from));
+      pos_.column = static_cast<std::int32_t>(close + 1);
+      break;
     }
+    if (from < line.size()) text.append(line.substr(from));
     comment_->lines.push_back(std::move(text));
     text.clear();
     pos_.NextLine();
@@ -107,7 +107,7 @@ void Scanner::ScanComment(bool brace) {
 
 // A // comment runs to the end of its source line.
 void Scanner::ScanLineComment() {
-  comment_ = std::make_shared<CommentLines>();
+  comment_ = CommentRef::Make();
   const auto before = static_cast<std::size_t>(pos_.column - 1);
   comment_->startsLine = Trim(std::string_view(pos_.currentLine).substr(0, before)).empty();
   comment_->endsLine = true;
@@ -197,7 +197,7 @@ void Scanner::ScanToken() {
   } else if (e_.settings.keepblank && Trim(pos_.currentLine).empty()) {
     pos_.column = static_cast<std::int32_t>(pos_.currentLine.size()) + 1;
     kind = tk::PComment;
-    comment_ = std::make_shared<CommentLines>();
+    comment_ = CommentRef::Make();
     comment_->isBlank = comment_->startsLine = comment_->endsLine = true;
     comment_->lines.emplace_back(" ");
   } else if (crossedLine) {
@@ -255,7 +255,7 @@ void Scanner::ScanToken() {
 void Scanner::Advance() {
   if (e_.abort.IsAborted()) return;
   CurrentToken.comment.reset();
-  std::swap(CurrentToken, LookaheadToken);
+  swap(CurrentToken, LookaheadToken);
   emitted = false;
   ++e_.advanceSerial;
   if (CurrentToken.kind == tk::LParen) ++pos_.parenDepth;

@@ -53,7 +53,7 @@ class Scanner {
   Engine& e_;
   ScanPosition& pos_;
   std::string text_;  // text of the token being scanned
-  std::shared_ptr<CommentLines> comment_;
+  CommentRef comment_;
   bool unterminated_ = false;
 };
 

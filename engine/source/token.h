@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,38 @@ struct CommentLines {
   bool endsLine = false;    // only whitespace followed it on its last line
   bool startsLine = false;  // only whitespace preceded it on its first line
   bool isBlank = false;     // stands for a blank source line: one line " ", both flags true
+  int references = 0;       // held by CommentRef
+};
+
+// A shared reference to the lines of one comment. The engine is single-threaded, so the count
+// needs no atomic operations; the lines are freed with the last reference.
+class CommentRef {
+ public:
+  CommentRef() = default;
+  static CommentRef Make() { return CommentRef(new CommentLines); }
+  CommentRef(const CommentRef& other) : p_(other.p_) {
+    if (p_ != nullptr) ++p_->references;
+  }
+  CommentRef(CommentRef&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  CommentRef& operator=(CommentRef other) noexcept {
+    std::swap(p_, other.p_);
+    return *this;
+  }
+  friend void swap(CommentRef& a, CommentRef& b) noexcept { std::swap(a.p_, b.p_); }
+  ~CommentRef() { reset(); }
+
+  void reset() {
+    if (p_ != nullptr && --p_->references == 0) delete p_;
+    p_ = nullptr;
+  }
+  CommentLines* get() const { return p_; }
+  CommentLines* operator->() const { return p_; }
+  CommentLines& operator*() const { return *p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  explicit CommentRef(CommentLines* p) : p_(p) { ++p_->references; }
+  CommentLines* p_ = nullptr;
 };
 
 // A plain value; copies share the comment lines and never free them early.
@@ -25,8 +57,19 @@ struct Token {
   std::int32_t col = -1;   // 1-based column just after the token
   std::int32_t depth = 0;  // parenDepth after the token, set when it becomes current
   std::string text;        // source spelling of words, numbers and literals; empty otherwise
-  std::shared_ptr<CommentLines> comment;  // kinds 6 and 7 only
+  CommentRef comment;  // kinds 6 and 7 only
   bool unterminated = false;               // a string literal that ran to the end of its line
+
+  // Member by member: cheaper than the three moves of std::swap.
+  friend void swap(Token& a, Token& b) noexcept {
+    std::swap(a.kind, b.kind);
+    std::swap(a.line, b.line);
+    std::swap(a.col, b.col);
+    std::swap(a.depth, b.depth);
+    a.text.swap(b.text);
+    swap(a.comment, b.comment);
+    std::swap(a.unterminated, b.unterminated);
+  }
 };
 
 }  // namespace pastel

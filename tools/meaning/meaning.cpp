@@ -24,6 +24,9 @@ struct Unit {
   int code = kEnd;
   std::size_t offset = 0;  // where in the text the unit comes from
   Context context = Context::Code;
+  // A code character at which the formatter's scanner begins a new token even with no blank
+  // before it (the x of 1x, $FFx, #8x, ^Gx): a break inserted there keeps the program.
+  bool tokenStart = false;
 };
 
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13) || c == 0; }
@@ -76,6 +79,7 @@ class Lexer {
   enum class State { Code, String, Comment, CommentClose };
   enum class Form { Brace, Paren, Line };
   enum class Hash { None, Start, Dec, Hex };
+  enum class Tok { None, Word, Number, Hex };
 
   unsigned char At(std::size_t i) const { return static_cast<unsigned char>(p_[i]); }
 
@@ -112,11 +116,27 @@ class Lexer {
     if (c == '\n') SkipBreakLines();
   }
 
-  Unit EmitCode(unsigned char c) {
+  Unit EmitCode(unsigned char c, bool tokenStart = false) {
     const std::size_t at = pos_;
     Consume();
     prevWord_ = IsWordChar(c);
-    return {Fold(c), at, Context::Code};
+    return {Fold(c), at, Context::Code, tokenStart};
+  }
+
+  // Whether c goes on with the word, number or hexadecimal number being read.
+  bool Continues(unsigned char c) const {
+    switch (tok_) {
+      case Tok::Word:
+        return IsWordChar(c);
+      case Tok::Number:  // digits, '.', exponent letters, a sign right after an exponent letter
+        return IsDigitChar(c) || c == '.' || c == 'e' || c == 'E' ||
+               ((c == '+' || c == '-') && numberAfterE_);
+      case Tok::Hex:
+        return IsHexChar(c);
+      case Tok::None:
+        break;
+    }
+    return false;
   }
 
   Unit NextInCode() {
@@ -128,6 +148,7 @@ class Lexer {
     if (pos_ >= n_) return {kEnd, n_, Context::Code};
     const unsigned char c = At(pos_);
     const std::size_t at = pos_;
+    if (blank) tok_ = Tok::None;
 
     // Inside a # element: #13 or #$0D.
     if (!blank && hash_ != Hash::None) {
@@ -144,6 +165,8 @@ class Lexer {
     const bool inLiteral = !blank && (litCont_ || hash_ != Hash::None);
     hash_ = Hash::None;
     litCont_ = false;
+    const bool continues = Continues(c);
+    if (!continues) tok_ = Tok::None;
 
     const unsigned char next = pos_ + 1 < n_ ? At(pos_ + 1) : 0;
     switch (c) {
@@ -184,12 +207,22 @@ class Lexer {
       default:
         break;
     }
+    if (continues) {
+      numberAfterE_ = tok_ == Tok::Number && (c == 'e' || c == 'E');
+    } else if (IsDigitChar(c)) {
+      tok_ = Tok::Number;
+      numberAfterE_ = false;
+    } else if (IsWordChar(c)) {
+      tok_ = Tok::Word;
+    } else if (c == '$') {
+      tok_ = Tok::Hex;
+    }
     if (blank && prevWord_ && IsWordChar(c)) {
-      pending_ = EmitCode(c);
+      pending_ = EmitCode(c, !continues);
       hasPending_ = true;
       return {kGap, at, Context::Code};
     }
-    return EmitCode(c);
+    return EmitCode(c, !continues);
   }
 
   Unit BeginComment(Form form) {
@@ -286,6 +319,8 @@ class Lexer {
   bool prevWord_ = false;  // the last unit was a word character of the code
   bool litCont_ = false;   // the last unit ended a literal element
   Hash hash_ = Hash::None;
+  Tok tok_ = Tok::None;  // the word or number that the last code character belongs to
+  bool numberAfterE_ = false;
 
   // Comment state.
   Form form_ = Form::Brace;
@@ -298,25 +333,6 @@ class Lexer {
   std::size_t strEnd_ = 0;
   bool strClosed_ = false;
 };
-
-// What kind of token a run of word characters of the original began as; decides whether a break
-// inserted into the run may separate two tokens.
-enum class Run { None, Ident, Decimal, Hex, CharCode };
-
-bool SplitAllowed(Run run, int next) {
-  switch (run) {
-    case Run::Decimal:  // 1then: a number ends at a letter that is no exponent
-      return (IsLetterChar(next) || next == '_') && next != 'e';
-    case Run::Hex:  // $FFxor
-      return !IsHexChar(next);
-    case Run::CharCode:  // #8else
-      return !IsDigitChar(next);
-    case Run::Ident:
-    case Run::None:
-      break;
-  }
-  return false;
-}
 
 struct Place {
   std::size_t line = 1;
@@ -382,33 +398,18 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
   Lexer lexB(formatted, filler);
   Unit a = lexA.Next();
   Unit b = lexB.Next();
-  Run run = Run::None;
   bool prevWord = false;  // the last original unit taken was a word character of the code
-  int prevCode = -1;      // the last original unit taken, when a code character
   for (;;) {
     if (a.code == b.code) {
       if (a.code == kEnd) return {};
-      const bool word = a.context == Context::Code && IsWordChar(a.code);
-      if (word && !prevWord) {
-        if (prevCode == '$') {
-          run = Run::Hex;
-        } else if (IsDigitChar(a.code)) {
-          run = prevCode == '#' ? Run::CharCode : Run::Decimal;
-        } else {
-          run = Run::Ident;
-        }
-      }
-      prevWord = word;
-      prevCode = a.context == Context::Code && a.code < 256 ? a.code : -1;
+      prevWord = a.context == Context::Code && IsWordChar(a.code);
       a = lexA.Next();
       b = lexB.Next();
       continue;
     }
     if (b.code == kGap && prevWord && a.context == Context::Code && IsWordChar(a.code) &&
-        SplitAllowed(run, a.code)) {
-      // The word after the break is a token of its own.
-      run = Run::Ident;
-      b = lexB.Next();
+        a.tokenStart) {
+      b = lexB.Next();  // the word after the break is a token of its own
       continue;
     }
     const Place pa = PlaceOf(original, a.offset);
