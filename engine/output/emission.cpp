@@ -120,11 +120,14 @@ void Emitter::WriteComment(const CommentLines& comment) {
     return;
   }
   w.FlushLine(level);
-  for (const std::string& line : comment.lines) {
-    w.AppendText(line, tk::Unknown);
+  // Only after the last line may a blank line follow a line too wide for the margins.
+  for (std::size_t i = 0; i < comment.lines.size(); ++i) {
+    w.AppendText(comment.lines[i], tk::Unknown);
     w.trimPieces = false;
+    w.blankAfterWrapAllowed = i + 1 == comment.lines.size();
     w.FlushLine(0);
   }
+  w.blankAfterWrapAllowed = true;
 }
 
 }  // namespace pastel

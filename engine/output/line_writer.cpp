@@ -170,7 +170,7 @@ void LineWriter::FlushLine(int level) {
     indentCols = static_cast<long long>(level) * s.indent + cont;
     avail = width - indentCols;
   }
-  if (s.blankafterwrap && wrapped) {
+  if (s.blankafterwrap && wrapped && blankAfterWrapAllowed) {
     lastPiece = " ";
     if (!WriteLine(" ", "Writeln")) return;
   }

@@ -42,6 +42,8 @@ class LineWriter {
   std::vector<std::uint8_t> wrapPoint;   // 1 where continuation lines may align
   std::size_t firstWrapPoint = 0;        // the lowest position marked in wrapPoint, 0 for none
   bool trimPieces = true;
+  // Off while the lines of a comment are written: a blank line there would become part of it.
+  bool blankAfterWrapAllowed = true;
   std::string lastPiece;
   OutputSink* outputFile = nullptr;
   std::string lineEnd = "\n";

@@ -46,22 +46,34 @@ void Scanner::ScanHexNumber() {
 }
 
 void Scanner::ScanNumber() {
-  // Digits and dots run together, so 1..10 is one number; an exponent may carry a sign.
+  // Digits and dots run together, so 1..10 is one number. An e or E is an exponent only right
+  // after a digit and before a digit or a signed digit: in 0..Emax it begins the name Emax.
+  const std::string& line = pos_.currentLine;
+  const auto at = [&](std::int32_t column) {
+    return column >= 1 && column <= static_cast<std::int32_t>(line.size()) ? line[static_cast<std::size_t>(column - 1)]
+                                                                           : '\0';
+  };
   while (WithinLine()) {
     const char c = Char();
     if (IsDigit(c) || c == '.') {
       text_.push_back(c);
       ++pos_.column;
-    } else if (c == 'e' || c == 'E') {
-      text_.push_back(c);
-      ++pos_.column;
-      if (WithinLine() && (Char() == '+' || Char() == '-')) {
-        text_.push_back(Char());
-        ++pos_.column;
-      }
-    } else {
-      break;
+      continue;
     }
+    if ((c == 'e' || c == 'E') && IsDigit(at(pos_.column - 1))) {
+      const char after = at(pos_.column + 1);
+      const bool signedDigit = (after == '+' || after == '-') && IsDigit(at(pos_.column + 2));
+      if (IsDigit(after) || signedDigit) {
+        text_.push_back(c);
+        ++pos_.column;
+        if (signedDigit) {
+          text_.push_back(after);
+          ++pos_.column;
+        }
+        continue;
+      }
+    }
+    break;
   }
 }
 

@@ -59,6 +59,11 @@ const EmitCase kEmitCases[] = {
      "procedure P; far; forward;", "procedure P; FAR; FORWARD;\n"},
     {"directive_cased_as_reserved_word", [](Settings& s) { s.reservedcase = Upper; },
      "procedure P; far; forward;", "PROCEDURE P; FAR; FORWARD;\n"},
+    {"range_with_a_name_starting_with_e", nullptr, "var a: array[0..Emax] of Byte;",
+     "var\n  a: array [0..Emax] of Byte;\n\n"},
+    {"no_blank_line_inside_a_wide_comment", [](Settings& s) { s.blankafterwrap = true; s.rightm = 40; },
+     "begin\n{ a comment line that is much wider than forty columns\n  second line that is also far too wide for it }\nx end.",
+     "begin\n{ a comment line that is much wider than forty columns\n  second line that is also far too wide for it }\n \n  x\nend.\n"},
     {"crlf_source_gives_crlf_output", nullptr, "begin\r\nx\r\nend.\r\n", "begin\r\n  x\r\nend.\r\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, EmissionTable, ::testing::ValuesIn(kEmitCases),
