@@ -16,6 +16,9 @@ struct EmitCase {
   const char* expected;
 };
 
+void PrintTo(const EmitCase& c, std::ostream* os) { *os << c.name; }
+
+
 
 class EmissionTable : public EngineTest, public ::testing::WithParamInterface<EmitCase> {};
 

@@ -33,6 +33,9 @@ struct JoinCase {
   const char* mustContain;
 };
 
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
+
+
 class NoJoinTable : public EngineTest, public ::testing::WithParamInterface<JoinCase> {};
 
 TEST_P(NoJoinTable, TokensStayApart) {

@@ -13,6 +13,9 @@ struct ScanCase {
   std::vector<std::pair<TokenKind, std::string>> tokens;  // text "" for kinds without text
 };
 
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+
 // "K" renders a token as kind:text for readable failures.
 std::string Render(const std::vector<std::pair<TokenKind, std::string>>& tokens) {
   std::string out;

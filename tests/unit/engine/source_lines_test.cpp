@@ -14,6 +14,9 @@ struct LoadCase {
   bool crlf;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+
 class LoadTable : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadTable, Lines) {
