@@ -137,6 +137,10 @@ void Formatter::ParseItem() {
     case Constructor:
     case Destructor: SubprogramItem(); break;
     case Inline:
+      if (e_.scanner.PeekKind() != LParen) {
+        SimpleItem();
+        break;
+      }
       InlineBlock();
       if (Current() == Semicolon) Step();
       break;

@@ -19,10 +19,13 @@ void Formatter::SubprogramItem() {
   }
 
   const TokenKind k = Current();
-  if (k == Inline) {
+  // inline with its parenthesised code; a bare "inline;" (a later dialect's modifier) is taken
+  // like the other single directives, so that the body after it is not copied as machine code.
+  const bool inlineCode = k == Inline && e_.scanner.PeekKind() == LParen;
+  if (inlineCode) {
     InlineBlock();
   } else {
-    if (k == Export || k == Far || k == Interrupt || k == Near) {
+    if (k == Export || k == Far || k == Interrupt || k == Near || k == Inline) {
       Step();
       Step();
     }

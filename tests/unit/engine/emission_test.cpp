@@ -67,6 +67,9 @@ const EmitCase kEmitCases[] = {
     {"no_blank_line_inside_a_wide_comment", [](Settings& s) { s.blankafterwrap = true; s.rightm = 40; },
      "begin\n{ a comment line that is much wider than forty columns\n  second line that is also far too wide for it }\nx end.",
      "begin\n{ a comment line that is much wider than forty columns\n  second line that is also far too wide for it }\n \n  x\nend.\n"},
+    {"bare_inline_modifier_keeps_the_body_formatted", nullptr,
+     "function F: Integer; inline;\nbegin F:=1 end;\nbegin end.",
+     "function F: Integer; inline;\n  begin\n    F := 1\n  end;\n\nbegin\nend.\n"},
     {"crlf_source_gives_crlf_output", nullptr, "begin\r\nx\r\nend.\r\n", "begin\r\n  x\r\nend.\r\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, EmissionTable, ::testing::ValuesIn(kEmitCases),
