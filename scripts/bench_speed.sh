@@ -11,10 +11,11 @@
 # there, the peak memory of each pastel batch next to the size of its largest file.
 #
 # usage: scripts/bench_speed.sh [--runs N] [--size MB] [BIN_DIR]   (default $PASTEL_BIN_DIR)
+# BENCH_KEEP=1 keeps the scratch folder (corpus, hyperfine JSON exports) and prints its path.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=pastel_batch_lib.bash
+# shellcheck source-path=SCRIPTDIR source=pastel_batch_lib.bash
 source "$here/pastel_batch_lib.bash"
 
 runs=10
@@ -34,7 +35,7 @@ command -v hyperfine >/dev/null || die "hyperfine not found (apt-get install hyp
 command -v ptop >/dev/null || die "ptop not found (apt-get install fp-utils)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-bench.XXXXXX")
-[[ -n ${BENCH_KEEP:-} ]] && echo "scratch folder: $work" || trap 'rm -rf "$work"' EXIT
+if [[ -n ${BENCH_KEEP:-} ]]; then echo "scratch folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
 prog=$work/prog
 make_progdir "$prog"
 

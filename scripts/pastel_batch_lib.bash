@@ -4,8 +4,13 @@
 
 FPCSRC=${FPCSRC:-/usr/share/fpcsrc/3.2.2}
 
-# The default real-code corpus: folders of Debian's fpc-source, relative to FPCSRC.
-REALCODE_DIRS_DEFAULT="packages/fv/src rtl/inc rtl/objpas packages/fcl-base/src"
+# The default real-code corpus: folders of Debian's fpc-source, relative to FPCSRC. Free Vision,
+# the IDE, graph, numlib and paszlib hold the code closest to Turbo Pascal; the compiler's own
+# sources (compiler/, 20 MB in objfpc mode) can be added through REALCODE_DIRS.
+REALCODE_DIRS_DEFAULT="packages/fv/src rtl/inc rtl/objpas packages/fcl-base/src packages/ide
+  packages/graph/src packages/paszlib/src packages/numlib/src packages/hash/src rtl/unix rtl/linux
+  packages/rtl-extra/src packages/rtl-objpas/src packages/fcl-xml/src packages/fcl-image/src
+  packages/regexpr/src packages/fcl-passrc/src packages/fcl-json/src"
 
 die() {
   echo "error: $*" >&2
@@ -143,7 +148,7 @@ gather_corpus() {
   local out=$1 manifest=$2
   shift 2
   local dirs=("$@")
-  ((${#dirs[@]})) || read -r -a dirs <<<"$REALCODE_DIRS_DEFAULT"
+  ((${#dirs[@]})) || read -r -d "" -a dirs <<<"$REALCODE_DIRS_DEFAULT" || true
   [[ -d $FPCSRC ]] || die "$FPCSRC not found: install Debian's fpc-source (scripts/setup.sh)"
   mkdir -p "$out"
   : >"$manifest.unsorted"

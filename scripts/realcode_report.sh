@@ -9,7 +9,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=pastel_batch_lib.bash
+# shellcheck source-path=SCRIPTDIR source=pastel_batch_lib.bash
 source "$here/pastel_batch_lib.bash"
 
 log=$(mktemp "${TMPDIR:-/tmp}/pastel-realcode-report.XXXXXX")
@@ -37,14 +37,19 @@ while read -r rel; do
   out=$work/tp/$(basename "$rel")
   mkdir -p "$out"
   cp "$src" "$out/"
+  mode=$(grep -i -o -m1 '{\$mode *[a-z]*' "$src" | sed 's/{\$mode *//I' | tr '[:upper:]' '[:lower:]' || true)
   if fpc_tp_compile "$out/$(basename "$src")" "$out" "$(dirname "$src")"; then
-    tp_ok=$((tp_ok + 1))
-    echo "  $rel [${sets% }]: COMPILES in TP mode -- look at this abort"
+    if [[ -n $mode ]]; then
+      echo "  $rel [${sets% }]: compiles, but the source switches to {\$mode $mode}"
+    else
+      tp_ok=$((tp_ok + 1))
+      echo "  $rel [${sets% }]: COMPILES in TP mode -- look at this abort"
+    fi
   else
     tp_no=$((tp_no + 1))
     echo "  $rel [${sets% }]: not TP: $(first_fpc_error "$out/fpc.log")"
   fi
 done <"$work/aborted.all"
-echo "aborted units/programs that compile in TP mode: $tp_ok, that do not: $tp_no"
+echo "aborted units and programs that compile in TP mode (no mode switch): $tp_ok, that do not compile: $tp_no"
 echo "scratch folder: $work"
 exit "$status"

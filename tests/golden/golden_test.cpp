@@ -38,10 +38,14 @@ namespace fs = std::filesystem;
 constexpr std::string_view kAbortPrefix = "ABORT: ";
 constexpr std::string_view kSecondRunMarker = "second-run:";
 
-fs::path CasesDir() { return fs::path(PASTEL_SOURCE_DIR) / "tests" / "golden" / "cases"; }
+fs::path CasesDir() {
+  return fs::path(PASTEL_SOURCE_DIR) / "tests" / "golden" / "cases";
+}
 
 // The build directory is the parent of the program directory.
-fs::path ActualDir() { return fs::path(PASTEL_BIN_DIR).parent_path() / "golden-actual"; }
+fs::path ActualDir() {
+  return fs::path(PASTEL_BIN_DIR).parent_path() / "golden-actual";
+}
 
 bool UpdateRequested() {
   const char* v = std::getenv("PASTEL_UPDATE_GOLDEN");
@@ -302,7 +306,9 @@ std::string AsGolden(const pastel::FormatResult& result) {
   return result.output;
 }
 
-bool IsAbortGolden(std::string_view expected) { return expected.starts_with(kAbortPrefix); }
+bool IsAbortGolden(std::string_view expected) {
+  return expected.starts_with(kAbortPrefix);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Running the engine.
@@ -344,7 +350,9 @@ struct GoldenCase {
 };
 
 // gtest shows a parameter by this; the bytes of the record would tell nobody anything.
-void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::vector<GoldenCase> FindCases() {
   std::vector<GoldenCase> cases;
@@ -407,8 +415,8 @@ TEST_P(GoldenTest, FormatsToExpected) {
     std::string_view want = std::string_view(loaded.expected).substr(kAbortPrefix.size());
     while (!want.empty() && (want.back() == '\n' || want.back() == '\r')) want.remove_suffix(1);
     if (result.kind == pastel::ErrorKind::No) {
-      difference = c.expected.string() + ": the run did not abort; expected the report\n  " +
-                   std::string(want) + "\n";
+      difference =
+          c.expected.string() + ": the run did not abort; expected the report\n  " + std::string(want) + "\n";
     } else if (result.report != want) {
       difference = c.expected.string() + ": other report\n  expected: " + std::string(want) +
                    "\n  actual:   " + result.report + "\n";
@@ -433,13 +441,19 @@ TEST_P(GoldenTest, ExpectedFormatsToItself) {
   ASSERT_EQ(loaded.prefsError, "") << c.input.string();
   ASSERT_TRUE(loaded.hasExpected) << "missing " << c.expected.string();
   if (IsAbortGolden(loaded.expected)) GTEST_SKIP() << "the case aborts";
-  if (loaded.input.find(kSecondRunMarker) != std::string::npos) {
-    GTEST_SKIP() << "the case says why its second run differs";
-  }
+  bool mayDiffer = loaded.input.find(kSecondRunMarker) != std::string::npos;
   pastel::FormatResult again = Format(loaded.expected, loaded.settings);
   ASSERT_EQ(again.kind, pastel::ErrorKind::No) << again.report;
+  if (mayDiffer) {
+    // The marker must stay true: a case whose second run no longer differs loses it.
+    if (again.output == loaded.expected) {
+      ADD_FAILURE() << c.input.string() << ": the second run no longer differs; remove the second-run marker";
+      return;
+    }
+    GTEST_SKIP() << "the case says why its second run differs";
+  }
   std::string difference = FirstDifference(c.expected, loaded.expected, again.output);
-  EXPECT_EQ(difference, "") << "second run over the expected output";
+  if (!difference.empty()) ADD_FAILURE() << "second run over the expected output:\n" << difference;
 }
 
 // The expected output, and what the engine produces, hold the same program as the input.

@@ -8,14 +8,15 @@
 # reach the assembler as spelled).
 #
 # usage: compile_check.sh [--sample N] [--keep] [BIN_DIR]   (default $PASTEL_BIN_DIR, N 40)
-# environment: COMPILE_DIRS (folders under the fpc-source tree), PASTEL_JOBS.
+# environment: COMPILE_DIRS (folders under the fpc-source tree), COMPILE_ANY_MODE=1 (also files
+#   that switch to another compiler mode), PASTEL_JOBS.
 #
 # Fails when a reformatted copy does not compile or its assembler differs. Files that abort are
 # counted (the real-code test lists them) but are not failures here.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/pastel_batch_lib.bash
+# shellcheck source-path=SCRIPTDIR/../../scripts source=pastel_batch_lib.bash
 source "$here/../../scripts/pastel_batch_lib.bash"
 
 sample=40
@@ -47,10 +48,16 @@ preference_sets=(
 work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-compile.XXXXXX")
 if ((keep)); then echo "scratch folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
 
-read -r -a dirs <<<"${COMPILE_DIRS:-$REALCODE_DIRS_DEFAULT}"
+read -r -d "" -a dirs <<<"${COMPILE_DIRS:-$REALCODE_DIRS_DEFAULT}" || true
 gather_corpus "$work/corpus" "$work/manifest" "${dirs[@]}"
-# Units and programs only: include files do not compile alone.
-awk -F'\t' '$1 ~ /\.(pas|pp)$/' "$work/manifest" >"$work/candidates"
+# Units and programs only: include files do not compile alone. Files that switch the compiler to
+# another mode ({$mode objfpc}, ...) are not compiled in Turbo Pascal mode and are left out,
+# unless COMPILE_ANY_MODE=1.
+awk -F'\t' '$1 ~ /\.(pas|pp)$/' "$work/manifest" | while IFS=$'\t' read -r flat orig; do
+  if [[ ${COMPILE_ANY_MODE:-0} == 1 ]] || ! grep -qi '{\$mode' "$work/corpus/$flat"; then
+    printf '%s\t%s\n' "$flat" "$orig"
+  fi
+done >"$work/candidates"
 
 # compile_one FLATNAME ORIGINALPATH VARIANT SOURCEFILE: compiles SOURCEFILE under its original
 # base name in $work/c/FLATNAME/VARIANT, include files from the original's folder; prints
@@ -76,10 +83,18 @@ awk -F'\t' -v w="$work" '{ printf "%s\t%s\t%s\t%s\n", $1, $2, "orig", w "/corpus
 LC_ALL=C sort "$work/orig.status" | awk '$2 == "ok" { print $1 }' >"$work/compiling"
 ncand=$(wc -l <"$work/candidates")
 ncomp=$(wc -l <"$work/compiling")
-# An even spread of the compiling files, at most $sample of them.
-awk -v n="$ncomp" -v k="$sample" 'BEGIN { step = n > k ? n / k : 1; next_pick = 0 }
-  { if (NR - 1 >= next_pick) { print; next_pick += step } }' "$work/compiling" | head -n "$sample" >"$work/sample"
-echo "candidates: $ncand units and programs, $ncomp compile alone with fpc -Mtp, sample of $(wc -l <"$work/sample")"
+# Of those, the ones that the default preferences format without an abort (the real-code test
+# lists the aborts); then an even spread of them, at most $sample.
+mkdir -p "$work/pre"
+while read -r flat; do cp "$work/corpus/$flat" "$work/pre/"; done <"$work/compiling"
+make_progdir "$work/preprog"
+batch_all "$work/preprog" "$work/pre" "$work/pre.done" "$work/pre.results"
+awk -F'\t' '$2 == "ok" { print $1 }' "$work/pre.results" | LC_ALL=C sort >"$work/formattable"
+nform=$(wc -l <"$work/formattable")
+awk -v n="$nform" -v k="$sample" 'BEGIN { step = n > k ? n / k : 1; next_pick = 0 }
+  { if (NR - 1 >= next_pick) { print; next_pick += step } }' "$work/formattable" | head -n "$sample" >"$work/sample"
+echo "candidates: $ncand units and programs without a mode switch, $ncomp compile alone with fpc -Mtp, $nform of them" \
+  "format without an abort, sample of $(wc -l <"$work/sample")"
 
 # The assembler with what depends on line numbers and file names left out.
 normalise_asm() {
@@ -90,6 +105,10 @@ normalise_asm() {
     /^[ \t]*\.file[ \t]/ { next }
     /^\.Ll[0-9]+:/ { next }
     { print }' "$1"
+}
+
+unordered_asm() {
+  normalise_asm "$1" | tr '[:upper:]' '[:lower:]' | sed 's/\.l[a-z]*[0-9][0-9]*/.l/g' | LC_ALL=C sort
 }
 
 failed=0
@@ -106,6 +125,7 @@ for entry in "${preference_sets[@]}"; do
   aborted=0
   compiled=0
   identical=0
+  reordered=0
   awk -F'\t' '$2 == "ok" { print $1 }' "$sd/results" >"$sd/ok"
   aborted=$(awk -F'\t' '$2 != "ok"' "$sd/results" | wc -l)
   while read -r flat; do
@@ -129,6 +149,13 @@ for entry in "${preference_sets[@]}"; do
       fi
       if ((nocase)); then
         differs=$(diff <(normalise_asm "$s" | tr '[:upper:]' '[:lower:]') <(normalise_asm "$t" | tr '[:upper:]' '[:lower:]') | head -n 5 || true)
+        # The compiler orders some symbol lists (the exports of a library) by their spelling, so
+        # a change of case may also change their order (and the numbers of their local labels):
+        # the same lines in another order count as the same.
+        if [[ -n $differs ]] && cmp -s <(unordered_asm "$s") <(unordered_asm "$t"); then
+          differs=
+          reordered=$((reordered + 1))
+        fi
       else
         differs=$(diff <(normalise_asm "$s") <(normalise_asm "$t") | head -n 5 || true)
       fi
@@ -141,7 +168,8 @@ for entry in "${preference_sets[@]}"; do
     if ((same)); then identical=$((identical + 1)); fi
   done <"$sd/compile.status"
   echo "set $set_name (${fields[*]:-defaults}): sampled $(wc -l <"$work/sample"), aborted $aborted," \
-    "reformatted copies compiled $compiled, identical assembler $identical, problems $(grep -c -v '^    ' "$sd/problems" || true)"
+    "reformatted copies compiled $compiled, identical assembler $identical (of which symbols reordered by their new case $reordered)," \
+    "problems $(grep -c -v '^    ' "$sd/problems" || true)"
   if [[ -s $sd/problems ]]; then
     sed 's/^/  /' "$sd/problems"
     failed=1

@@ -13,12 +13,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/pastel_batch_lib.bash
+# shellcheck source-path=SCRIPTDIR/../../scripts source=pastel_batch_lib.bash
 source "$here/../../scripts/pastel_batch_lib.bash"
 resolve_bin_dir "${1:-}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-faults.XXXXXX")
-work=$(cd "$work" && pwd -P) # as /proc shows the paths of open files
 cleanup() {
   chmod -R u+rwX "$work" 2>/dev/null || true
   rm -rf "$work"
@@ -154,7 +153,7 @@ count_startup_reads() {
   make_progdir "$prog"
   mkdir -p "$work/calibrate-empty"
   HOLD_HOOK=true run_with_fifo 0 timeout 60 "$prog/pastel" "$work/calibrate-empty/*.pas" /B /S >/dev/null
-  cat "$prog/reads"
+  cat "$prog/reads" 2>/dev/null || echo 0
 }
 
 failures=0

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Reformats real Pascal code (Debian's fpc-source) in batch mode under several preference sets and
 # checks that every file that did not abort still holds the same program (pastelcheck), that its
-# backup is an exact copy of the source, and that CR LF sources stay CR LF and LF sources LF.
+# backup holds the source byte for byte, and that CR LF sources stay CR LF and LF sources LF.
 # A share of the files is turned into DOS text (CR LF and a trailing Ctrl-Z) first. Each output
-# is reformatted once more and the files that change are listed with their first difference.
+# is reformatted once more and the files that change are listed with the kinds of their
+# differences (scripts/second_run_causes.pl) and their first difference. Files that abort are
+# listed with their reports; scripts/realcode_report.sh also says which of them Free Pascal
+# compiles in its Turbo Pascal mode.
 #
 # usage: realcode.sh [--full] [--keep] [BIN_DIR]
 #   BIN_DIR  the build's bin folder (default $PASTEL_BIN_DIR)
@@ -17,7 +20,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/pastel_batch_lib.bash
+# shellcheck source-path=SCRIPTDIR/../../scripts source=pastel_batch_lib.bash
 source "$here/../../scripts/pastel_batch_lib.bash"
 
 full=0
@@ -52,7 +55,7 @@ else
 fi
 
 # The corpus: real files, every third one turned into DOS text.
-read -r -a dirs <<<"${REALCODE_DIRS:-$REALCODE_DIRS_DEFAULT}"
+read -r -d "" -a dirs <<<"${REALCODE_DIRS:-$REALCODE_DIRS_DEFAULT}" || true
 gather_corpus "$work/corpus" "$work/manifest" "${dirs[@]}"
 cut -f1 "$work/manifest" >"$work/names"
 awk 'NR % 3 == 0' "$work/names" >"$work/dos.names"
@@ -118,22 +121,29 @@ meaning_check() {
   echo "$differ"
 }
 
-# line_end_check PAIRS: for each "original<TAB>formatted", a source whose first line ends in
-# CR LF must give an output whose every line ends in CR LF, and any other source an output
-# without CR LF. Prints one line per mismatch.
-line_end_check() {
+# file_checks TRIPLES: for each "original<TAB>formatted<TAB>backup":
+# - a source whose first line ends in CR LF must give an output whose every line ends in CR LF,
+#   and any other source an output without CR LF ("line-end" lines);
+# - the backup holds the source byte for byte, except that a final line without a line end gets
+#   the file's line end when the file holds no Ctrl-Z ("backup" lines).
+file_checks() {
   perl -e '
-    sub slurp { my ($p) = @_; open(my $f, "<:raw", $p) or die "$p: $!"; local $/; my $t = <$f>; return defined $t ? $t : ""; }
-    while (my $pair = <STDIN>) {
-      chomp $pair;
-      my ($orig, $out) = split /\t/, $pair;
+    sub slurp { my ($p) = @_; open(my $f, "<:raw", $p) or return undef; local $/; my $t = <$f>; return defined $t ? $t : ""; }
+    while (my $row = <STDIN>) {
+      chomp $row;
+      my ($orig, $out, $backup) = split /\t/, $row;
       my $o = slurp($orig);
       my $crlf = ($o =~ /^[^\n]*?\r\n/) ? 1 : 0;
       my $t = slurp($out);
       my $lf = ($t =~ tr/\n//);
       my $crlfs = () = $t =~ /\r\n/g;
-      if ($crlf && $crlfs != $lf) { print "$out: CR LF source, but ", $lf - $crlfs, " of $lf output lines end in LF alone\n"; }
-      if (!$crlf && $crlfs) { print "$out: LF source, but $crlfs output lines end in CR LF\n"; }
+      if ($crlf && $crlfs != $lf) { print "line-end\t$out: CR LF source, but ", $lf - $crlfs, " of $lf output lines end in LF alone\n"; }
+      if (!$crlf && $crlfs) { print "line-end\t$out: LF source, but $crlfs output lines end in CR LF\n"; }
+      my $expected = $o;
+      if (length($o) && substr($o, -1) ne "\n" && index($o, "\x1a") < 0) { $expected .= $crlf ? "\r\n" : "\n"; }
+      my $b = slurp($backup);
+      if (!defined $b) { print "backup\t$backup: missing\n"; }
+      elsif ($b ne $expected) { print "backup\t$backup: differs from its source\n"; }
     }' <"$1"
 }
 
@@ -169,18 +179,17 @@ for entry in "${preference_sets[@]}"; do
     echo "$processed of $total files reported by the batch log" >>"$sd/broken.txt"
   fi
 
-  # Backups hold the sources exactly; outputs mean what the sources meant; line ends kept.
-  : >"$sd/backup.txt"
+  # Outputs mean what the sources meant; line ends kept; backups hold the sources.
   : >"$sd/pairs1"
+  : >"$sd/triples1"
   while read -r name; do
-    backup=$(backup_name "$name")
-    if ! cmp -s "$work/corpus/$name" "$sd/out1/$backup"; then
-      echo "$(original_of "$name"): backup $backup differs from the source" >>"$sd/backup.txt"
-    fi
     printf '%s\t%s\n' "$work/corpus/$name" "$sd/out1/$name" >>"$sd/pairs1"
+    printf '%s\t%s\t%s\n' "$work/corpus/$name" "$sd/out1/$name" "$sd/out1/$(backup_name "$name")" >>"$sd/triples1"
   done <"$sd/ok1"
   meaning1=$(meaning_check "$sd/pairs1" "$sd/meaning1.txt")
-  line_end_check "$sd/pairs1" >"$sd/lineends.txt"
+  file_checks "$sd/triples1" >"$sd/filechecks.txt"
+  sed -n 's/^line-end\t//p' "$sd/filechecks.txt" >"$sd/lineends.txt"
+  sed -n 's/^backup\t//p' "$sd/filechecks.txt" >"$sd/backup.txt"
 
   # Second run over the outputs.
   run_pass "$sd" 2 "$sd/ok1" "$sd/out1" "${fields[@]}"
@@ -193,18 +202,22 @@ for entry in "${preference_sets[@]}"; do
       ok)
         if ! cmp -s "$sd/out1/$name" "$sd/out2/$name"; then
           changed=$((changed + 1))
-          {
-            echo "$(original_of "$name"):"
-            first_difference "$sd/out1/$name" "$sd/out2/$name"
-          } >>"$sd/changed.txt"
-          printf '%s\t%s\n' "$sd/out1/$name" "$sd/out2/$name" >>"$sd/pairs2"
+          printf '%s\t%s\t%s\n' "$sd/out1/$name" "$sd/out2/$name" "$name" >>"$sd/pairs2"
         fi
         ;;
       aborted | unreadable) echo "$(original_of "$name"): $report" >>"$sd/aborted2.txt" ;;
       *) echo "$(original_of "$name") (second run): $status: $report" >>"$sd/broken.txt" ;;
     esac
   done <"$sd/2.results"
-  meaning2=$(meaning_check "$sd/pairs2" "$sd/meaning2.txt")
+  cut -f1,2 "$sd/pairs2" >"$sd/pairs2.check"
+  meaning2=$(meaning_check "$sd/pairs2.check" "$sd/meaning2.txt")
+  # Each changed file with the kinds of its differences and its first difference.
+  perl "$here/../../scripts/second_run_causes.pl" <"$sd/pairs2" >"$sd/causes.txt"
+  while IFS=$'\t' read -r name kinds; do
+    [[ $name == total ]] && continue
+    echo "$(original_of "$name"): $kinds"
+    first_difference "$sd/out1/$name" "$sd/out2/$name"
+  done <"$sd/causes.txt" >"$sd/changed.txt"
 
   echo "set $set_name (${fields[*]:-defaults}):" \
     "files $total, aborted $aborted, meaning failures $meaning1, second-run changes $changed" \
@@ -221,7 +234,7 @@ for entry in "${preference_sets[@]}"; do
   print_list "aborted" "$sd/aborted.txt"
   print_list "outputs that abort on the second run" "$sd/aborted2.txt"
   if ((changed > 0)); then
-    echo "  second-run changes ($changed):"
+    echo "  second-run changes ($changed), files per kind of difference: $(sed -n 's/^total\t//p' "$sd/causes.txt")"
     awk -v max="$limit" '/^[^ ]/ { n++ } n <= max' "$sd/changed.txt" | sed 's/^/    /'
     if ((changed > limit)); then echo "    ... $((changed - limit)) more (scripts/realcode_report.sh shows all)"; fi
   fi

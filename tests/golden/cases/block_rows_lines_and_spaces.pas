@@ -1,5 +1,5 @@
-{ prefs: loops.blocknlafter=1 caseblock.blocknlafter=1 declarations.blockspbefore=1 breakline=0 }
-{ Block rows add line breaks after loop and case words and a space before declaration words. }
+{ prefs: loops.blocknlafter=1 caseblock.blocknlafter=1 declarations.blockspbefore=1 beginend.blocknlbefore=0 beginend.blocknlafter=0 breakline=0 }
+{ Block rows add breaks after loop and case words, a space before declaration words; begin keeps its breaks. }
 program P;
 procedure Q(var X: Integer; const Y: Integer);
 begin
