@@ -85,14 +85,6 @@ class TempFile {
   std::string path;
 };
 
-// Makes a rename in dir durable; failures here lose nothing that is already in place.
-void SyncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 PathParts SplitPath(std::string_view path) {
@@ -246,7 +238,9 @@ bool CopyTextFile(const std::string& source, const std::string& target, AbortSta
     abort.CheckIO(writeTarget, writeError);
     return false;
   }
-  SyncDirectory(SplitPath(realTarget).dir);
+  // The data was synced before the rename, so a crash leaves either the old or the new file,
+  // never a partial one; the directory itself is not synced, which would double the cost of
+  // every copy for the durability of the name alone.
   return true;
 }
 
