@@ -216,7 +216,9 @@ void Formatter::FormatFile() {
 }
 
 void Formatter::FinishFile() {
+  e_.writer.holdBreakShapedLines = false;
   e_.writer.FlushLine(0);
+  e_.writer.holdBreakShapedLines = true;
   if (e_.writer.outputFile == &ownedOutput_) {
     const int code = ownedOutput_.Close();
     // A write that failed only when the buffers were flushed still fails the run.

@@ -25,6 +25,43 @@ std::string_view Columns(std::string_view line, std::int32_t from, std::int32_t 
   return line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from));
 }
 
+// Whether a comment is open at the end of a line, as a compiler reads it: a region copied line by
+// line must not end inside a comment, or the text after it would be formatted as code.
+enum class OpenComment { None, Brace, ParenStar };
+
+OpenComment CommentStateAfter(std::string_view line, OpenComment state) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+    switch (state) {
+      case OpenComment::Brace:
+        if (c == '}') state = OpenComment::None;
+        break;
+      case OpenComment::ParenStar:
+        if (c == '*' && next == ')') {
+          state = OpenComment::None;
+          ++i;
+        }
+        break;
+      case OpenComment::None:
+        if (c == '\'') {
+          const std::size_t close = line.find('\'', i + 1);
+          if (close == std::string_view::npos) return state;  // the literal runs to the line end
+          i = close;
+        } else if (c == '{') {
+          state = OpenComment::Brace;
+        } else if (c == '(' && next == '*') {
+          state = OpenComment::ParenStar;
+          ++i;
+        } else if (c == '/' && next == '/') {
+          return state;
+        }
+        break;
+    }
+  }
+  return state;
+}
+
 }  // namespace
 
 void Formatter::CopyVerbatim(const Token& first, const Token& last) {
@@ -133,9 +170,10 @@ void Formatter::VerbatimRegion() {
   if (!sc.emitted && !Aborted()) {
     sc.emitted = true;
     if (marker.comment) e_.emitter.WriteComment(*marker.comment);
-    const std::string_view rest = Columns(pos.LineText(marker.line), marker.col, INT_MAX);
-    if (!Trim(rest).empty()) w.AppendText(rest, Unknown);
   }
+  const std::string_view rest = Columns(pos.LineText(marker.line), marker.col, INT_MAX);
+  if (!Aborted() && !Trim(rest).empty()) w.AppendText(rest, Unknown);
+  OpenComment open = CommentStateAfter(rest, OpenComment::None);
   EndLine();
 
   const std::int16_t savedLeft = e_.settings.leftm;
@@ -143,6 +181,7 @@ void Formatter::VerbatimRegion() {
   sc.RestorePosition(marker);
   const std::int32_t count = pos.source == nullptr ? 0 : pos.source->count();
   std::int32_t i = marker.line + 1;
+  bool ended = false;  // the end marker has been copied
   while (i < count && !Aborted()) {
     pos.FetchLine(i);
     if (pos.atEnd) break;
@@ -150,7 +189,10 @@ void Formatter::VerbatimRegion() {
     w.AppendText(pos.currentLine, Unknown);
     w.trimPieces = false;
     w.FlushLine(0);
-    if (SameTextEq(Trim(pos.currentLine), e_.settings.verbatimend)) break;
+    open = CommentStateAfter(pos.currentLine, open);
+    if (!ended) ended = SameTextEq(Trim(pos.currentLine), e_.settings.verbatimend);
+    // After the end marker, lines are copied on only while a comment the region opened is open.
+    if (ended && open == OpenComment::None) break;
   }
   pos.RestorePosition(i, 1, pos.parenDepth);
   e_.settings.leftm = savedLeft;

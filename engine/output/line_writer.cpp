@@ -143,6 +143,9 @@ void LineWriter::FlushLine(int level) {
   std::size_t n = lineBuffer.size();
   while (n > 1 && lineBuffer[n - 1] == ' ') --n;
   if (n == 0) return;
+  // A line that would read back as a break line (a comment such as (*---*) that shared its source
+  // line with code) would be dropped by the next run: it waits for the text that follows.
+  if (holdBreakShapedLines && ReadsAsBreakLine(std::string_view(lineBuffer).substr(0, n))) return;
 
   bool last = false;
   while (!last) {
@@ -158,6 +161,7 @@ void LineWriter::FlushLine(int level) {
     } else {
       wrapped = true;
       end = ChooseBreak(start, room <= static_cast<long long>(start) ? start : static_cast<std::size_t>(room), n, last);
+      KeepBreakShapesJoined(start, end, n, last);
     }
     const std::string_view chunk = std::string_view(lineBuffer).substr(start, end - start);
     lastPiece.assign(chunk);
@@ -175,6 +179,31 @@ void LineWriter::FlushLine(int level) {
     if (!WriteLine(" ", "Writeln")) return;
   }
   ClearLine();
+}
+
+bool LineWriter::ReadsAsBreakLine(std::string_view text) const {
+  const std::string_view t = Trim(text);
+  if (t.size() < 5 || t[0] != '(' || t[1] != '*' || t[t.size() - 2] != '*' || t.back() != ')') return false;
+  for (std::size_t i = 2; i + 2 < t.size(); ++i) {
+    if (t[i] != e_.settings.filler) return false;
+  }
+  return true;
+}
+
+// Moves a break so that neither the chunk [start, end) nor the rest [end, n) alone reads back as a
+// break line: such a chunk takes the next token too, such a rest stays on this line.
+void LineWriter::KeepBreakShapesJoined(std::size_t start, std::size_t& end, std::size_t n, bool& last) const {
+  const std::string_view line(lineBuffer);
+  while (!last && ReadsAsBreakLine(line.substr(start, end - start))) {
+    std::size_t next = end + 1;
+    while (next < n && !tokenStart[next]) ++next;
+    end = std::min(next, n);
+    last = end == n;
+  }
+  if (!last && ReadsAsBreakLine(line.substr(end, n - end))) {
+    end = n;
+    last = true;
+  }
 }
 
 std::string LineWriter::MakeBreakLine(int length) const {

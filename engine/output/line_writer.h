@@ -44,6 +44,9 @@ class LineWriter {
   bool trimPieces = true;
   // Off while the lines of a comment are written: a blank line there would become part of it.
   bool blankAfterWrapAllowed = true;
+  // While on, a line that would read back as a break line is kept pending (the last flush of a
+  // run writes it all the same).
+  bool holdBreakShapedLines = true;
   std::string lastPiece;
   OutputSink* outputFile = nullptr;
   std::string lineEnd = "\n";
@@ -55,6 +58,8 @@ class LineWriter {
   std::size_t ChooseBreak(std::size_t start, std::size_t end, std::size_t n, bool& last) const;
   bool WriteRaw(std::string_view text, const char* context);
   bool WriteLine(std::string_view text, const char* context);
+  bool ReadsAsBreakLine(std::string_view text) const;
+  void KeepBreakShapesJoined(std::size_t start, std::size_t& end, std::size_t n, bool& last) const;
 
   std::string out_;  // one output line on its way to the sink
   Engine& e_;

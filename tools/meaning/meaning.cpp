@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace pastel {
 namespace {
@@ -10,7 +11,7 @@ constexpr char kCtrlZ = 0x1A;
 
 // Units are characters (0..255) or one of these markers.
 enum Marker : int {
-  kGap = 256,  // blanks stood between two word characters of the code
+  kGap = 256,  // blanks stood between two word characters, or the halves of a symbol such as :=
   kStrOpen,
   kStrClose,
   kComOpen,
@@ -36,6 +37,11 @@ bool IsLetterChar(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z
 bool IsWordChar(int c) { return IsLetterChar(c) || IsDigitChar(c) || c == '_'; }
 bool IsHexChar(int c) {
   return IsDigitChar(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+// The two-character symbols: written apart, their halves are other tokens.
+bool IsPair(int a, int b) {
+  return (a == ':' && b == '=') || (a == '.' && b == '.') || (a == '<' && (b == '>' || b == '=')) ||
+         (a == '>' && b == '=') || (a == '(' && b == '.') || (a == '.' && b == ')');
 }
 int Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 // The characters that may follow a caret in a control-character constant such as ^M.
@@ -75,11 +81,22 @@ class Lexer {
 
   std::size_t Length() const { return n_; }
 
+  // The next unit begins at a caret whose reading depends on whether the formatter was inside
+  // a type (see NextInCode). Next reads it as the pointer symbol unless ForceElement was called.
+  bool AtAmbiguity() const {
+    return state_ == State::Code && !hasPending_ && lit_ == Lit::Chain && hash_ == Hash::None &&
+           pos_ + 1 < n_ && p_[pos_] == '^' && OpensCommentOrString(pos_ + 1);
+  }
+  void ForceElement() { forceElement_ = true; }
+
  private:
   enum class State { Code, String, Comment, CommentClose };
   enum class Form { Brace, Paren, Line };
   enum class Hash { None, Start, Dec, Hex };
   enum class Tok { None, Word, Number, Hex };
+  // After a literal element: none, one of a literal that began with a quote or #, or one of
+  // a chain of caret elements that began a token.
+  enum class Lit { None, Sure, Chain };
 
   unsigned char At(std::size_t i) const { return static_cast<unsigned char>(p_[i]); }
 
@@ -111,6 +128,12 @@ class Lexer {
     }
   }
 
+  bool OpensCommentOrString(std::size_t i) const {
+    const char c = p_[i];
+    const char d = i + 1 < n_ ? p_[i + 1] : '\0';
+    return c == '{' || c == '\'' || (c == '(' && d == '*') || (c == '/' && d == '/');
+  }
+
   void Consume() {
     const char c = p_[pos_++];
     if (c == '\n') SkipBreakLines();
@@ -120,6 +143,7 @@ class Lexer {
     const std::size_t at = pos_;
     Consume();
     prevWord_ = IsWordChar(c);
+    lastCode_ = c;
     return {Fold(c), at, Context::Code, tokenStart};
   }
 
@@ -128,9 +152,17 @@ class Lexer {
     switch (tok_) {
       case Tok::Word:
         return IsWordChar(c);
-      case Tok::Number:  // digits, '.', exponent letters, a sign right after an exponent letter
-        return IsDigitChar(c) || c == '.' || c == 'e' || c == 'E' ||
-               ((c == '+' || c == '-') && numberAfterE_);
+      case Tok::Number: {
+        // Digits and dots; an e or E right after a digit and before a digit or a signed digit
+        // (an exponent), and then its sign. Any other e begins a word: 0..Emax, 2else.
+        if (IsDigitChar(c) || c == '.') return true;
+        if (c == '+' || c == '-') return numberAfterE_;
+        if (c != 'e' && c != 'E') return false;
+        const auto at = [this](std::size_t i) -> unsigned char { return i < n_ ? At(i) : 0; };
+        const unsigned char after = at(pos_ + 1);
+        return pos_ > 0 && IsDigitChar(At(pos_ - 1)) &&
+               (IsDigitChar(after) || ((after == '+' || after == '-') && IsDigitChar(at(pos_ + 2))));
+      }
       case Tok::Hex:
         return IsHexChar(c);
       case Tok::None:
@@ -162,9 +194,9 @@ class Lexer {
       }
     }
     // Right after a literal element a caret starts another element.
-    const bool inLiteral = !blank && (litCont_ || hash_ != Hash::None);
+    const Lit lit = blank ? Lit::None : hash_ != Hash::None ? Lit::Sure : lit_;
     hash_ = Hash::None;
-    litCont_ = false;
+    lit_ = Lit::None;
     const bool continues = Continues(c);
     if (!continues) tok_ = Tok::None;
 
@@ -185,11 +217,21 @@ class Lexer {
         return EmitCode(c);
       case '^': {
         bool element;
-        if (inLiteral) {
+        if (lit != Lit::None) {
           element = pos_ + 1 < n_ && !IsBlank(next);
+          // Inside a type every caret is a pointer, so a chain of carets that began a token
+          // may be pointers instead. The two readings part where the next character opens a
+          // comment or a string; which one the formatter took only it knows (it tracks the
+          // type context), so the comparison tries both (AtAmbiguity).
+          if (element && lit == Lit::Chain && OpensCommentOrString(pos_ + 1)) {
+            element = forceElement_;
+            forceElement_ = false;
+          }
         } else {
-          // A caret element begins a literal only when another element or the end of the
-          // literal's context follows; those are the only cases where the reading matters here.
+          // At the start of a token a caret and a letter (or one of @[\]^_) begin a literal
+          // when one of a few characters follows. The reading matters here only when that is
+          // another element (caret, quote, #), since a caret inside a literal takes whatever
+          // character comes after it.
           element = pos_ + 2 < n_ && IsCaretLetter(next) &&
                     (p_[pos_ + 2] == '^' || p_[pos_ + 2] == '\'' || p_[pos_ + 2] == '#');
         }
@@ -199,8 +241,9 @@ class Lexer {
           pending_ = {Fold(next), at + 1, Context::Code};
           hasPending_ = true;
           prevWord_ = IsWordChar(next);
-          litCont_ = true;
-          return {'^', at, Context::Code};
+          lastCode_ = -1;  // part of the literal: it pairs with nothing
+          lit_ = lit == Lit::None ? Lit::Chain : lit;
+          return {'^', at, Context::Code, true};
         }
         return EmitCode(c);
       }
@@ -217,15 +260,20 @@ class Lexer {
     } else if (c == '$') {
       tok_ = Tok::Hex;
     }
-    if (blank && prevWord_ && IsWordChar(c)) {
-      pending_ = EmitCode(c, !continues);
+    const bool pair = IsPair(lastCode_, c);
+    if (blank && ((prevWord_ && IsWordChar(c)) || pair)) {
+      pending_ = EmitCode(c, true);
       hasPending_ = true;
+      if (pair) lastCode_ = -1;  // ". . ." is ". ." and "."
       return {kGap, at, Context::Code};
     }
-    return EmitCode(c, !continues);
+    Unit u = EmitCode(c, !continues && !pair);
+    if (pair) lastCode_ = -1;  // a symbol takes both its characters: "..." is ".." and "."
+    return u;
   }
 
   Unit BeginComment(Form form) {
+    lastCode_ = -1;
     form_ = form;
     commentStart_ = pos_;
     pendingBlank_ = false;
@@ -273,6 +321,7 @@ class Lexer {
     const std::size_t lineEnd = LineEnd(pos_);
     std::size_t i = start + 1;
     strClosed_ = false;
+    lastCode_ = -1;
     while (i < lineEnd) {
       if (p_[i] == '\'') {
         if (i + 1 < lineEnd && p_[i + 1] == '\'') {
@@ -298,17 +347,18 @@ class Lexer {
   Unit NextInString() {
     if (strPos_ < strEnd_) {
       const unsigned char c = At(strPos_);
-      return {c == 0 ? ' ' : c, strPos_++, Context::String};
+      return {c, strPos_++, Context::String};
     }
     state_ = State::Code;
     pos_ = strEnd_;
-    litCont_ = strClosed_;
+    lit_ = strClosed_ ? Lit::Sure : Lit::None;
     return {kStrClose, strEnd_, Context::String};
   }
 
   const char* p_;
   std::size_t n_;
   char filler_;
+  bool forceElement_ = false;
   std::size_t pos_ = 0;
   State state_ = State::Code;
 
@@ -317,7 +367,8 @@ class Lexer {
 
   // Code state.
   bool prevWord_ = false;  // the last unit was a word character of the code
-  bool litCont_ = false;   // the last unit ended a literal element
+  int lastCode_ = -1;      // the last code character, when no comment or string came after it
+  Lit lit_ = Lit::None;    // the last unit ended a literal element
   Hash hash_ = Hash::None;
   Tok tok_ = Tok::None;  // the word or number that the last code character belongs to
   bool numberAfterE_ = false;
@@ -386,41 +437,87 @@ const char* Reason(const Unit& a, const Unit& b) {
   if (b.code == kEnd) return "the formatted text ends early";
   if (a.context == Context::String || b.context == Context::String) return "string literals differ";
   if (a.context == Context::Comment || b.context == Context::Comment) return "comments differ";
-  if (a.code == kGap) return "words joined";
-  if (b.code == kGap) return "word split";
+  if (a.code == kGap) return "tokens joined";
+  if (b.code == kGap) return "token split";
   return "code differs";
 }
+
+// A place where a caret could be read either way, with everything needed to go on from there
+// with the other reading.
+struct ChoicePoint {
+  Lexer lexA;
+  Lexer lexB;
+  Unit a;
+  Unit b;
+  bool prevCode;
+  bool inOriginal;  // the caret is in the original (else in the formatted text)
+};
+
+// How often the comparison goes back to try the other reading of a caret.
+constexpr int kMaxRetries = 64;
 
 }  // namespace
 
 MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler) {
   Lexer lexA(original, filler);
   Lexer lexB(formatted, filler);
-  Unit a = lexA.Next();
-  Unit b = lexB.Next();
-  bool prevWord = false;  // the last original unit taken was a word character of the code
+  Unit a;
+  Unit b;
+  bool prevCode = false;  // the last original unit taken was a code character
+  std::vector<ChoicePoint> choices;
+  const auto pullA = [&] {
+    if (lexA.AtAmbiguity()) choices.push_back({lexA, lexB, a, b, prevCode, true});
+    a = lexA.Next();
+  };
+  const auto pullB = [&] {
+    if (lexB.AtAmbiguity()) choices.push_back({lexA, lexB, a, b, prevCode, false});
+    b = lexB.Next();
+  };
+
+  MeaningResult furthest;
+  std::size_t furthestOffset = 0;
+  int retries = 0;
+  pullA();
+  pullB();
   for (;;) {
     if (a.code == b.code) {
       if (a.code == kEnd) return {};
-      prevWord = a.context == Context::Code && IsWordChar(a.code);
+      prevCode = a.context == Context::Code && a.code < 256;
+      pullA();
+      pullB();
+      continue;
+    }
+    if (b.code == kGap && prevCode && a.context == Context::Code && a.code < 256 && a.tokenStart) {
+      pullB();  // the break falls between two tokens
+      continue;
+    }
+    if (furthest.same || a.offset > furthestOffset) {
+      const Place pa = PlaceOf(original, a.offset);
+      const Place pb = PlaceOf(formatted, b.offset);
+      furthest.same = false;
+      furthest.message = "original " + std::to_string(pa.line) + ":" + std::to_string(pa.col) +
+                         ", formatted " + std::to_string(pb.line) + ":" + std::to_string(pb.col) +
+                         ": " + Reason(a, b) + ": " + Excerpt(original, a.offset, lexA.Length()) +
+                         " vs " + Excerpt(formatted, b.offset, lexB.Length());
+      furthestOffset = a.offset;
+    }
+    // Go back to the last caret read as a pointer and read it as a literal element instead.
+    if (choices.empty() || ++retries > kMaxRetries) return furthest;
+    const ChoicePoint c = choices.back();
+    choices.pop_back();
+    lexA = c.lexA;
+    lexB = c.lexB;
+    a = c.a;
+    b = c.b;
+    prevCode = c.prevCode;
+    if (c.inOriginal) {
+      lexA.ForceElement();
       a = lexA.Next();
+      pullB();
+    } else {
+      lexB.ForceElement();
       b = lexB.Next();
-      continue;
     }
-    if (b.code == kGap && prevWord && a.context == Context::Code && IsWordChar(a.code) &&
-        a.tokenStart) {
-      b = lexB.Next();  // the word after the break is a token of its own
-      continue;
-    }
-    const Place pa = PlaceOf(original, a.offset);
-    const Place pb = PlaceOf(formatted, b.offset);
-    MeaningResult result;
-    result.same = false;
-    result.message = "original " + std::to_string(pa.line) + ":" + std::to_string(pa.col) +
-                     ", formatted " + std::to_string(pb.line) + ":" + std::to_string(pb.col) +
-                     ": " + Reason(a, b) + ": " + Excerpt(original, a.offset, lexA.Length()) +
-                     " vs " + Excerpt(formatted, b.offset, lexB.Length());
-    return result;
   }
 }
 

@@ -7,17 +7,18 @@
 //   VT, FF, NUL) removed, letters compared without regard to case;
 // - string literals: quote strings compared character for character (a doubled quote stays
 //   doubled; an unterminated quote string runs to the end of its line, trailing blanks not
-//   counted; a NUL counts as a space, since the formatter's line store turns NUL into space);
+//   counted; a NUL is a character like any other there);
 // - comments: `{...}`, `(*...*)` and `//` to the end of the line, their text (delimiters
 //   included) compared with every run of blanks and line ends folded into one blank and blanks
 //   at the very start and end dropped, because the writer re-indents comment lines.
 //
 // Break lines (a line that, trimmed, is "(*", one or more filler characters and "*)") are left out
 // of both texts, wherever they stand, and so are blank lines. Two letters, digits or underscores
-// that stood apart in the source must stay apart in the result (fused words change the program).
-// The reverse, a break inserted inside a run of word characters, is accepted only where the run
-// holds two tokens (a number followed by a word, as in `1then` or `#8else`); a split identifier or
-// number is a difference.
+// that stood apart in the source must stay apart in the result (fused words change the program),
+// and so must the halves of the symbols := .. <> <= >= (. .) . The reverse, a break inserted
+// between two such characters, is accepted only where the source's characters already form two
+// tokens (a number followed by a word, as in `1then`, `2else` or `#8else`); a split identifier,
+// number or symbol is a difference.
 //
 // `#` and `^` elements of string literals go through the code comparison: the formatter's scanner
 // may read `^M` as a literal in one place and as `^` and `M` in another, with the same characters.

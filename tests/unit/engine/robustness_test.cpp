@@ -84,3 +84,27 @@ TEST_F(EngineTest, BreakLinesAlwaysReadBackAsBreakLines) {
 
 }  // namespace
 }  // namespace pastel::test
+
+namespace pastel::test {
+namespace {
+
+TEST_F(EngineTest, CommentShapedLikeABreakLineNeverStandsAlone) {
+  // Alone on an output line it would be dropped as a break line by the next run.
+  Settings s;
+  s.breakline = false;
+  for (const char* source : {"begin\n  x := 1;\n  (*---*) y := 2;\nend.", "begin (*---*)\n  y := 2;\nend."}) {
+    const std::string out = Format(source, s);
+    EXPECT_NE(out.find("(*---*)y := 2;"), std::string::npos) << out;
+    EXPECT_EQ(Format(out, s), out) << "the second run keeps the comment";
+  }
+}
+
+TEST_F(EngineTest, RegionThatLeavesACommentOpenIsCopiedUntilItCloses) {
+  Settings s;
+  s.breakline = false;
+  const std::string out = Format("begin\n{+e}\n(* open\n{-e}\nx:=1; *)\ny:=2\nend.", s);
+  EXPECT_EQ(out, "begin\n{+e}\n(* open\n{-e}\nx:=1; *)\n  y := 2\nend.\n");
+}
+
+}  // namespace
+}  // namespace pastel::test
