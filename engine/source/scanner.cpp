@@ -20,7 +20,9 @@ bool Scanner::WithinLine() const {
 
 void Scanner::SkipWhite() {
   crossedLine = false;
+  const std::int32_t from = pos_.column;
   while (WithinLine() && (Char() == ' ' || Char() == '\t' || Char() == '\0')) ++pos_.column;
+  skippedBlank_ = pos_.column != from;
   if (!WithinLine()) {
     pos_.NextLine();
     if (!pos_.atEnd) crossedLine = true;
@@ -259,6 +261,7 @@ void Scanner::ScanToken() {
   t.text.swap(text_);
   t.comment = std::move(comment_);
   t.unterminated = unterminated_;
+  t.spaced = skippedBlank_ || crossedLine;
   if (kind == tk::Unknown) {
     e_.abort.Abort(ErrorKind::Unknown_Token, "before character position " + std::to_string(pos_.column));
   }
@@ -273,9 +276,12 @@ void Scanner::Advance() {
   if (CurrentToken.kind == tk::LParen) ++pos_.parenDepth;
   if (CurrentToken.kind == tk::RParen) --pos_.parenDepth;
   CurrentToken.depth = pos_.parenDepth;
+  bool lineEnd = false;
   do {
     ScanToken();
+    lineEnd = lineEnd || LookaheadToken.kind == tk::NewLine;
   } while (LookaheadToken.kind == tk::NewLine);
+  if (lineEnd) LookaheadToken.spaced = true;
 }
 
 TokenKind Scanner::PeekKind(bool skipLineEnds) {

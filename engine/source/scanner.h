@@ -55,6 +55,7 @@ class Scanner {
   std::string text_;  // text of the token being scanned
   CommentRef comment_;
   bool unterminated_ = false;
+  bool skippedBlank_ = false;  // the last SkipWhite passed over blanks
 };
 
 }  // namespace pastel

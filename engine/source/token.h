@@ -59,6 +59,7 @@ struct Token {
   std::string text;        // source spelling of words, numbers and literals; empty otherwise
   CommentRef comment;  // kinds 6 and 7 only
   bool unterminated = false;               // a string literal that ran to the end of its line
+  bool spaced = false;  // blanks or a line end stood between it and the token before in the source
 
   // Member by member: cheaper than the three moves of std::swap.
   friend void swap(Token& a, Token& b) noexcept {
@@ -69,6 +70,7 @@ struct Token {
     a.text.swap(b.text);
     swap(a.comment, b.comment);
     std::swap(a.unterminated, b.unterminated);
+    std::swap(a.spaced, b.spaced);
   }
 };
 

@@ -57,6 +57,7 @@ const JoinCase kJoinCases[] = {
     {"colon_and_equals", "begin f(x : = b) end.", ": ="},
     {"dots", "begin x := a . . b end.", ". ."},
     {"words", "library Foo; begin end.", "library Foo"},
+    {"adjacent_in_the_source_stay_adjacent", "begin a(.3.) := 1 end.", "(.3.)"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, NoJoinTable, ::testing::ValuesIn(kJoinCases),
                          [](const auto& p) { return std::string(p.param.name); });
