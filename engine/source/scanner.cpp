@@ -57,6 +57,8 @@ void Scanner::ScanNumber() {
   };
   while (WithinLine()) {
     const char c = Char();
+    // A dot before ")" is the closing bracket ".)", as in a(.1.), not part of the number.
+    if (c == '.' && at(pos_.column + 1) == ')') break;
     if (IsDigit(c) || c == '.') {
       text_.push_back(c);
       ++pos_.column;

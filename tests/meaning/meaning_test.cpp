@@ -31,6 +31,8 @@ const Row kRows[] = {
     {"Ctrl-Z ends the text", "x := 1;\r\n\x1A" "garbage", "x := 1;\n", true},
     {"text before Ctrl-Z still counts", "x := 1;\x1A", "x := 2;", false},
     {"range spacing", "a[1..10]", "a[1 .. 10]", true},
+    {"runs of dots pair from the left after a blank", "..... ...", ".. .. . .. .", true},
+    {"a split pair in a run of dots", "....", ". .. .", false},
 
     // Case of code and literals.
     {"case of words", "BEGIN WriteLn(X) END.", "begin writeln(x) end.", true},

@@ -264,7 +264,7 @@ class Lexer {
     if (blank && ((prevWord_ && IsWordChar(c)) || pair)) {
       pending_ = EmitCode(c, true);
       hasPending_ = true;
-      if (pair) lastCode_ = -1;  // ". . ." is ". ." and "."
+      // The blank kept the two apart: c begins a new token and may pair with what follows it.
       return {kGap, at, Context::Code};
     }
     Unit u = EmitCode(c, !continues && !pair);
