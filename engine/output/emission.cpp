@@ -16,13 +16,12 @@ constexpr std::size_t kMaxSpelling = 20;
 
 // True when a token ending in last, followed directly by one beginning with next, would be read
 // back as something else: two words as one word, two symbols as a pair symbol or a comment
-// opener, two string literals (or a literal and a # or ^ element) as one literal. Only two words
-// are always kept apart; the others only when the source had something between them, since text
-// that stood together in the source reads the same when it is written together again.
+// opener, two string literals (or a literal and a # or ^ element) as one literal. Only tokens that
+// stood apart in the source are kept apart: text that stood together there reads the same when
+// it is written together again, and a blank put into it could split what a compiler reads as one.
 bool WouldJoin(TokenKind current, char last, char next, bool apartInSource) {
-  if (next == '\0') return false;
+  if (next == '\0' || !apartInSource) return false;
   if (IsWordChar(last) && IsWordChar(next)) return true;
-  if (!apartInSource) return false;
   if (current == tk::StrLit && (next == '\'' || next == '#' || next == '^')) return true;
   const char pair[2] = {last, next};
   const std::string_view p(pair, 2);
