@@ -112,9 +112,7 @@ bool LineWriter::WriteRaw(std::string_view text, const char* context) {
 }
 
 bool LineWriter::WriteLine(std::string_view text, const char* context) {
-  out_.assign(text);
-  out_.append(lineEnd);
-  return WriteRaw(out_, context);
+  return WriteRaw(text, context) && WriteRaw(lineEnd, context);
 }
 
 bool LineWriter::WriteMargin(int count) {

@@ -61,7 +61,6 @@ class LineWriter {
   bool ReadsAsBreakLine(std::string_view text) const;
   void KeepBreakShapesJoined(std::size_t start, std::size_t& end, std::size_t n, bool& last) const;
 
-  std::string out_;  // one output line on its way to the sink
   Engine& e_;
 };
 
