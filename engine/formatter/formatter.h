@@ -75,6 +75,7 @@ class Formatter {
 
   // Verbatim copying.
   void CopyVerbatim(const Token& first, const Token& last);
+  void CopySkippedText(const Token& first);
   void InlineBlock();
   void AsmBlock();
   void InterfaceSkip();

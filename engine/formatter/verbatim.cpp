@@ -107,6 +107,18 @@ void Formatter::CopyVerbatim(const Token& first, const Token& last) {
   w.widthOverride = savedWidth;
 }
 
+// The current token is the last one skipped: the text from first to it is copied on a line of
+// its own and scanning resumes behind it, with the token after it current.
+void Formatter::CopySkippedText(const Token& first) {
+  Scanner& sc = e_.scanner;
+  const Token last = sc.CurrentToken;
+  const Token after = sc.LookaheadToken;
+  EndLine();
+  CopyVerbatim(first, last);
+  e_.pos.RestorePosition(after.line, after.col, e_.pos.parenDepth);
+  sc.Advance();
+}
+
 void Formatter::InlineBlock() {
   Scanner& sc = e_.scanner;
   Token first = sc.CurrentToken;
@@ -114,12 +126,7 @@ void Formatter::InlineBlock() {
   do {
     sc.Advance();
   } while (Current() != RParen && !AtEnd());
-  const Token last = sc.CurrentToken;
-  const Token after = sc.LookaheadToken;
-  EndLine();
-  CopyVerbatim(first, last);
-  e_.pos.RestorePosition(after.line, after.col, e_.pos.parenDepth);
-  sc.Advance();
+  CopySkippedText(first);
   if (Current() == Semicolon) Step();
 }
 
@@ -133,12 +140,7 @@ void Formatter::AsmBlock() {
     sc.Advance();
     // "@End" is a label in the assembler text, not the end of the block.
   } while (!(Current() == End && previous != At) && !AtEnd());
-  const Token last = sc.CurrentToken;
-  const Token after = sc.LookaheadToken;
-  EndLine();
-  CopyVerbatim(first, last);
-  e_.pos.RestorePosition(after.line, after.col, e_.pos.parenDepth);
-  sc.Advance();
+  CopySkippedText(first);
   if (Current() == Semicolon) Step();
   EndLine();
 }
@@ -150,12 +152,7 @@ void Formatter::InterfaceSkip() {
   while (sc.LookaheadToken.kind != Implementation && sc.LookaheadToken.kind != EndFile && !AtEnd()) {
     sc.Advance();
   }
-  const Token last = sc.CurrentToken;
-  const Token after = sc.LookaheadToken;
-  EndLine();
-  CopyVerbatim(first, last);
-  e_.pos.RestorePosition(after.line, after.col, e_.pos.parenDepth);
-  sc.Advance();
+  CopySkippedText(first);
   EndLine();
   BlankLine(Implementation, BlankPosition::Before);
 }
