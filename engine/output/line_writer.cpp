@@ -180,7 +180,11 @@ void LineWriter::FlushLine(int level) {
 }
 
 bool LineWriter::ReadsAsBreakLine(std::string_view text) const {
-  const std::string_view t = Trim(text);
+  // Most lines fail at their last character; only then is the whole line looked at.
+  std::size_t end = text.size();
+  while (end > 0 && IsTrimChar(text[end - 1])) --end;
+  if (end < 5 || text[end - 1] != ')') return false;
+  const std::string_view t = Trim(text.substr(0, end));
   if (t.size() < 5 || t[0] != '(' || t[1] != '*' || t[t.size() - 2] != '*' || t.back() != ')') return false;
   for (std::size_t i = 2; i + 2 < t.size(); ++i) {
     if (t[i] != e_.settings.filler) return false;

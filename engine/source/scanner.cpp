@@ -260,7 +260,6 @@ void Scanner::ScanToken() {
   t.kind = kind;
   t.line = pos_.lineIndex;
   t.col = pos_.column;
-  t.text.swap(text_);
   t.comment = std::move(comment_);
   t.unterminated = unterminated_;
   t.spaced = skippedBlank_ || crossedLine;

@@ -52,7 +52,7 @@ class Scanner {
 
   Engine& e_;
   ScanPosition& pos_;
-  std::string text_;  // text of the token being scanned
+  std::string& text_ = LookaheadToken.text;  // the token being scanned is built in place
   CommentRef comment_;
   bool unterminated_ = false;
   bool skippedBlank_ = false;  // the last SkipWhite passed over blanks
