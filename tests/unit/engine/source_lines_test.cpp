@@ -1,6 +1,10 @@
 // Loading lines (DOS and Unix text files), normalising, break lines and the scan position.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "unit/engine/engine_fixture.h"
 
 namespace pastel::test {
@@ -106,6 +110,43 @@ TEST_F(EngineTest, ManyLinesAreCountedIn32Bits) {
   text += "y }";
   const FormatResult r = FormatText(*engine, text, Settings{});
   EXPECT_EQ(r.report, "Abort at line 40001. Unknown_Token -- before character position 4");
+}
+
+}  // namespace
+}  // namespace pastel::test
+
+namespace pastel::test {
+namespace {
+
+TEST(LoadSource, LargeBinaryFileLosesNoByte) {
+  // 100 MB of arbitrary bytes (NUL and high bytes included; no CR and no Ctrl-Z, which have
+  // meanings of their own) come back line by line, every byte in place.
+  std::string bytes(100u << 20, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : bytes) {
+    state = state * 1103515245u + 12345u;
+    char b = static_cast<char>(state >> 24);
+    if (b == '\r' || b == 26) b = 'x';
+    c = b;
+  }
+  const std::string path = "/tmp/pastel-large-" + std::to_string(::getpid()) + ".bin";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
+  SourceLines s;
+  ASSERT_EQ(LoadSource(path, s), 0);
+  std::remove(path.c_str());
+  std::string joined;
+  joined.reserve(bytes.size());
+  for (std::size_t i = 0; i < s.spans.size(); ++i) {
+    if (i > 0) joined.push_back('\n');
+    joined.append(s.text, s.spans[i].first, s.spans[i].second - s.spans[i].first);
+  }
+  if (!bytes.empty() && bytes.back() == '\n') joined.push_back('\n');
+  EXPECT_TRUE(joined == bytes) << "a byte was lost or changed";
 }
 
 }  // namespace
