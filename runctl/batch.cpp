@@ -134,7 +134,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   log << "*** " << MemoryLine() << "\n";
   abort.batchLog = &log;
 
-  // Parameter 1 is the specification even when it is an option parameter.
+  // Parameter 1 is the file pattern even when it is an option parameter.
   const std::string spec = args.size() > 1 ? args[1] : std::string();
   const PathParts specParts = SplitPath(spec);
   const std::string scratchPath = engine.files.ProgramFileName(".TMP");

@@ -117,7 +117,7 @@ TEST_P(BatchRun, ReformatsEveryMatchInByteOrderAndKeepsBackups) {
   EXPECT_EQ(Get("B.~as"), kSecond);
   // The scratch file stays and holds the last file's output.
   EXPECT_EQ(ReadBytes(box.ScratchPath()), first);
-  // Files the specification does not match are left alone.
+  // Files the pattern does not match are left alone.
   EXPECT_EQ(Get("notes.txt"), "x:=1\n");
   EXPECT_EQ(Get(".hidden.pas"), kThird);
   EXPECT_FALSE(Exists(".hidden.~as"));
@@ -207,7 +207,7 @@ TEST_P(BatchRun, SpecificationsThatMatchNothingProcessNothing) {
   const EmptyBatchCase cases[] = {
       {"no such files", {folder + "/*.inc", "/B"}},
       {"no such folder", {folder + "/missing/*.pas", "/B"}},
-      // The first parameter is the specification even when it is an option.
+      // The first parameter is the file pattern even when it is an option.
       {"switch first", {"/B", folder + "/*.pas"}},
       {"folder itself", {folder, "/B"}},
   };
