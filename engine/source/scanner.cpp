@@ -57,8 +57,18 @@ void Scanner::ScanNumber() {
   };
   while (WithinLine()) {
     const char c = Char();
-    // A dot before ")" is the closing bracket ".)", as in a(.1.), not part of the number.
-    if (c == '.' && at(pos_.column + 1) == ')') break;
+    // Dots pair up from the left as ".."; an odd dot left before ")" is the closing bracket ".)",
+    // as in a(.1.), and not part of the number.
+    if (c == '.') {
+      std::int32_t run = 1;
+      while (at(pos_.column + run) == '.') ++run;
+      const bool bracketLeft = at(pos_.column + run) == ')' && run % 2 == 1;
+      const std::int32_t taken = bracketLeft ? run - 1 : run;
+      text_.append(static_cast<std::size_t>(taken), '.');
+      pos_.column += taken;
+      if (bracketLeft) break;
+      continue;
+    }
     if (IsDigit(c) || c == '.') {
       text_.push_back(c);
       ++pos_.column;

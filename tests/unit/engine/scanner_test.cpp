@@ -44,6 +44,8 @@ const ScanCase kScanCases[] = {
     {"range_number", "1..10 a..b", {{NumLit, "1..10"}, {Identifier, "a"}, {DotDot, ""}, {Identifier, "b"}}},
     {"reals", "1.5e-3 1E+5 2.3.4 2e8", {{NumLit, "1.5e-3"}, {NumLit, "1E+5"}, {NumLit, "2.3.4"}, {NumLit, "2e8"}}},
     {"dot_bracket_after_a_number", "a(.1.)", {{Identifier, "a"}, {LParenDot, ""}, {NumLit, "1"}, {DotRParen, ""}}},
+    {"range_dots_before_a_bracket", "1..) 1...)",
+     {{NumLit, "1.."}, {RParen, ""}, {NumLit, "1.."}, {DotRParen, ""}}},
     {"exponent_needs_digits", "0..Emax 1e 5E-x",
      {{NumLit, "0.."}, {Identifier, "Emax"}, {NumLit, "1"}, {Identifier, "e"}, {NumLit, "5"}, {Identifier, "E"},
       {Minus, ""}, {Identifier, "x"}}},
