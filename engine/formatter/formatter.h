@@ -105,7 +105,6 @@ class Formatter {
   Engine& e_;
   const Token* current_;  // the scanner's CurrentToken, which keeps its address for good
   FileSink ownedOutput_;
-  std::string outputName_;
   // The stray-word guard: the token the previous ParseItem began with.
   std::int64_t lastItemSerial_ = -1;
 };

@@ -165,7 +165,6 @@ void Formatter::ParseItem() {
 
 void Formatter::StartFile(const SourceLines& source, const std::string& outputName) {
   ResetRun(source);
-  outputName_ = outputName;
   e_.writer.outputFile = &ownedOutput_;
   if (e_.abort.CheckIO("Open " + outputName, ownedOutput_.Open(outputName))) return;
   BeginScan();
@@ -173,7 +172,6 @@ void Formatter::StartFile(const SourceLines& source, const std::string& outputNa
 
 void Formatter::StartFile(const SourceLines& source, OutputSink& output) {
   ResetRun(source);
-  outputName_.clear();
   e_.writer.outputFile = &output;
   BeginScan();
 }
