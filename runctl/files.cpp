@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -129,75 +130,149 @@ bool BackupExists(const std::string& source, char backupext) {
   return backup == source || FileExists(backup);
 }
 
-bool CopyTextFile(const std::string& source, const std::string& target, AbortState& abort) {
-  const std::string openTarget = "Open " + target;
+// A copy written to a temporary file beside its target and not yet put in place. Failures are
+// kept as the context and error code that CheckIO reports, so that a caller may report them later.
+struct PendingCopy {
+  TempFile temp;
+  std::string realTarget;  // the file finally replaced: through a symbolic link, the file it names
+  std::string errorContext;
+  int error = 0;
+  bool synced = false;
 
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    abort.CheckIO("Open " + source, errno);
+  bool Fail(std::string context, int code) {
+    errorContext = std::move(context);
+    error = code;
+    temp.Discard();
     return false;
   }
-  struct stat sourceStat {};
-  if (::fstat(in, &sourceStat) != 0) sourceStat.st_mode = S_IRUSR | S_IWUSR;
+};
 
-  // The file that is finally replaced: through a symbolic link, the file it names, so the link
-  // stays a link.
-  std::string realTarget = target;
+namespace {
+
+// True when the existing target may be replaced; otherwise the refusal's error code is set.
+// A read-only target is refused as the program would fail to open it for writing, although a
+// rename would otherwise replace it.
+bool MayReplace(const struct stat& targetStat, const std::string& realTarget, int& refusal) {
+  if (S_ISDIR(targetStat.st_mode)) {
+    refusal = EISDIR;
+    return false;
+  }
+  if (::access(realTarget.c_str(), W_OK) != 0) {
+    refusal = errno;
+    return false;
+  }
+  return true;
+}
+
+// Looks the target up: whether it exists and, through a symbolic link, the file it names.
+// 0 or the errno of a failed look-up other than a missing file.
+int LocateTarget(const std::string& target, std::string& realTarget, struct stat& targetStat, bool& exists) {
+  realTarget = target;
+  exists = false;
+  if (::lstat(target.c_str(), &targetStat) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISLNK(targetStat.st_mode)) {
+    exists = true;
+    return 0;
+  }
+  if (::stat(target.c_str(), &targetStat) != 0) return errno == ENOENT ? 0 : errno;
+  exists = true;
+  if (char* resolved = ::realpath(target.c_str(), nullptr)) {
+    realTarget = resolved;
+    std::free(resolved);
+  }
+  return 0;
+}
+
+// The file a path names, through symbolic links; empty when it cannot be resolved.
+std::string RealFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  if (!S_ISLNK(st.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string real = resolved;
+  std::free(resolved);
+  return real;
+}
+
+// Creates the temporary file beside target that will replace it, with the owner and mode the
+// replaced file ends up with (see CopyTextFile); newMode is the mode of a target that does not
+// exist yet.
+bool PrepareTarget(const std::string& target, mode_t newMode, PendingCopy& copy) {
+  const std::string openTarget = "Open " + target;
   struct stat targetStat {};
   bool targetExists = false;
-  if (::stat(target.c_str(), &targetStat) == 0) {
-    targetExists = true;
-    if (char* resolved = ::realpath(target.c_str(), nullptr)) {
-      realTarget = resolved;
-      std::free(resolved);
-    }
-  } else if (errno != ENOENT) {
-    const int err = errno;
-    ::close(in);
-    abort.CheckIO(openTarget, err);
-    return false;
+  if (const int err = LocateTarget(target, copy.realTarget, targetStat, targetExists); err != 0) {
+    return copy.Fail(openTarget, err);
   }
   int refusal = 0;
-  if (targetExists && S_ISDIR(targetStat.st_mode)) {
-    refusal = EISDIR;
-  } else if (targetExists && ::access(realTarget.c_str(), W_OK) != 0) {
-    // A read-only target is refused as the program would fail to open it for writing, although
-    // the rename below would otherwise replace it.
-    refusal = errno;
-  }
-  if (refusal != 0) {
-    ::close(in);
-    abort.CheckIO(openTarget, refusal);
-    return false;
-  }
+  if (targetExists && !MayReplace(targetStat, copy.realTarget, refusal)) return copy.Fail(openTarget, refusal);
 
-  TempFile temp;
-  if (const int err = temp.Create(SplitPath(realTarget).dir); err != 0) {
-    ::close(in);
-    abort.CheckIO(openTarget, err);
-    return false;
-  }
-  // An existing target keeps its owner (where permitted) and mode; a new one takes the source's
-  // mode, made readable and writable for the owner so that a later run can replace it.
-  mode_t mode;
+  TempFile& temp = copy.temp;
+  if (const int err = temp.Create(SplitPath(copy.realTarget).dir); err != 0) return copy.Fail(openTarget, err);
+  mode_t mode = newMode;
   if (targetExists) {
     if (::fchown(temp.fd, targetStat.st_uid, targetStat.st_gid) != 0) {
       // Only the superuser may give a file away; an ordinary user's copy stays theirs.
     }
     mode = targetStat.st_mode & 07777;
-  } else {
-    mode = (sourceStat.st_mode & 0777) | S_IRUSR | S_IWUSR;
   }
   ::fchmod(temp.fd, mode);
+  return true;
+}
 
-  // Bytes are copied unchanged. Meanwhile note the line end of the first line and whether the
-  // text holds a Ctrl-Z, for the line end a final unterminated line receives.
+// Writes a text-file copy: bytes unchanged; meanwhile it notes the line end of the first line
+// and whether the text holds a Ctrl-Z, for the line end a final unterminated line receives.
+class TextCopyWriter {
+ public:
+  explicit TextCopyWriter(int fd) : fd_(fd) {}
+
+  // 0 or the errno of the failed write.
+  int Feed(const char* data, std::size_t size) {
+    if (size == 0) return 0;
+    if (!firstLineEndSeen_) {
+      if (const void* lf = std::memchr(data, '\n', size)) {
+        const char* p = static_cast<const char*>(lf);
+        firstLineEndSeen_ = true;
+        crlf_ = p > data ? p[-1] == '\r' : last_ == '\r';
+      }
+    }
+    if (!hasCtrlZ_ && std::memchr(data, kCtrlZ, size) != nullptr) hasCtrlZ_ = true;
+    last_ = data[size - 1];
+    total_ += size;
+    return WriteAll(fd_, data, size);
+  }
+
+  // Ends a final line that has no line end; 0 or the errno of the failed write.
+  int Finish() {
+    if (total_ == 0 || last_ == '\n' || hasCtrlZ_) return 0;
+    return crlf_ ? WriteAll(fd_, "\r\n", 2) : WriteAll(fd_, "\n", 1);
+  }
+
+ private:
+  int fd_;
+  bool firstLineEndSeen_ = false;
+  bool crlf_ = false;
+  bool hasCtrlZ_ = false;
+  char last_ = 0;
+  std::size_t total_ = 0;
+};
+
+// Writes the bytes of the file source into a temporary file beside target; nothing is synced
+// or renamed yet.
+bool PrepareCopy(const std::string& source, const std::string& target, PendingCopy& copy) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return copy.Fail("Open " + source, errno);
+  struct stat sourceStat {};
+  if (::fstat(in, &sourceStat) != 0) sourceStat.st_mode = S_IRUSR | S_IWUSR;
+  // A new target takes the source's mode, made readable and writable for the owner so that a
+  // later run can replace it.
+  if (!PrepareTarget(target, (sourceStat.st_mode & 0777) | S_IRUSR | S_IWUSR, copy)) {
+    ::close(in);
+    return false;
+  }
+  TextCopyWriter writer(copy.temp.fd);
   std::vector<char> buf(kCopyChunk);
-  bool firstLineEndSeen = false;
-  bool crlf = false;
-  bool hasCtrlZ = false;
-  char last = 0;
-  std::size_t total = 0;
   int readError = 0;
   int writeError = 0;
   for (;;) {
@@ -208,39 +283,102 @@ bool CopyTextFile(const std::string& source, const std::string& target, AbortSta
       break;
     }
     if (n == 0) break;
-    const std::size_t size = static_cast<std::size_t>(n);
-    if (!firstLineEndSeen) {
-      if (const void* lf = std::memchr(buf.data(), '\n', size)) {
-        const char* p = static_cast<const char*>(lf);
-        firstLineEndSeen = true;
-        crlf = p > buf.data() ? p[-1] == '\r' : last == '\r';
-      }
-    }
-    if (!hasCtrlZ && std::memchr(buf.data(), kCtrlZ, size) != nullptr) hasCtrlZ = true;
-    last = buf[size - 1];
-    total += size;
-    writeError = WriteAll(temp.fd, buf.data(), size);
+    writeError = writer.Feed(buf.data(), static_cast<std::size_t>(n));
     if (writeError != 0) break;
   }
   ::close(in);
-  if (readError != 0) {
-    abort.CheckIO("Read " + source, readError);
+  if (readError != 0) return copy.Fail("Read " + source, readError);
+  if (writeError == 0) writeError = writer.Finish();
+  if (writeError != 0) return copy.Fail("Write " + target, writeError);
+  return true;
+}
+
+// Puts a prepared copy in place by renaming it over its target, after syncing its data when
+// asked. 0 or the errno of the failed step; the temporary file is gone either way.
+int CommitCopy(PendingCopy& copy, bool sync) {
+  int err = 0;
+  if (sync && !copy.synced && ::fsync(copy.temp.fd) != 0) err = errno;
+  if (err == 0) err = copy.temp.Close();
+  if (err == 0) err = copy.temp.RenameTo(copy.realTarget);
+  copy.temp.Discard();
+  return err;
+}
+
+// True when copying the file would give its bytes unchanged: it is empty, ends with a line end,
+// or holds a Ctrl-Z (the copy adds a line end only to a final line of a file without one).
+bool CopiesUnchanged(int fd, off_t size) {
+  if (size == 0) return true;
+  char last = 0;
+  if (::pread(fd, &last, 1, size - 1) != 1) return false;
+  if (last == '\n' || last == kCtrlZ) return true;
+  std::vector<char> buf(kCopyChunk);
+  for (off_t at = 0; at < size;) {
+    const ssize_t n = ::pread(fd, buf.data(), buf.size(), at);
+    if (n <= 0) return false;
+    if (std::memchr(buf.data(), kCtrlZ, static_cast<std::size_t>(n)) != nullptr) return true;
+    at += n;
+  }
+  return false;
+}
+
+// Makes the backup a second name of the source's file instead of a copy of it, where the copy
+// would hold the same bytes: no byte is written, and the backup keeps the source's time stamp.
+// Once the source is replaced by its new text under a new file, the old file lives on under the
+// backup name alone. Only for a file its owner may read and write (a backup stays replaceable by
+// a later run); false, with nothing changed or reported, whenever the link cannot be made, so
+// that the caller copies instead (and reports any failure as the copy does).
+bool LinkBackup(const std::string& source, const std::string& backup) {
+  const std::string realSource = RealFile(source);
+  if (realSource.empty()) return false;
+  const int fd = ::open(realSource.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat sourceStat {};
+  const bool linkable = ::fstat(fd, &sourceStat) == 0 && S_ISREG(sourceStat.st_mode) &&
+                        (sourceStat.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR) &&
+                        CopiesUnchanged(fd, sourceStat.st_size);
+  ::close(fd);
+  if (!linkable) return false;
+
+  std::string realTarget;
+  struct stat targetStat {};
+  bool targetExists = false;
+  int refusal = 0;
+  if (LocateTarget(backup, realTarget, targetStat, targetExists) != 0) return false;
+  if (targetExists && (!MayReplace(targetStat, realTarget, refusal) || realTarget == realSource)) return false;
+
+  // A fresh name beside the backup, then a rename over it: an existing backup is replaced whole.
+  static unsigned serial = 0;
+  const std::string dir = SplitPath(realTarget).dir;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = dir + ".pastel-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    if (::link(realSource.c_str(), name.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (::rename(name.c_str(), realTarget.c_str()) != 0) {
+      ::unlink(name.c_str());
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CopyTextFile(const std::string& source, const std::string& target, AbortState& abort) {
+  PendingCopy copy;
+  if (!PrepareCopy(source, target, copy)) {
+    abort.CheckIO(copy.errorContext, copy.error);
     return false;
   }
-  const std::string writeTarget = "Write " + target;
-  if (writeError == 0 && total > 0 && last != '\n' && !hasCtrlZ) {
-    writeError = crlf ? WriteAll(temp.fd, "\r\n", 2) : WriteAll(temp.fd, "\n", 1);
-  }
-  if (writeError == 0 && ::fsync(temp.fd) != 0) writeError = errno;
-  if (writeError == 0) writeError = temp.Close();
-  if (writeError == 0) writeError = temp.RenameTo(realTarget);
-  if (writeError != 0) {
-    abort.CheckIO(writeTarget, writeError);
-    return false;
-  }
-  // The data was synced before the rename, so a crash leaves either the old or the new file,
+  // The data is synced before the rename, so a crash leaves either the old or the new file,
   // never a partial one; the directory itself is not synced, which would double the cost of
   // every copy for the durability of the name alone.
+  if (const int err = CommitCopy(copy, true); err != 0) {
+    abort.CheckIO("Write " + target, err);
+    return false;
+  }
   return true;
 }
 
@@ -268,11 +406,49 @@ std::string ProgramFiles::ProgramFileName(std::string_view ext) const {
   return name;
 }
 
+PreparedReplacement::PreparedReplacement() : copy_(std::make_unique<PendingCopy>()) {}
+PreparedReplacement::PreparedReplacement(PreparedReplacement&&) noexcept = default;
+PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&&) noexcept = default;
+PreparedReplacement::~PreparedReplacement() = default;
+
+PreparedReplacement PrepareReplacement(std::string_view text, const std::string& target, bool sync) {
+  PreparedReplacement prepared;
+  PendingCopy& copy = prepared.pending();
+  if (!PrepareTarget(target, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH, copy)) return prepared;
+  TextCopyWriter writer(copy.temp.fd);
+  int err = writer.Feed(text.data(), text.size());
+  if (err == 0) err = writer.Finish();
+  if (err == 0 && sync) {
+    if (::fsync(copy.temp.fd) != 0) {
+      err = errno;
+    } else {
+      copy.synced = true;
+    }
+  }
+  if (err != 0) copy.Fail("Write " + target, err);
+  prepared.SetOk(err == 0);
+  return prepared;
+}
+
 BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scratch, char backupext,
+                              bool replaceExisting, AbortState& abort,
+                              const std::function<void(const BackupOutcome&)>& afterBackup) {
+  PreparedReplacement replacement;
+  replacement.SetOk(PrepareCopy(scratch, source, replacement.pending()));
+  return ApplyBackupRule(source, std::move(replacement), backupext, replaceExisting, abort, afterBackup);
+}
+
+BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement replacement, char backupext,
                               bool replaceExisting, AbortState& abort,
                               const std::function<void(const BackupOutcome&)>& afterBackup) {
   BackupOutcome outcome;
   outcome.backupPath = BackupPath(source, backupext);
+  // The new text already waits beside the source. Meanwhile the backup can be a second name of
+  // the source's file rather than a copy; a replacement that could not be prepared is reported
+  // in its turn, after the backup step, as a failed copy over the source.
+  PendingCopy& pending = replacement.pending();
+  const bool prepared = replacement.ok();
+  bool linked = false;
   if (outcome.backupPath == source) {
     // The source is its own backup: it counts as an existing backup and is never copied onto
     // itself, whatever replaceExisting says.
@@ -280,11 +456,26 @@ BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scra
   } else if (!replaceExisting && FileExists(outcome.backupPath)) {
     outcome.keptExisting = true;
   } else {
-    if (!CopyTextFile(source, outcome.backupPath, abort)) return outcome;
+    linked = prepared && LinkBackup(source, outcome.backupPath);
+    if (!linked && !CopyTextFile(source, outcome.backupPath, abort)) return outcome;
     outcome.backupMade = true;
   }
   if (afterBackup) afterBackup(outcome);
-  outcome.replaced = CopyTextFile(scratch, source, abort);
+  if (!prepared) {
+    abort.CheckIO(pending.errorContext, pending.error);
+    return outcome;
+  }
+  // With a backup made by this run the old text is safe under the backup name whatever happens
+  // to the source, so the new text needs no sync of its own; without one it is synced before it
+  // takes the source's place.
+  if (const int err = CommitCopy(pending, outcome.keptExisting); err != 0) {
+    abort.CheckIO("Write " + source, err);
+    // The source keeps its old file; a backup linked to it becomes a copy of its own, so that
+    // later changes to the source do not reach it.
+    if (linked) CopyTextFile(source, outcome.backupPath, abort);
+    return outcome;
+  }
+  outcome.replaced = true;
   return outcome;
 }
 

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace pastel {
 
 class AbortState;
+struct PendingCopy;
 
 struct PathParts {
   std::string dir;   // up to and including the last '/'
@@ -56,19 +58,53 @@ class ProgramFiles {
   std::string progdir;
 };
 
+// A replacement text written to a temporary file beside the file it is to replace, not yet in
+// place: made ahead (also on another thread), then put in place or dropped by ApplyBackupRule.
+// Dropped unused, its temporary file is removed.
+class PreparedReplacement {
+ public:
+  PreparedReplacement();
+  PreparedReplacement(PreparedReplacement&&) noexcept;
+  PreparedReplacement& operator=(PreparedReplacement&&) noexcept;
+  ~PreparedReplacement();
+  // False when the temporary file could not be made or written; ApplyBackupRule then reports
+  // the failure as that of the copy over the target.
+  bool ok() const { return ok_; }
+
+  // The file services' own record of the copy (defined with them).
+  PendingCopy& pending() { return *copy_; }
+  void SetOk(bool ok) { ok_ = ok; }
+
+ private:
+  std::unique_ptr<PendingCopy> copy_;
+  bool ok_ = false;
+};
+
+// Writes text as CopyTextFile would copy a file holding it over target, into a temporary file
+// beside target; with sync its data is synced to the disk at once.
+PreparedReplacement PrepareReplacement(std::string_view text, const std::string& target, bool sync);
+
 // The backup rule: a backup of source is made unless one exists and replaceExisting is false
-// (a backup path equal to the source path counts as existing and is kept); then scratch is
-// copied over source. Stops at the first failed copy (the abort state tells). Nothing is ever
-// copied onto itself.
+// (a backup path equal to the source path counts as existing and is kept); then the new text is
+// put in place of source. Stops at the first failure (the abort state tells). Nothing is ever
+// copied onto itself. Where copying the source would give its bytes unchanged, the backup is
+// the source's old file itself under the backup name (no byte written, its time stamp kept);
+// otherwise it is a CopyTextFile copy. The new text is synced before it replaces the source only
+// when no backup was made (the old text then has no other copy).
 struct BackupOutcome {
   std::string backupPath;
   bool keptExisting = false;  // an existing backup was left untouched
   bool backupMade = false;    // source was copied to backupPath
-  bool replaced = false;      // scratch was copied over source
+  bool replaced = false;      // the new text was put in place of source
 };
 // afterBackup, when given, runs once the backup step has succeeded (a backup made or an existing
 // one kept) and before the source is replaced, so that callers can report it in that order.
+// The new text comes from the file scratch (copied as CopyTextFile does) ...
 BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scratch, char backupext,
+                              bool replaceExisting, AbortState& abort,
+                              const std::function<void(const BackupOutcome&)>& afterBackup = {});
+// ... or was prepared beside source by PrepareReplacement.
+BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement replacement, char backupext,
                               bool replaceExisting, AbortState& abort,
                               const std::function<void(const BackupOutcome&)>& afterBackup = {});
 

@@ -68,7 +68,10 @@ setup_disk_full_output() {
   LIMIT_KB=128
 }
 setup_disk_full_backup() {
-  write_long "$src/b.pas" 3000 200 # shrinks to below the limit, but its backup copy does not fit
+  # Shrinks to below the limit, but its backup copy does not fit. Without a final line end the
+  # backup must be a copy (the copy ends that line); otherwise it shares the source's file.
+  write_long "$src/b.pas" 3000 200
+  truncate -s -1 "$src/b.pas"
   LIMIT_KB=128
 }
 setup_progdir_readonly() {
@@ -105,7 +108,7 @@ setup_source_dir_readonly() {
 # console lines # files replaced # files untouched (unchanged, no backup)
 cases=(
   'disk full while the output is written#setup_disk_full_output#/B#SourceFileName: .*/a\.pas;a\.pas saved as .*a\.~as;SourceFileName: .*/b\.pas;^Abort at line [0-9]+\. File_Err -- Write.* -- IOResult = 27$#PASTEL -- done#a#b'
-  'disk full while the backup is written#setup_disk_full_backup#/B/S#b\.pas$;^Abort at line [0-9]+\. File_Err -- (Open|Write) .*b\.~as -- IOResult = 27$#Error in processing, see LogFile\.;PASTEL -- done#a#b c'
+  'disk full while the backup is copied#setup_disk_full_backup#/B/S#b\.pas$;^Abort at line [0-9]+\. File_Err -- (Open|Write) .*b\.~as -- IOResult = 27$#Error in processing, see LogFile\.;PASTEL -- done#a#b c'
   'program directory read-only#setup_progdir_readonly#/B#-#^Cannot open Log File, IOResult = 13$##a b c'
   'log file cannot be created#setup_log_is_directory#/B /S#-#^Cannot open Log File, IOResult = 21$##a b c'
   'source file read-only#setup_source_readonly#/B#b\.pas saved as .*b\.~as;^Abort at line [0-9]+\. File_Err -- Open .*b\.pas -- IOResult = 13$#Error in processing, see LogFile\.;PASTEL -- done#a#c'

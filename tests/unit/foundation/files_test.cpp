@@ -387,6 +387,79 @@ TEST(ApplyBackupRule, KeepsOrMakesTheBackupAndReplacesTheSource) {
   }
 }
 
+// A backup either shares the source's old file (no byte written, the time stamp kept) or is a
+// copy; either way it must hold what the copy would, stay apart from the new source, and stay
+// replaceable by a later run.
+TEST(ApplyBackupRule, TheBackupHoldsTheOldTextApartFromTheNewSource) {
+  const struct {
+    const char* name;
+    std::string original;
+    mode_t mode;
+    bool throughSymlink;  // the source path is a symbolic link to the file
+    std::string backupAfter;
+    bool keepsTimeStamp;  // the backup is the source's old file itself
+    mode_t backupMode;
+  } rows[] = {
+      {"text ending in a line end", "program A;\nbegin end.\n", 0640, false, "program A;\nbegin end.\n", true, 0640},
+      {"dos text ending in ctrl-z", "begin end.\r\n\x1a", 0644, false, "begin end.\r\n\x1a", true, 0644},
+      {"ctrl-z before the last line", "a\r\n\x1a b", 0644, false, "a\r\n\x1a b", true, 0644},
+      {"empty source", "", 0644, false, "", true, 0644},
+      {"final line without line end is copied and ended", "begin end.", 0644, false, "begin end.\n", false, 0644},
+      {"read-only for its owner is copied writable", "a\n", 0444, false, "a\n", false, 0644},
+      {"symbolic link to the source", "program L;\n", 0644, true, "program L;\n", true, 0644},
+  };
+  const std::string formatted = "program New;\n";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::filesystem::create_directory(dir / "real");
+    const std::string file = row.throughSymlink ? dir / "real/MAIN.PAS" : dir / "MAIN.PAS";
+    WriteFile(file, row.original, row.mode);
+    if (row.throughSymlink) std::filesystem::create_symlink(file, dir / "MAIN.PAS");
+    struct timespec oldTimes[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), oldTimes, 0), 0);
+    WriteFile(dir / "PASTEL.TMP", formatted);
+
+    CopyRecorder r;
+    const BackupOutcome outcome = ApplyBackupRule(dir / "MAIN.PAS", dir / "PASTEL.TMP", '~', false, r.abort);
+    EXPECT_TRUE(outcome.backupMade);
+    EXPECT_TRUE(outcome.replaced);
+    EXPECT_EQ(r.log.str(), "");
+    EXPECT_EQ(ReadFile(dir / "MAIN.PAS"), formatted);
+    EXPECT_EQ(ReadFile(file), formatted);
+    EXPECT_EQ(std::filesystem::is_symlink(dir / "MAIN.PAS"), row.throughSymlink);
+    const std::string backup = dir / "MAIN.~AS";
+    EXPECT_EQ(ReadFile(backup), row.backupAfter);
+    struct stat backupStat {};
+    struct stat sourceStat {};
+    ASSERT_EQ(::lstat(backup.c_str(), &backupStat), 0);
+    ASSERT_EQ(::stat(file.c_str(), &sourceStat), 0);
+    EXPECT_TRUE(S_ISREG(backupStat.st_mode));
+    EXPECT_NE(backupStat.st_ino, sourceStat.st_ino);
+    EXPECT_EQ(backupStat.st_nlink, 1u);
+    EXPECT_EQ(backupStat.st_mode & 07777, row.backupMode);
+    EXPECT_EQ(backupStat.st_mtim.tv_sec == oldTimes[1].tv_sec, row.keepsTimeStamp);
+    // No temporary name is left behind.
+    EXPECT_EQ(ListDir(dir.dir()), (std::vector<std::string>{"MAIN.PAS", "MAIN.~AS", "PASTEL.TMP", "real"}));
+  }
+}
+
+TEST(ApplyBackupRule, ReplacingAnExistingBackupReplacesItWhole) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  WriteFile(dir / "MAIN.PAS", "program Current;\n");
+  WriteFile(dir / "MAIN.~AS", "an older and much longer backup of the source\n");
+  WriteFile(dir / "PASTEL.TMP", "program New;\n");
+  CopyRecorder r;
+  const BackupOutcome outcome = ApplyBackupRule(dir / "MAIN.PAS", dir / "PASTEL.TMP", '~', true, r.abort);
+  EXPECT_TRUE(outcome.backupMade);
+  EXPECT_TRUE(outcome.replaced);
+  EXPECT_EQ(ReadFile(dir / "MAIN.~AS"), "program Current;\n");
+  EXPECT_EQ(ReadFile(dir / "MAIN.PAS"), "program New;\n");
+  EXPECT_EQ(ListDir(dir.dir()), (std::vector<std::string>{"MAIN.PAS", "MAIN.~AS", "PASTEL.TMP"}));
+}
+
 TEST(ApplyBackupRule, AFailedBackupLeavesTheSourceAlone) {
   TempDir dir;
   ASSERT_TRUE(dir.ok());
