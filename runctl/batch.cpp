@@ -5,6 +5,7 @@
 #include "runctl/batch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "engine/source/word_table.h"
 #include "runctl/abort.h"
 #include "runctl/files.h"
+#include "runctl/run_pool.h"
 
 namespace pastel {
 
@@ -59,7 +61,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 std::string MemoryLine() {
-  return "MemAvail " + std::to_string(FreeMemory()) + " MaxAvail " + std::to_string(LargestFreeBlock());
+  const long long free = FreeMemory();
+  return "MemAvail " + std::to_string(free) + " MaxAvail " + std::to_string(LargestFreeBlock(free));
 }
 
 // On this system a parameter that starts with the switch character may just as well be an
@@ -74,6 +77,22 @@ bool IsOptionParameter(std::string_view trimmed) {
   }
   std::error_code ec;
   return !std::filesystem::exists(std::filesystem::path(trimmed), ec);
+}
+
+std::size_t FileSize(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : static_cast<std::size_t>(size);
+}
+
+// A run asked to end the program at once (its dictionary was full): the workers stop first.
+void EndProgramAtOnce(Engine& engine, RunPool& pool) {
+  pool.Stop();
+  if (engine.dictionary.exitProgram != nullptr) {
+    engine.dictionary.exitProgram();
+  } else {
+    std::exit(0);
+  }
 }
 
 }  // namespace
@@ -138,56 +157,91 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   const std::string spec = args.size() > 1 ? args[1] : std::string();
   const PathParts specParts = SplitPath(spec);
   const std::string scratchPath = engine.files.ProgramFileName(".TMP");
-
+  std::vector<std::string> sources;
   for (const std::string& found : MatchFiles(specParts.dir, specParts.name + specParts.ext)) {
-    const std::string source = specParts.dir + found;
+    sources.push_back(specParts.dir + found);
+  }
+
+  // The runs are made ahead by workers; everything the user sees and every change to the files
+  // happens here, file by file in order, as if each run were made at its turn.
+  RunPool pool(engine, silent, sources.size());
+  std::vector<FileRun> runs(sources.size());
+  std::size_t dispatched = 0;
+  std::size_t bytesAhead = 0;
+  char backupext = engine.settings.backupext;  // fixed before each run re-reads the preferences
+  FileSink scratch;
+  std::string lastOutput;  // the text of the last run taken up: what the scratch file holds
+
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    FileRun& run = runs[i];
+    // Each run reads the preferences in its turn: the read for a file comes after the search
+    // and after every earlier file's read, before the file is loaded.
+    while (dispatched < sources.size() && (dispatched == i || pool.MayRunAhead(dispatched - i, bytesAhead))) {
+      FileRun& next = runs[dispatched];
+      next.source = sources[dispatched];
+      next.backupext = backupext;
+      next.replaceBackup = replacebackup;
+      engine.ApplySettings();
+      next.settings = engine.settings;
+      backupext = next.settings.backupext;
+      next.sizeHint = FileSize(next.source);
+      bytesAhead += next.sizeHint;
+      pool.Start(next);
+      ++dispatched;
+    }
+
+    const std::string& source = run.source;
     log << "\n"
         << "SourceFileName: " << source << "\n";
-    // The backup name is fixed from the preferences in force before the run re-reads them.
-    const char backupext = engine.settings.backupext;
-
     const std::string memory = MemoryLine();
     console << memory << "\n" << std::flush;
     log << memory << "\n";
 
-    SourceLines lines;
-    if (LoadSource(source, lines) != 0) {
+    pool.Wait(run);
+    bytesAhead -= run.sizeHint;
+    if (!run.loaded) {
       log << "Cannot open source file.\n";
       abort.Abort(ErrorKind::File_Err, "Cannot open input file");
       break;
     }
-
-    if (!silent) console << source << " " << lines.count() << " lines" << std::flush;
-    // Also a run that cannot start ends its console line: the closing lines stand on their own.
-    auto endConsoleLine = [&] {
-      if (!silent) console << "\n" << std::flush;
-    };
-
-    engine.formatter.StartFile(lines, scratchPath);
-    if (abort.IsAborted()) {
-      endConsoleLine();
+    if (!silent) console << source << " " << run.lineCount << " lines" << std::flush;
+    // The scratch file is made when the first run starts; its text is written once it is known
+    // which run came last.
+    if (!scratch.IsOpen()) {
+      if (abort.CheckIO("Open " + scratchPath, scratch.Open(scratchPath))) {
+        if (!silent) console << "\n" << std::flush;
+        break;
+      }
+    }
+    console << run.console << std::flush;
+    log << run.log;
+    if (!silent) console << "\n" << std::flush;
+    lastOutput = std::move(run.output);
+    if (run.exitRequested) EndProgramAtOnce(engine, pool);
+    if (run.end == RunEnd::AbortedStarting || run.end == RunEnd::AbortedFormatting) {
+      abort.abortKind = run.abortKind;
       break;
     }
-
-    // A batch run never asks for a new word's spelling and never saves the dictionary.
-    engine.settings.promptnew = false;
-    engine.formatter.FormatFile();
-    endConsoleLine();
-    if (abort.IsAborted()) break;
-
-    engine.formatter.FinishFile();
     // An abort while the run finishes costs this file its replacement, not the batch.
-    if (abort.IsAborted()) continue;
+    if (run.end == RunEnd::AbortedFinishing) continue;
 
     // The backup rule shared with the interfaces; the backup line is logged before the source
     // is replaced, so that a failed replacement's abort line follows it.
-    ApplyBackupRule(source, scratchPath, backupext, replacebackup, abort, [&](const BackupOutcome& done) {
-      const std::string line = done.keptExisting ? done.backupPath + " -- existing backup not replaced "
-                                                 : source + " saved as " + done.backupPath;
-      log << line << "\n";
-      if (!silent) console << line << "\n" << std::flush;
-    });
+    ApplyBackupRule(source, std::move(run.replacement), run.backupext, replacebackup, abort,
+                    [&](const BackupOutcome& done) {
+                      const std::string line = done.keptExisting
+                                                   ? done.backupPath + " -- existing backup not replaced "
+                                                   : source + " saved as " + done.backupPath;
+                      log << line << "\n";
+                      if (!silent) console << line << "\n" << std::flush;
+                    });
     if (abort.IsAborted()) break;
+  }
+  pool.Stop();
+  if (scratch.IsOpen()) {
+    // A failure here costs no source anything: the scratch file only shows the last text.
+    scratch.Write(lastOutput);
+    scratch.Close();
   }
   errno = 0;  // no pending error status survives the batch
 

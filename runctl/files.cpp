@@ -138,6 +138,8 @@ struct PendingCopy {
   std::string errorContext;
   int error = 0;
   bool synced = false;
+  bool targetExisted = false;
+  std::string linkableSource;  // the target's file, when a backup may share it (LinkableFile)
 
   bool Fail(std::string context, int code) {
     errorContext = std::move(context);
@@ -183,18 +185,6 @@ int LocateTarget(const std::string& target, std::string& realTarget, struct stat
   return 0;
 }
 
-// The file a path names, through symbolic links; empty when it cannot be resolved.
-std::string RealFile(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return {};
-  if (!S_ISLNK(st.st_mode)) return path;
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return {};
-  std::string real = resolved;
-  std::free(resolved);
-  return real;
-}
-
 // Creates the temporary file beside target that will replace it, with the owner and mode the
 // replaced file ends up with (see CopyTextFile); newMode is the mode of a target that does not
 // exist yet.
@@ -207,6 +197,7 @@ bool PrepareTarget(const std::string& target, mode_t newMode, PendingCopy& copy)
   }
   int refusal = 0;
   if (targetExists && !MayReplace(targetStat, copy.realTarget, refusal)) return copy.Fail(openTarget, refusal);
+  copy.targetExisted = targetExists;
 
   TempFile& temp = copy.temp;
   if (const int err = temp.Create(SplitPath(copy.realTarget).dir); err != 0) return copy.Fail(openTarget, err);
@@ -289,16 +280,26 @@ bool PrepareCopy(const std::string& source, const std::string& target, PendingCo
   ::close(in);
   if (readError != 0) return copy.Fail("Read " + source, readError);
   if (writeError == 0) writeError = writer.Finish();
+  if (writeError == 0) writeError = copy.temp.Close();
   if (writeError != 0) return copy.Fail("Write " + target, writeError);
   return true;
+}
+
+// Syncs the data of a prepared copy, whose file is closed once written.
+int SyncCopy(PendingCopy& copy) {
+  if (copy.synced) return 0;
+  const int fd = ::open(copy.temp.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = ::fsync(fd) == 0 ? 0 : errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  copy.synced = err == 0;
+  return err;
 }
 
 // Puts a prepared copy in place by renaming it over its target, after syncing its data when
 // asked. 0 or the errno of the failed step; the temporary file is gone either way.
 int CommitCopy(PendingCopy& copy, bool sync) {
-  int err = 0;
-  if (sync && !copy.synced && ::fsync(copy.temp.fd) != 0) err = errno;
-  if (err == 0) err = copy.temp.Close();
+  int err = sync ? SyncCopy(copy) : 0;
   if (err == 0) err = copy.temp.RenameTo(copy.realTarget);
   copy.temp.Discard();
   return err;
@@ -321,37 +322,46 @@ bool CopiesUnchanged(int fd, off_t size) {
   return false;
 }
 
-// Makes the backup a second name of the source's file instead of a copy of it, where the copy
-// would hold the same bytes: no byte is written, and the backup keeps the source's time stamp.
-// Once the source is replaced by its new text under a new file, the old file lives on under the
-// backup name alone. Only for a file its owner may read and write (a backup stays replaceable by
-// a later run); false, with nothing changed or reported, whenever the link cannot be made, so
-// that the caller copies instead (and reports any failure as the copy does).
-bool LinkBackup(const std::string& source, const std::string& backup) {
-  const std::string realSource = RealFile(source);
-  if (realSource.empty()) return false;
-  const int fd = ::open(realSource.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat sourceStat {};
-  const bool linkable = ::fstat(fd, &sourceStat) == 0 && S_ISREG(sourceStat.st_mode) &&
-                        (sourceStat.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR) &&
-                        CopiesUnchanged(fd, sourceStat.st_size);
+// The file itself when a backup may be a second name of it instead of a copy: copying it would
+// hold the same bytes, and its owner may read and write it (so that a backup stays replaceable
+// by a later run). Empty otherwise.
+std::string LinkableFile(const std::string& realFile) {
+  if (realFile.empty()) return {};
+  const int fd = ::open(realFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
+  const bool linkable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                        (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR) && CopiesUnchanged(fd, st.st_size);
   ::close(fd);
-  if (!linkable) return false;
+  return linkable ? realFile : std::string();
+}
 
+// Makes the backup a second name of the source's file (see LinkableFile): no byte is written,
+// and the backup keeps the source's time stamp. Once the source is replaced by its new text
+// under a new file, the old file lives on under the backup name alone. False, with nothing
+// changed or reported, whenever the link cannot be made, so that the caller copies instead (and
+// reports any failure as the copy does).
+bool LinkBackup(const std::string& linkableSource, const std::string& backup) {
+  if (linkableSource.empty()) return false;
   std::string realTarget;
   struct stat targetStat {};
   bool targetExists = false;
   int refusal = 0;
   if (LocateTarget(backup, realTarget, targetStat, targetExists) != 0) return false;
-  if (targetExists && (!MayReplace(targetStat, realTarget, refusal) || realTarget == realSource)) return false;
+  if (!targetExists) {
+    if (::link(linkableSource.c_str(), realTarget.c_str()) == 0) return true;
+    if (errno != EEXIST) return false;
+  } else if (!MayReplace(targetStat, realTarget, refusal) || realTarget == linkableSource) {
+    return false;
+  }
 
   // A fresh name beside the backup, then a rename over it: an existing backup is replaced whole.
   static unsigned serial = 0;
+  static const std::string process = std::to_string(::getpid());
   const std::string dir = SplitPath(realTarget).dir;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = dir + ".pastel-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-    if (::link(realSource.c_str(), name.c_str()) != 0) {
+    const std::string name = dir + ".pastel-" + process + "-" + std::to_string(++serial);
+    if (::link(linkableSource.c_str(), name.c_str()) != 0) {
       if (errno == EEXIST) continue;
       return false;
     }
@@ -419,14 +429,16 @@ PreparedReplacement PrepareReplacement(std::string_view text, const std::string&
   int err = writer.Feed(text.data(), text.size());
   if (err == 0) err = writer.Finish();
   if (err == 0 && sync) {
-    if (::fsync(copy.temp.fd) != 0) {
-      err = errno;
-    } else {
-      copy.synced = true;
-    }
+    err = ::fsync(copy.temp.fd) == 0 ? 0 : errno;
+    copy.synced = err == 0;
   }
-  if (err != 0) copy.Fail("Write " + target, err);
-  prepared.SetOk(err == 0);
+  if (err == 0) err = copy.temp.Close();
+  if (err != 0) {
+    copy.Fail("Write " + target, err);
+    return prepared;
+  }
+  copy.linkableSource = LinkableFile(copy.targetExisted ? copy.realTarget : std::string());
+  prepared.SetOk(true);
   return prepared;
 }
 
@@ -434,7 +446,9 @@ BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scra
                               bool replaceExisting, AbortState& abort,
                               const std::function<void(const BackupOutcome&)>& afterBackup) {
   PreparedReplacement replacement;
-  replacement.SetOk(PrepareCopy(scratch, source, replacement.pending()));
+  PendingCopy& copy = replacement.pending();
+  replacement.SetOk(PrepareCopy(scratch, source, copy));
+  if (replacement.ok() && copy.targetExisted) copy.linkableSource = LinkableFile(copy.realTarget);
   return ApplyBackupRule(source, std::move(replacement), backupext, replaceExisting, abort, afterBackup);
 }
 
@@ -456,7 +470,7 @@ BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement rep
   } else if (!replaceExisting && FileExists(outcome.backupPath)) {
     outcome.keptExisting = true;
   } else {
-    linked = prepared && LinkBackup(source, outcome.backupPath);
+    linked = prepared && LinkBackup(pending.linkableSource, outcome.backupPath);
     if (!linked && !CopyTextFile(source, outcome.backupPath, abort)) return outcome;
     outcome.backupMade = true;
   }
@@ -480,14 +494,20 @@ BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement rep
 }
 
 long long FreeMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string line;
-  while (std::getline(meminfo, line)) {
-    if (line.rfind("MemAvailable:", 0) != 0) continue;
-    std::istringstream fields(line.substr(13));
-    long long kib = 0;
-    if (fields >> kib) return kib * 1024;
-    break;
+  // The file stays open: the figure is read for every file of a batch, and each read from its
+  // start gives the current figures.
+  static const int meminfo = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (meminfo >= 0) {
+    char buf[4096];
+    const ssize_t n = ::pread(meminfo, buf, sizeof buf - 1, 0);
+    if (n > 0) {
+      buf[n] = '\0';
+      if (const char* field = std::strstr(buf, "MemAvailable:")) {
+        char* end = nullptr;
+        const long long kib = std::strtoll(field + 13, &end, 10);
+        if (end != field + 13) return kib * 1024;
+      }
+    }
   }
   const long pages = ::sysconf(_SC_AVPHYS_PAGES);
   const long pageSize = ::sysconf(_SC_PAGESIZE);
@@ -497,8 +517,10 @@ long long FreeMemory() {
 
 // The address space is not fragmented the way a DOS heap was: the largest block is the
 // available memory, bounded by the process's address-space limit when one is set.
-long long LargestFreeBlock() {
-  long long largest = FreeMemory();
+long long LargestFreeBlock() { return LargestFreeBlock(FreeMemory()); }
+
+long long LargestFreeBlock(long long freeMemory) {
+  long long largest = freeMemory;
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
     const long long cap = static_cast<long long>(limit.rlim_cur);

@@ -111,5 +111,7 @@ BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement rep
 // Free memory as the system reports it (MemAvailable), in bytes; for the logs and reserve tests.
 long long FreeMemory();
 long long LargestFreeBlock();
+// The same, given the free memory just read.
+long long LargestFreeBlock(long long freeMemory);
 
 }  // namespace pastel

@@ -1,0 +1,133 @@
+// The batch driver's workers.
+#include "runctl/run_pool.h"
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+
+#include "engine/engine.h"
+#include "engine/output/output_sink.h"
+#include "engine/source/source_lines.h"
+
+namespace pastel {
+
+namespace {
+
+// Runs made ahead hold their source, its lines and their new text: at most this much source
+// is handed out beyond the file the driver waits for.
+constexpr std::size_t kBytesAhead = 16u << 20;
+
+// A full dictionary ends the program at once. A worker cannot end it for the driver, which
+// may still be reporting earlier files: it notes the request and the driver ends the program
+// when it reaches this run.
+thread_local bool exitRequested = false;
+void RequestExit() { exitRequested = true; }
+
+// The kept backup is the only case in which the new text is synced before it replaces the
+// source: the driver checks again when it applies the rule.
+bool BackupWillBeKept(const FileRun& run) {
+  const std::string backup = BackupPath(run.source, run.backupext);
+  return backup == run.source || (!run.replaceBackup && FileExists(backup));
+}
+
+void MakeRun(Engine& worker, FileRun& run) {
+  SourceLines lines;
+  if (LoadSource(run.source, lines) != 0) return;
+  run.loaded = true;
+  run.lineCount = lines.count();
+
+  std::ostringstream console;
+  std::ostringstream log;
+  worker.interaction.console = &console;
+  worker.abort.batchLog = &log;
+  worker.fixedSettings = &run.settings;
+  exitRequested = false;
+
+  MemorySink output;
+  worker.formatter.StartFile(lines, output);
+  if (!worker.abort.IsAborted()) {
+    // A batch run never asks for a new word's spelling and never saves the dictionary.
+    worker.settings.promptnew = false;
+    worker.formatter.FormatFile();
+    run.end = RunEnd::AbortedFormatting;
+    if (!worker.abort.IsAborted()) {
+      worker.formatter.FinishFile();
+      run.end = worker.abort.IsAborted() ? RunEnd::AbortedFinishing : RunEnd::Complete;
+    }
+  }
+  run.abortKind = worker.abort.Aborted();
+  run.exitRequested = exitRequested;
+  run.console = std::move(console).str();
+  run.log = std::move(log).str();
+  run.output = std::move(output.out);
+  worker.interaction.console = nullptr;
+  worker.abort.batchLog = nullptr;
+  worker.fixedSettings = nullptr;
+  if (run.end == RunEnd::Complete) {
+    run.replacement = PrepareReplacement(run.output, run.source, BackupWillBeKept(run));
+  }
+}
+
+}  // namespace
+
+RunPool::RunPool(const Engine& driver, bool silent, std::size_t files) : driver_(driver), silent_(silent) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  workers_ = std::max<std::size_t>(1, std::min(cores, files));
+  for (std::size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+RunPool::~RunPool() { Stop(); }
+
+bool RunPool::MayRunAhead(std::size_t ahead, std::size_t bytesAhead) const {
+  return ahead < 2 * workers_ && bytesAhead < kBytesAhead;
+}
+
+void RunPool::Start(FileRun& run) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(&run);
+  }
+  queued_.notify_one();
+}
+
+void RunPool::Wait(FileRun& run) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [&] { return run.done; });
+}
+
+void RunPool::Stop() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  queued_.notify_all();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+void RunPool::Work() {
+  Engine worker(driver_.files);
+  worker.interaction.interactive = false;
+  worker.interaction.silent = silent_;
+  if (driver_.dictionary.reserved) worker.dictionary.ReserveDictionary(driver_.dictionary.fileName);
+  worker.dictionary.exitProgram = RequestExit;
+  for (;;) {
+    FileRun* run = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      run = queue_.front();
+      queue_.pop_front();
+    }
+    MakeRun(worker, *run);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      run->done = true;
+    }
+    finished_.notify_all();
+  }
+}
+
+}  // namespace pastel

@@ -1,0 +1,82 @@
+// The batch driver's workers: they make the runs of the files ahead of the driver, each with an
+// engine of its own, and keep whatever a run prints, reports and writes until the driver takes
+// it up in the files' order. A run done ahead changes no file: its new text waits in memory and
+// in a temporary file beside its source.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/settings/settings.h"
+#include "runctl/abort.h"
+#include "runctl/files.h"
+
+namespace pastel {
+
+class Engine;
+
+// How far a run got: it aborted while it started, during its main loop or while it finished,
+// or it ran to its end.
+enum class RunEnd { AbortedStarting, AbortedFormatting, AbortedFinishing, Complete };
+
+struct FileRun {
+  // Set by the driver before the run starts.
+  std::string source;
+  Settings settings;          // the preferences read for this run, in the batch's order
+  char backupext = '~';       // from the preferences in force before this run read them
+  bool replaceBackup = false;
+  std::size_t sizeHint = 0;   // the file's size when the run was handed out
+
+  // Set by the run.
+  bool loaded = false;
+  std::int32_t lineCount = 0;
+  RunEnd end = RunEnd::AbortedStarting;
+  ErrorKind abortKind = ErrorKind::No;
+  bool exitRequested = false;  // the program was to end at once (a full dictionary)
+  std::string console;         // progress dots and messages, as the run wrote them
+  std::string log;             // its abort report, as the run wrote it
+  std::string output;          // the text the run wrote, whole or up to its abort
+  PreparedReplacement replacement;  // the whole text beside the source, when the run is complete
+
+  bool done = false;  // guarded by the pool
+};
+
+class RunPool {
+ public:
+  // Workers for a batch of the given number of files, with engines like the driver's.
+  RunPool(const Engine& driver, bool silent, std::size_t files);
+  RunPool(const RunPool&) = delete;
+  RunPool& operator=(const RunPool&) = delete;
+  ~RunPool();
+
+  // Whether one more run may start while the driver is `ahead` files behind the next one to
+  // start and the runs not yet taken up hold about bytesAhead bytes of source: this bounds
+  // the memory held by runs made ahead.
+  bool MayRunAhead(std::size_t ahead, std::size_t bytesAhead) const;
+  void Start(FileRun& run);
+  // Returns once the run is done.
+  void Wait(FileRun& run);
+  // Drops the runs not yet started and ends the workers once their runs are done.
+  void Stop();
+
+ private:
+  void Work();
+
+  const Engine& driver_;
+  const bool silent_;
+  std::size_t workers_ = 1;
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::condition_variable finished_;
+  std::deque<FileRun*> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace pastel
