@@ -68,6 +68,13 @@ class BatchRun : public ::testing::TestWithParam<const char*> {
     return {"PASTEL -- done", "LogFile -- " + box.LogPath().string()};
   }
 
+  std::vector<std::string> SourceFolderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(box.src)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   static void ExpectClean(const RunResult& r) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.errors, "");
@@ -194,6 +201,10 @@ TEST_P(BatchRun, AbortInTheSecondOfThreeFilesStopsTheBatch) {
   EXPECT_EQ(Get("c.pas"), kThird);
   EXPECT_FALSE(Exists("b.~as"));
   EXPECT_FALSE(Exists("c.~as"));
+  // The scratch file holds the broken run's partial text; a new text made ahead for c.pas is
+  // dropped with its temporary file.
+  EXPECT_EQ(ReadBytes(box.ScratchPath()), broken.output);
+  EXPECT_EQ(SourceFolderNames(), (std::vector<std::string>{"a.pas", "a.~as", "b.pas", "c.pas"}));
 }
 
 struct EmptyBatchCase {
@@ -329,10 +340,7 @@ TEST_P(BatchRunUnprivileged, ReadOnlySourceIsBackedUpButNotReplaced) {
   EXPECT_EQ(Get("b.pas"), kSecond);
   EXPECT_FALSE(Exists("b.~as"));
   // The failed replacement leaves no temporary file behind.
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(box.src)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a.pas", "a.~as", "b.pas"}));
+  EXPECT_EQ(SourceFolderNames(), (std::vector<std::string>{"a.pas", "a.~as", "b.pas"}));
 }
 
 struct InterfaceCase {
