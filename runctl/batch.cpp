@@ -164,41 +164,34 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
 
   // The runs are made ahead by workers; everything the user sees and every change to the files
   // happens here, file by file in order, as if each run were made at its turn.
-  RunPool pool(engine, silent, sources.size());
   std::vector<FileRun> runs(sources.size());
-  std::size_t dispatched = 0;
-  std::size_t bytesAhead = 0;
+  RunPool pool(engine, silent, sources.size());
+  // Each run reads the preferences in its turn: the read for a file comes after the search and
+  // after the read for every earlier file, before the file is loaded.
   char backupext = engine.settings.backupext;  // fixed before each run re-reads the preferences
+  std::size_t prepared = 0;
+  pool.Begin(runs, [&](FileRun& next) {
+    next.source = sources[prepared++];
+    next.backupext = backupext;
+    next.replaceBackup = replacebackup;
+    engine.ApplySettings();
+    next.settings = engine.settings;
+    backupext = next.settings.backupext;
+    next.sizeHint = FileSize(next.source);
+  });
   FileSink scratch;
   std::string lastOutput;  // the text of the last run taken up: what the scratch file holds
 
   for (std::size_t i = 0; i < sources.size(); ++i) {
     FileRun& run = runs[i];
-    // Each run reads the preferences in its turn: the read for a file comes after the search
-    // and after every earlier file's read, before the file is loaded.
-    while (dispatched < sources.size() && (dispatched == i || pool.MayRunAhead(dispatched - i, bytesAhead))) {
-      FileRun& next = runs[dispatched];
-      next.source = sources[dispatched];
-      next.backupext = backupext;
-      next.replaceBackup = replacebackup;
-      engine.ApplySettings();
-      next.settings = engine.settings;
-      backupext = next.settings.backupext;
-      next.sizeHint = FileSize(next.source);
-      bytesAhead += next.sizeHint;
-      pool.Start(next);
-      ++dispatched;
-    }
-
-    const std::string& source = run.source;
+    const std::string& source = sources[i];
     log << "\n"
         << "SourceFileName: " << source << "\n";
     const std::string memory = MemoryLine();
     console << memory << "\n" << std::flush;
     log << memory << "\n";
 
-    pool.Wait(run);
-    bytesAhead -= run.sizeHint;
+    pool.Take(run);
     if (!run.loaded) {
       log << "Cannot open source file.\n";
       abort.Abort(ErrorKind::File_Err, "Cannot open input file");

@@ -296,11 +296,27 @@ int SyncCopy(PendingCopy& copy) {
   return err;
 }
 
-// Puts a prepared copy in place by renaming it over its target, after syncing its data when
-// asked. 0 or the errno of the failed step; the temporary file is gone either way.
-int CommitCopy(PendingCopy& copy, bool sync) {
+// Exchanges the prepared copy with its target, whose old file then bears the temporary name and
+// is unlinked. Where the old file has another name (a backup), this puts the new text in place
+// without the flush that the file system starts when a file with unwritten data is renamed
+// over another. False when the file system cannot exchange names.
+bool ExchangeInto(PendingCopy& copy, int& err) {
+  if (::renameat2(AT_FDCWD, copy.temp.path.c_str(), AT_FDCWD, copy.realTarget.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return false;
+    err = errno;
+    return true;
+  }
+  err = 0;
+  copy.temp.Discard();  // the temporary name now holds the old file
+  return true;
+}
+
+// Puts a prepared copy in place of its target, after syncing its data when asked; with
+// oldFileKept (the target's old file is also the backup) by an exchange of names. 0 or the errno
+// of the failed step; the temporary file is gone either way.
+int CommitCopy(PendingCopy& copy, bool sync, bool oldFileKept = false) {
   int err = sync ? SyncCopy(copy) : 0;
-  if (err == 0) err = copy.temp.RenameTo(copy.realTarget);
+  if (err == 0 && !(oldFileKept && ExchangeInto(copy, err))) err = copy.temp.RenameTo(copy.realTarget);
   copy.temp.Discard();
   return err;
 }
@@ -343,17 +359,15 @@ std::string LinkableFile(const std::string& realFile) {
 // reports any failure as the copy does).
 bool LinkBackup(const std::string& linkableSource, const std::string& backup) {
   if (linkableSource.empty()) return false;
+  // Mostly there is no backup yet: the new name is made at once.
+  if (::link(linkableSource.c_str(), backup.c_str()) == 0) return true;
+  if (errno != EEXIST) return false;
   std::string realTarget;
   struct stat targetStat {};
   bool targetExists = false;
   int refusal = 0;
   if (LocateTarget(backup, realTarget, targetStat, targetExists) != 0) return false;
-  if (!targetExists) {
-    if (::link(linkableSource.c_str(), realTarget.c_str()) == 0) return true;
-    if (errno != EEXIST) return false;
-  } else if (!MayReplace(targetStat, realTarget, refusal) || realTarget == linkableSource) {
-    return false;
-  }
+  if (targetExists && (!MayReplace(targetStat, realTarget, refusal) || realTarget == linkableSource)) return false;
 
   // A fresh name beside the backup, then a rename over it: an existing backup is replaced whole.
   static unsigned serial = 0;
@@ -482,7 +496,7 @@ BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement rep
   // With a backup made by this run the old text is safe under the backup name whatever happens
   // to the source, so the new text needs no sync of its own; without one it is synced before it
   // takes the source's place.
-  if (const int err = CommitCopy(pending, outcome.keptExisting); err != 0) {
+  if (const int err = CommitCopy(pending, outcome.keptExisting, linked); err != 0) {
     abort.CheckIO("Write " + source, err);
     // The source keeps its old file; a backup linked to it becomes a copy of its own, so that
     // later changes to the source do not reach it.
@@ -520,13 +534,13 @@ long long FreeMemory() {
 long long LargestFreeBlock() { return LargestFreeBlock(FreeMemory()); }
 
 long long LargestFreeBlock(long long freeMemory) {
-  long long largest = freeMemory;
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    const long long cap = static_cast<long long>(limit.rlim_cur);
-    if (cap < largest) largest = cap;
-  }
-  return largest;
+  // The limit is the process's own, set before it started: it is read once.
+  static const long long cap = [] {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1LL;
+    return static_cast<long long>(limit.rlim_cur);
+  }();
+  return cap >= 0 && cap < freeMemory ? cap : freeMemory;
 }
 
 }  // namespace pastel

@@ -78,21 +78,38 @@ RunPool::RunPool(const Engine& driver, bool silent, std::size_t files) : driver_
 
 RunPool::~RunPool() { Stop(); }
 
-bool RunPool::MayRunAhead(std::size_t ahead, std::size_t bytesAhead) const {
-  return ahead < 2 * workers_ && bytesAhead < kBytesAhead;
+void RunPool::Begin(std::vector<FileRun>& runs, std::function<void(FileRun&)> prepare) {
+  dispatcher_ = std::thread([this, &runs, prepare = std::move(prepare)] { Dispatch(runs, prepare); });
 }
 
-void RunPool::Start(FileRun& run) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(&run);
+void RunPool::Dispatch(std::vector<FileRun>& runs, const std::function<void(FileRun&)>& prepare) {
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      taken_.wait(lock, [&] {
+        return stopping_ || i == takenRuns_ || (i - takenRuns_ < 2 * workers_ && bytesAhead_ < kBytesAhead);
+      });
+      if (stopping_) return;
+    }
+    prepare(runs[i]);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+      bytesAhead_ += runs[i].sizeHint;
+      queue_.push_back(&runs[i]);
+    }
+    queued_.notify_one();
   }
-  queued_.notify_one();
 }
 
-void RunPool::Wait(FileRun& run) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [&] { return run.done; });
+void RunPool::Take(FileRun& run) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return run.done; });
+    ++takenRuns_;
+    bytesAhead_ -= run.sizeHint;
+  }
+  taken_.notify_one();
 }
 
 void RunPool::Stop() {
@@ -102,6 +119,8 @@ void RunPool::Stop() {
     queue_.clear();
   }
   queued_.notify_all();
+  taken_.notify_all();
+  if (dispatcher_.joinable()) dispatcher_.join();
   for (std::thread& t : threads_) t.join();
   threads_.clear();
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,27 +56,32 @@ class RunPool {
   RunPool& operator=(const RunPool&) = delete;
   ~RunPool();
 
-  // Whether one more run may start while the driver is `ahead` files behind the next one to
-  // start and the runs not yet taken up hold about bytesAhead bytes of source: this bounds
-  // the memory held by runs made ahead.
-  bool MayRunAhead(std::size_t ahead, std::size_t bytesAhead) const;
-  void Start(FileRun& run);
-  // Returns once the run is done.
-  void Wait(FileRun& run);
-  // Drops the runs not yet started and ends the workers once their runs are done.
+  // Hands the runs out in order from a thread of its own, each once prepare(run) has set it up
+  // (the preferences are read there, so each read comes after the one for the file before).
+  // Runs are handed out ahead of the one the driver waits for only while few enough are waiting
+  // and the sources they hold are small enough: this bounds the memory of a batch.
+  void Begin(std::vector<FileRun>& runs, std::function<void(FileRun&)> prepare);
+  // Returns once the run is done; the driver takes the runs up in order.
+  void Take(FileRun& run);
+  // Drops the runs not yet started and ends the threads once their runs are done.
   void Stop();
 
  private:
+  void Dispatch(std::vector<FileRun>& runs, const std::function<void(FileRun&)>& prepare);
   void Work();
 
   const Engine& driver_;
   const bool silent_;
   std::size_t workers_ = 1;
   std::mutex mutex_;
-  std::condition_variable queued_;
-  std::condition_variable finished_;
+  std::condition_variable queued_;    // a run was handed out, or the pool stops
+  std::condition_variable finished_;  // a run is done
+  std::condition_variable taken_;     // the driver took a run up, or the pool stops
   std::deque<FileRun*> queue_;
+  std::size_t takenRuns_ = 0;
+  std::size_t bytesAhead_ = 0;
   bool stopping_ = false;
+  std::thread dispatcher_;
   std::vector<std::thread> threads_;
 };
 
