@@ -59,6 +59,9 @@ FormatResult FormatText(Engine& engine, std::string_view text, const Settings& s
   engine.abort.batchLog = &log;
 
   MemorySink sink;
+  // The output is about as long as the input (indentation may add some): one allocation, and
+  // no copying of the text written so far as it grows.
+  sink.out.reserve(text.size() + text.size() / 4 + 256);
   engine.formatter.StartFile(source, sink);
   if (!engine.abort.IsAborted()) {
     engine.settings.promptnew = false;

@@ -13,13 +13,21 @@ void MakeUpper(std::string& word) {
   for (char& c : word) c = UpCase(c);
 }
 
+// SameTextEq for two texts of the same length, lower written in lower case.
+bool SameLetters(std::string_view word, std::string_view lower) {
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (LowCase(word[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
 // halt, break, continue and exit, in any letter case (trailing blanks do not count).
 bool IsControlWord(std::string_view word) {
   while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
   switch (word.size()) {
-    case 4: return SameTextEq(word, "halt") || SameTextEq(word, "exit");
-    case 5: return SameTextEq(word, "break");
-    case 8: return SameTextEq(word, "continue");
+    case 4: return SameLetters(word, "halt") || SameLetters(word, "exit");
+    case 5: return SameLetters(word, "break");
+    case 8: return SameLetters(word, "continue");
     default: return false;
   }
 }
@@ -34,13 +42,15 @@ void ApplyCase(std::string& word, CaseMode mode) {
     case Lower:
       for (char& c : word) c = LowCase(c);
       break;
-    case Cap:
-      for (char& c : word) c = LowCase(c);
-      if (!word.empty()) word[0] = UpCase(word[0]);
-      for (std::size_t i = 0; i + 1 < word.size(); ++i) {
-        if (word[i] == '_') word[i + 1] = UpCase(word[i + 1]);
+    case Cap: {
+      // Upper case at the start and after each '_', lower case elsewhere, in one pass.
+      bool partStart = true;
+      for (char& c : word) {
+        c = partStart ? UpCase(c) : LowCase(c);
+        partStart = c == '_';
       }
       break;
+    }
     default:  // AsIs, and any value outside the four modes
       break;
   }
@@ -64,7 +74,7 @@ void Casing::CaseIdentifier(std::string& word) {
   if (s.usedict) {
     const bool ask = s.promptnew && e_.interaction.interactive;
     if (!e_.dictionary.LookupCapitalization(word, ask)) ApplyCase(word, s.identcase);
-  } else {
+  } else if (s.identcase != AsIs) {
     ApplyCase(word, s.identcase);
   }
   if (s.upcasegoto && IsControlWord(word)) MakeUpper(word);

@@ -10,6 +10,7 @@
 #include "engine/output/layout_sets.h"
 #include "engine/output/output_sink.h"
 #include "engine/source/token.h"
+#include "runctl/abort.h"
 
 namespace pastel {
 
@@ -96,13 +97,15 @@ class Formatter {
  private:
   void ResetRun(const SourceLines& source);
   void BeginScan();
-  bool Aborted() const;
+  bool Aborted() const { return abort_.IsAborted(); }
   TokenKind Current() const { return current_->kind; }
-  bool AtEnd() const;  // current token is the end of file, or the run is aborted
+  // Current token is the end of file, or the run is aborted.
+  bool AtEnd() const { return Current() == tk::EndFile || Aborted(); }
   bool IsVerbatimStart(const Token& t) const;
   bool DirectiveStartsEntry(TokenKind follower) const;
 
   Engine& e_;
+  const AbortState& abort_;
   const Token* current_;  // the scanner's CurrentToken, which keeps its address for good
   FileSink ownedOutput_;
   // The stray-word guard: the token the previous ParseItem began with.

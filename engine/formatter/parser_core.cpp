@@ -19,12 +19,18 @@ const KindSet kNotInStatements = {Const, Constructor, Destructor, Function, Impl
                                   Record, Type, Unit, Uses, Var};
 const KindSet kFirstTokens = {Begin, Const, Function, Label, Procedure, Program, Type, Unit, Uses, Var};
 
+// Trim(text).empty(), decided at the first character that is not blank.
+bool IsBlankText(std::string_view text) {
+  for (char c : text) {
+    if (!IsTrimChar(c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-Formatter::Formatter(Engine& engine) : e_(engine), current_(&engine.scanner.CurrentToken) {}
-
-bool Formatter::Aborted() const { return e_.abort.IsAborted(); }
-bool Formatter::AtEnd() const { return Current() == EndFile || Aborted(); }
+Formatter::Formatter(Engine& engine)
+    : e_(engine), abort_(engine.abort), current_(&engine.scanner.CurrentToken) {}
 
 bool Formatter::IsVerbatimStart(const Token& t) const {
   if (!IsComment(t.kind) || !t.comment || t.comment->isBlank || t.comment->lines.empty()) return false;
@@ -61,7 +67,7 @@ void Formatter::EndLine() { e_.writer.FlushLine(indentLevel); }
 
 void Formatter::BlankLine(TokenKind k, BlankPosition position) {
   if (e_.settings.keepblank) return;
-  if (Trim(e_.writer.lastPiece).empty()) return;
+  if (IsBlankText(e_.writer.lastPiece)) return;
   if ((inInterface || inDeclList) && (k == Procedure || k == Function || k == Constructor || k == Destructor)) {
     return;
   }

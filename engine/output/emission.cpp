@@ -16,11 +16,11 @@ constexpr std::size_t kMaxSpelling = 20;
 
 // True when a token ending in last, followed directly by one beginning with next, would be read
 // back as something else: two words as one word, two symbols as a pair symbol or a comment
-// opener, two string literals (or a literal and a # or ^ element) as one literal. Only tokens that
-// stood apart in the source are kept apart: text that stood together there reads the same when
+// opener, two string literals (or a literal and a # or ^ element) as one literal. It is asked only
+// for tokens that stood apart in the source: text that stood together there reads the same when
 // it is written together again, and a blank put into it could split what a compiler reads as one.
-bool WouldJoin(TokenKind current, char last, char next, bool apartInSource) {
-  if (next == '\0' || !apartInSource) return false;
+bool WouldJoin(TokenKind current, char last, char next) {
+  if (next == '\0') return false;
   if (IsWordChar(last) && IsWordChar(next)) return true;
   if (current == tk::StrLit && (next == '\'' || next == '#' || next == '^')) return true;
   const char pair[2] = {last, next};
@@ -99,8 +99,9 @@ void Emitter::EmitToken() {
       separated = true;
     }
     // Two tokens written with nothing between them must not read back as one.
-    if (!separated && w.lineBuffer.size() == before && !w.lineBuffer.empty() &&
-        WouldJoin(k, w.lineBuffer.back(), LookaheadFirstChar(), sc.LookaheadToken.spaced)) {
+    // Only tokens that stood apart in the source are kept apart (see WouldJoin).
+    if (!separated && sc.LookaheadToken.spaced && w.lineBuffer.size() == before && !w.lineBuffer.empty() &&
+        WouldJoin(k, w.lineBuffer.back(), LookaheadFirstChar())) {
       w.AppendSpace();
     }
   }

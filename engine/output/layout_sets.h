@@ -1,7 +1,8 @@
 // The seven layout sets and lineWidth, derived from the preferences each time they are applied.
 #pragma once
 
-#include <bitset>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 
@@ -10,20 +11,30 @@
 
 namespace pastel {
 
+// A set of token kinds: one bit for each of the 256 values of TokenKind, so a membership test
+// needs no range check. Sets named at a call site (EmitUntil({Then})) fold into constants.
 class KindSet {
  public:
-  KindSet() = default;
-  KindSet(std::initializer_list<TokenKind> kinds) {
-    for (TokenKind k : kinds) bits_.set(k);
+  constexpr KindSet() = default;
+  constexpr KindSet(std::initializer_list<TokenKind> kinds) {
+    for (TokenKind k : kinds) add(k);
   }
-  bool contains(TokenKind k) const { return k < tk::Count && bits_.test(k); }
-  void add(TokenKind k) { bits_.set(k); }
-  void add(const KindSet& other) { bits_ |= other.bits_; }
-  std::size_t size() const { return bits_.count(); }
+  constexpr bool contains(TokenKind k) const { return (words_[k >> 6] >> (k & 63)) & 1u; }
+  constexpr void add(TokenKind k) {
+    if (k < tk::Count) words_[k >> 6] |= std::uint64_t{1} << (k & 63);
+  }
+  constexpr void add(const KindSet& other) {
+    for (std::size_t i = 0; i < words_.size(); ++i) words_[i] |= other.words_[i];
+  }
+  std::size_t size() const {
+    std::size_t n = 0;
+    for (std::uint64_t w : words_) n += static_cast<std::size_t>(std::popcount(w));
+    return n;
+  }
   bool operator==(const KindSet&) const = default;
 
  private:
-  std::bitset<tk::Count> bits_;
+  std::array<std::uint64_t, 4> words_{};
 };
 
 // The token kinds that open a block of each BlockKind.

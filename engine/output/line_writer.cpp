@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/engine.h"
 #include "engine/output/output_sink.h"
@@ -25,9 +26,16 @@ bool IsNoBreakStart(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Trim, with the usual piece (text at both ends) passed through at once.
+std::string_view TrimPiece(std::string_view piece) {
+  if (!piece.empty() && !IsTrimChar(piece.front()) && !IsTrimChar(piece.back())) return piece;
+  return Trim(piece);
+}
+
 }  // namespace
 
-LineWriter::LineWriter(Engine& engine) : e_(engine) {
+LineWriter::LineWriter(Engine& engine) : e_(engine), abort_(engine.abort) {
+  lineBuffer.reserve(kCapacity);
   tokenStart.assign(kCapacity + 2, 0);
   wrapPoint.assign(kCapacity + 2, 0);
   ClearLine();
@@ -42,12 +50,13 @@ void LineWriter::ClearLine() {
   // Marks are set only up to two places past the end of the text, so only those need clearing.
   const std::size_t used = std::min(tokenStart.size(), lineBuffer.size() + 2);
   std::fill_n(tokenStart.begin(), used, 0);
-  std::fill_n(wrapPoint.begin(), used, 0);
+  if (wrapMarked_) std::fill_n(wrapPoint.begin(), used, 0);
+  wrapMarked_ = false;
   lineBuffer.clear();
   firstWrapPoint = 0;
 }
 
-void LineWriter::AppendText(std::string_view text, TokenKind kind) {
+void LineWriter::AppendAnyText(std::string_view text, TokenKind kind) {
   if (e_.abort.IsAborted()) return;
   if (lineBuffer.size() + text.size() + 1 > kCapacity && !lineBuffer.empty()) {
     FlushLine(e_.formatter.indentLevel);
@@ -60,15 +69,14 @@ void LineWriter::AppendText(std::string_view text, TokenKind kind) {
     wrapPoint.resize(needed, 0);
   }
   tokenStart[p] = 1;
-  if (kind == tk::LParen || kind == tk::Colon || kind == tk::Equal || kind == tk::Assign) {
+  if (SetsWrapPoint(kind)) {
     const std::size_t mark = p + text.size() + (e_.layout.spaceAfter.contains(kind) ? 1 : 0);
     wrapPoint[mark] = 1;
+    wrapMarked_ = true;
     if (firstWrapPoint == 0 || mark < firstWrapPoint) firstWrapPoint = mark;
   }
   lineBuffer.append(text);
 }
-
-void LineWriter::AppendSpace() { AppendText(" ", tk::Unknown); }
 
 int LineWriter::ContinuationIndent(int level) const {
   const Settings& s = e_.settings;
@@ -90,17 +98,24 @@ std::size_t LineWriter::ChooseBreak(std::size_t start, std::size_t end, std::siz
   std::size_t firstText = start;
   while (firstText < n && IsBlank(lineBuffer[firstText])) ++firstText;
 
-  // 1. After the last comma or semicolon that fits.
-  for (std::size_t p = std::min(end, n) - 1; p >= start + 1 && p < n; --p) {
-    if (tokenStart[p] && (lineBuffer[p] == ',' || lineBuffer[p] == ';')) return p + 1;
-  }
-  // 2. Before the last token that may begin a continuation line.
+  // 1. After the last comma or semicolon that fits (its chunk ends after it, so it must lie
+  //    before end); else 2. before the last token that may begin a continuation line. One pass
+  //    from the end finds both: a comma or semicolon never begins a continuation line.
+  const std::size_t commaLimit = std::min(end, n);  // a comma or semicolon lies below this
+  std::size_t beforeToken = 0;                      // the break of rule 2, 0 for none yet
   for (std::size_t p = std::min(end, n - 1); p >= start + 1; --p) {
-    if (p > firstText && tokenStart[p] && !IsNoBreakStart(lineBuffer[p])) return p;
+    if (!tokenStart[p]) continue;
+    const char c = lineBuffer[p];
+    if ((c == ',' || c == ';') && p < commaLimit) return p + 1;
+    if (beforeToken == 0 && p > firstText && !IsNoBreakStart(c)) beforeToken = p;
   }
+  if (beforeToken != 0) return beforeToken;
   // 3. After the first token that holds text: a token too long for the room is never cut.
-  for (std::size_t p = std::max(start + 1, firstText + 1); p < n; ++p) {
-    if (tokenStart[p]) return p;
+  //    (The marks are 0 or 1, so the next mark is the next byte 1.)
+  const std::size_t from = std::max(start + 1, firstText + 1);
+  if (from < n) {
+    const auto* mark = static_cast<const std::uint8_t*>(std::memchr(tokenStart.data() + from, 1, n - from));
+    if (mark != nullptr) return static_cast<std::size_t>(mark - tokenStart.data());
   }
   last = true;
   return n;
@@ -108,17 +123,21 @@ std::size_t LineWriter::ChooseBreak(std::size_t start, std::size_t end, std::siz
 
 bool LineWriter::WriteRaw(std::string_view text, const char* context) {
   const int code = outputFile != nullptr ? outputFile->Write(text) : 0;
-  return !e_.abort.CheckIO(context, code);
+  return code == 0 || !e_.abort.CheckIO(context, code);
 }
 
 bool LineWriter::WriteLine(std::string_view text, const char* context) {
   return WriteRaw(text, context) && WriteRaw(lineEnd, context);
 }
 
+std::size_t LineWriter::MarginBlanks(int count) const {
+  return static_cast<std::size_t>(std::max(0, static_cast<int>(e_.settings.leftm))) +
+         static_cast<std::size_t>(std::max(0, count));
+}
+
 bool LineWriter::WriteMargin(int count) {
   static const std::string kBlanks(256, ' ');
-  std::size_t blanks = static_cast<std::size_t>(std::max(0, static_cast<int>(e_.settings.leftm))) +
-                       static_cast<std::size_t>(std::max(0, count));
+  std::size_t blanks = MarginBlanks(count);
   while (blanks > 0) {
     const std::size_t n = std::min(blanks, kBlanks.size());
     if (!WriteRaw(std::string_view(kBlanks).substr(0, n), "Write")) return false;
@@ -127,24 +146,37 @@ bool LineWriter::WriteMargin(int count) {
   return true;
 }
 
-void LineWriter::FlushLine(int level) {
+bool LineWriter::WriteMarginAndLine(int count, std::string_view text) {
+  if (outputFile == nullptr) return true;
+  bool marginFailed = false;
+  const int code = outputFile->WriteLine(MarginBlanks(count), text, lineEnd, marginFailed);
+  return code == 0 || !e_.abort.CheckIO(marginFailed ? "Write" : "Writeln", code);
+}
+
+void LineWriter::FlushText(int level) {
   if (e_.abort.IsAborted()) return;
   if (level < 0) level = 0;
-  const Settings& s = e_.settings;
-  const long long width = LineWidth();
-  bool wrapped = false;
-  const long long cont = ContinuationIndent(level);
-  long long indentCols = static_cast<long long>(level) * s.indent;
-  long long avail = width - indentCols;
-  std::size_t start = 0;
 
   std::size_t n = lineBuffer.size();
   while (n > 1 && lineBuffer[n - 1] == ' ') --n;
   if (n == 0) return;
   // A line that would read back as a break line (a comment such as (*---*) that shared its source
   // line with code) would be dropped by the next run: it waits for the text that follows.
-  if (holdBreakShapedLines && ReadsAsBreakLine(std::string_view(lineBuffer).substr(0, n))) return;
+  // Only a line that ends in ')' (perhaps before control characters) can read as one.
+  const char lastChar = lineBuffer[n - 1];
+  if (holdBreakShapedLines && (lastChar == ')' || IsTrimChar(lastChar)) &&
+      ReadsAsBreakLine(std::string_view(lineBuffer).substr(0, n))) {
+    return;
+  }
 
+  const Settings& s = e_.settings;
+  const long long width = LineWidth();
+  long long indentCols = static_cast<long long>(level) * s.indent;
+  long long avail = width - indentCols;
+  // Extra columns of the continuation lines; worked out only when the line does not fit.
+  long long cont = 0;
+  bool wrapped = false;
+  std::size_t start = 0;
   bool last = false;
   while (!last) {
     if (avail < s.Minll) {
@@ -157,16 +189,19 @@ void LineWriter::FlushLine(int level) {
       end = n;
       last = true;
     } else {
+      if (!wrapped) cont = ContinuationIndent(level);
       wrapped = true;
       end = ChooseBreak(start, room <= static_cast<long long>(start) ? start : static_cast<std::size_t>(room), n, last);
       KeepBreakShapesJoined(start, end, n, last);
     }
     const std::string_view chunk = std::string_view(lineBuffer).substr(start, end - start);
-    lastPiece.assign(chunk);
+    // clear and append: the chunk never overlaps lastPiece, so the general assign is not needed.
+    lastPiece.clear();
+    lastPiece.append(chunk);
     start = end;
 
-    if (!WriteMargin(static_cast<long long>(chunk.size()) > avail ? 0 : static_cast<int>(indentCols))) return;
-    if (!WriteLine(trimPieces ? Trim(chunk) : chunk, "Writeln")) return;
+    const int margin = static_cast<long long>(chunk.size()) > avail ? 0 : static_cast<int>(indentCols);
+    if (!WriteMarginAndLine(margin, trimPieces ? TrimPiece(chunk) : chunk)) return;
 
     trimPieces = true;
     indentCols = static_cast<long long>(level) * s.indent + cont;
@@ -224,8 +259,7 @@ void LineWriter::WriteBreakLine() {
   const auto filler = static_cast<unsigned char>(e_.settings.filler);
   if (filler < ' ' && filler != '\t') return;
   if (e_.abort.IsAborted()) return;
-  if (!WriteMargin(0)) return;
-  WriteLine(MakeBreakLine(0), "Writeln");
+  WriteMarginAndLine(0, MakeBreakLine(0));
 }
 
 }  // namespace pastel

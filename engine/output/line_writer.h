@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/source/word_table.h"
+#include "runctl/abort.h"
 
 namespace pastel {
 
@@ -19,11 +20,24 @@ class LineWriter {
   explicit LineWriter(Engine& engine);
 
   // Adds text as one token (flushing first if the buffer would exceed its capacity).
-  void AppendText(std::string_view text, TokenKind kind);
+  void AppendText(std::string_view text, TokenKind kind) {
+    if (abort_.IsAborted()) return;
+    const std::size_t end = lineBuffer.size() + text.size();
+    // The usual token: it fits, its marks are in place, and it sets no wrap point.
+    if (end + 1 <= kCapacity && end + 2 <= tokenStart.size() && !SetsWrapPoint(kind)) {
+      tokenStart[lineBuffer.size()] = 1;
+      lineBuffer.append(text);
+      return;
+    }
+    AppendAnyText(text, kind);
+  }
   // Adds one blank as a token of its own.
-  void AppendSpace();
+  void AppendSpace() { AppendText(" ", tk::Unknown); }
   // Writes lineBuffer at the level (negative counts as 0), wrapping it, then clears it.
-  void FlushLine(int level);
+  // An empty buffer writes nothing; that is most calls (a line end right after a line end).
+  void FlushLine(int level) {
+    if (!lineBuffer.empty()) FlushText(level);
+  }
   // Extra columns of continuation lines at the level.
   int ContinuationIndent(int level) const;
   // Writes leftm blanks and count blanks.
@@ -54,14 +68,26 @@ class LineWriter {
   std::int16_t widthOverride = -1;
 
  private:
+  static bool SetsWrapPoint(TokenKind kind) {
+    return kind == tk::LParen || kind == tk::Colon || kind == tk::Equal || kind == tk::Assign;
+  }
+  // AppendText for every case: flushing, growing the marks, marking a wrap point.
+  void AppendAnyText(std::string_view text, TokenKind kind);
+  void FlushText(int level);
   int LineWidth() const;
   std::size_t ChooseBreak(std::size_t start, std::size_t end, std::size_t n, bool& last) const;
   bool WriteRaw(std::string_view text, const char* context);
   bool WriteLine(std::string_view text, const char* context);
+  // leftm blanks plus count blanks.
+  std::size_t MarginBlanks(int count) const;
+  // One output line: the margin of WriteMargin(count), text, lineEnd, handed to the sink at once.
+  bool WriteMarginAndLine(int count, std::string_view text);
   bool ReadsAsBreakLine(std::string_view text) const;
   void KeepBreakShapesJoined(std::size_t start, std::size_t& end, std::size_t n, bool& last) const;
 
   Engine& e_;
+  const AbortState& abort_;
+  bool wrapMarked_ = true;  // a wrapPoint mark may be set since the last ClearLine
 };
 
 }  // namespace pastel

@@ -1,9 +1,24 @@
-// The file form of the output sink.
+// The line write of every sink, and the file form of the output sink.
 #include "engine/output/output_sink.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace pastel {
+
+int OutputSink::WriteLine(std::size_t blanks, std::string_view text, std::string_view lineEnd,
+                          bool& marginFailed) {
+  static const std::string kBlanks(256, ' ');
+  marginFailed = true;
+  while (blanks > 0) {
+    const std::size_t n = std::min(blanks, kBlanks.size());
+    if (const int code = Write(std::string_view(kBlanks).substr(0, n)); code != 0) return code;
+    blanks -= n;
+  }
+  marginFailed = false;
+  if (const int code = Write(text); code != 0) return code;
+  return Write(lineEnd);
+}
 
 FileSink::~FileSink() {
   if (file_ != nullptr) std::fclose(file_);

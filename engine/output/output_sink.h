@@ -14,12 +14,29 @@ class OutputSink {
   virtual int Write(std::string_view text) = 0;
   // Returns 0 or the errno of a failed close (a delayed write error shows here).
   virtual int Close() { return 0; }
+  // Writes one output line: blanks blanks, text, lineEnd. Returns 0 or the errno of the failed
+  // part; marginFailed tells whether that part was the blanks. The plain form makes one Write
+  // per part (blanks at most 256 at a time), so an error is reported on the part it hit.
+  virtual int WriteLine(std::size_t blanks, std::string_view text, std::string_view lineEnd,
+                        bool& marginFailed);
 };
 
 class MemorySink : public OutputSink {
  public:
   int Write(std::string_view text) override {
     out.append(text);
+    return 0;
+  }
+  // Memory never fails: the line goes in at once.
+  int WriteLine(std::size_t blanks, std::string_view text, std::string_view lineEnd,
+                bool& marginFailed) override {
+    marginFailed = false;
+    // One growth for the whole line: blanks first, then the text and the line end over its tail.
+    const std::size_t at = out.size() + blanks;
+    out.append(blanks + text.size() + lineEnd.size(), ' ');
+    text.copy(out.data() + at, text.size());
+    std::size_t i = at + text.size();
+    for (char c : lineEnd) out[i++] = c;  // one or two characters
     return 0;
   }
   std::string out;
