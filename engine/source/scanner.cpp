@@ -2,39 +2,81 @@
 // ScanToken; line ends become tokens only inside the scanner.
 #include "engine/source/scanner.h"
 
+#include <array>
 #include <utility>
 
 #include "engine/engine.h"
 
 namespace pastel {
 
-Scanner::Scanner(Engine& engine) : e_(engine), pos_(engine.pos) {}
+namespace {
 
-char Scanner::Char() const {
-  return pos_.currentLine[static_cast<std::size_t>(pos_.column - 1)];
+// What the CommentStore keeps at most: enough for the comments that are alive at one time in
+// ordinary code, and no line long enough to matter.
+constexpr std::size_t kKeptRecords = 64;
+constexpr std::size_t kKeptLines = 256;
+constexpr std::size_t kKeptLineCapacity = 512;
+
+}  // namespace
+
+namespace {
+thread_local bool commentStoreGone = false;
+}  // namespace
+
+CommentStore::~CommentStore() {
+  for (CommentLines* comment : records_) delete comment;
+  commentStoreGone = true;
 }
 
-bool Scanner::WithinLine() const {
-  return pos_.column >= 1 && pos_.column <= static_cast<std::int32_t>(pos_.currentLine.size());
+CommentStore* CommentStore::Current() {
+  if (commentStoreGone) return nullptr;
+  thread_local CommentStore store;
+  return &store;
 }
 
-void Scanner::SkipWhite() {
-  crossedLine = false;
-  const std::int32_t from = pos_.column;
-  while (WithinLine() && (Char() == ' ' || Char() == '\t' || Char() == '\0')) ++pos_.column;
-  skippedBlank_ = pos_.column != from;
-  if (!WithinLine()) {
-    pos_.NextLine();
-    if (!pos_.atEnd) crossedLine = true;
+CommentLines* CommentStore::Take() {
+  CommentStore* store = Current();
+  if (store == nullptr || store->records_.empty()) return new CommentLines;
+  CommentLines* comment = store->records_.back();
+  store->records_.pop_back();
+  return comment;
+}
+
+void CommentStore::Give(CommentLines* comment) {
+  CommentStore* store = Current();
+  if (store == nullptr || store->records_.size() >= kKeptRecords) {
+    delete comment;
+    return;
   }
+  for (std::string& line : comment->lines) {
+    if (store->lines_.size() < kKeptLines && line.capacity() <= kKeptLineCapacity) {
+      store->lines_.push_back(std::move(line));
+    }
+  }
+  comment->lines.clear();
+  comment->endsLine = comment->startsLine = comment->isBlank = false;
+  store->records_.push_back(comment);
 }
+
+std::string CommentStore::TakeLine() {
+  CommentStore* store = Current();
+  if (store == nullptr || store->lines_.empty()) return {};
+  std::string line = std::move(store->lines_.back());
+  store->lines_.pop_back();
+  line.clear();
+  return line;
+}
+
+Scanner::Scanner(Engine& engine) : e_(engine), pos_(engine.pos) {}
 
 void Scanner::ScanWord() {
   const std::string& line = pos_.currentLine;
   const auto begin = static_cast<std::size_t>(pos_.column - 1);
+  const char* const data = line.data();
+  const std::size_t size = line.size();
   std::size_t end = begin + 1;
-  while (end < line.size() && IsIdentChar(line[end])) ++end;
-  text_.assign(line, begin, end - begin);
+  while (end < size && IsIdentChar(data[end])) ++end;
+  text_.append(data + begin, end - begin);  // text_ is empty: ScanToken cleared it
   pos_.column = static_cast<std::int32_t>(end + 1);
 }
 
@@ -91,39 +133,42 @@ void Scanner::ScanNumber() {
   }
 }
 
+bool Scanner::OnlyWhitespaceBefore(std::size_t column) const {
+  // From the column leftwards: a comment after code stops at the code's last character.
+  const std::string& line = pos_.currentLine;
+  for (std::size_t i = column; i > 0; --i) {
+    if (!IsTrimChar(line[i - 1])) return false;
+  }
+  return true;
+}
+
 // Brace and paren-star comments. The object keeps one line per source line the comment spans.
 void Scanner::ScanComment(bool brace) {
   comment_ = CommentRef::Make();
   const auto before = static_cast<std::size_t>(pos_.column - 1);
-  comment_->startsLine = Trim(std::string_view(pos_.currentLine).substr(0, before)).empty();
-  std::string text;
+  comment_->startsLine = OnlyWhitespaceBefore(before);
+  const std::string_view closer = brace ? "}" : "*)";
+  std::string text = CommentStore::TakeLine();
   for (;;) {
-    // The rest of the line up to the closing bracket, or all of it.
+    // The rest of the line up to and with the closing bracket, or all of it.
     const std::string_view line(pos_.currentLine);
     const auto from = static_cast<std::size_t>(pos_.column - 1);
-    const std::size_t close = from < line.size() ? (brace ? line.find('}', from) : line.find("*)", from))
-                                                 : std::string_view::npos;
+    const std::size_t close = from < line.size() ? line.find(closer, from) : std::string_view::npos;
     if (close != std::string_view::npos) {
-      text.append(line.substr(from, close - from));
-      pos_.column = static_cast<std::int32_t>(close + 1);
+      const std::size_t end = close + closer.size();
+      text.append(line.substr(from, end - from));
+      pos_.column = static_cast<std::int32_t>(end + 1);
       break;
     }
     if (from < line.size()) text.append(line.substr(from));
     comment_->lines.push_back(std::move(text));
-    text.clear();
+    text = CommentStore::TakeLine();
     pos_.NextLine();
     if (pos_.atEnd) {
       // Still open at the end of the file: keep what was read, append nothing.
       comment_->endsLine = true;
       return;
     }
-  }
-  if (brace) {
-    text.push_back('}');
-    pos_.column += 1;
-  } else {
-    text.append("*)");
-    pos_.column += 2;
   }
   const auto after = static_cast<std::size_t>(pos_.column - 1);
   comment_->endsLine = after >= pos_.currentLine.size() ||
@@ -135,9 +180,11 @@ void Scanner::ScanComment(bool brace) {
 void Scanner::ScanLineComment() {
   comment_ = CommentRef::Make();
   const auto before = static_cast<std::size_t>(pos_.column - 1);
-  comment_->startsLine = Trim(std::string_view(pos_.currentLine).substr(0, before)).empty();
+  comment_->startsLine = OnlyWhitespaceBefore(before);
   comment_->endsLine = true;
-  comment_->lines.emplace_back(pos_.currentLine.substr(before));
+  std::string text = CommentStore::TakeLine();
+  text.assign(pos_.currentLine, before);
+  comment_->lines.push_back(std::move(text));
   pos_.column = static_cast<std::int32_t>(pos_.currentLine.size()) + 1;
 }
 
@@ -157,8 +204,7 @@ void Scanner::ScanStringLiteral() {
         }
         const char d = Char();
         if (d != '\'') {
-          text_.push_back(d);
-          ++pos_.column;
+          AppendUntilQuote();
         } else if (pos_.column < length && line[static_cast<std::size_t>(pos_.column)] == '\'') {
           text_.append("''");
           pos_.column += 2;
@@ -198,6 +244,15 @@ void Scanner::ScanStringLiteral() {
   }
 }
 
+void Scanner::AppendUntilQuote() {
+  const std::string& line = pos_.currentLine;
+  const auto from = static_cast<std::size_t>(pos_.column - 1);
+  std::size_t to = from;
+  while (to < line.size() && line[to] != '\'') ++to;
+  text_.append(line, from, to - from);
+  pos_.column = static_cast<std::int32_t>(to + 1);
+}
+
 bool Scanner::CaretIsPointer() const {
   if (e_.formatter.typeDepth > 0) return true;
   const std::string& line = pos_.currentLine;
@@ -211,6 +266,86 @@ bool Scanner::CaretIsPointer() const {
   return !(nextQualifies && afterQualifies);
 }
 
+bool Scanner::LineIsBlank() const {
+  // Within a line SkipWhite stops on a character that is not a blank, TAB or NUL: unless that is
+  // another whitespace character the line has text, and the whole line need not be looked at.
+  if (!crossedLine && !IsTrimChar(Char())) return false;
+  return Trim(pos_.currentLine).empty();
+}
+
+namespace {
+
+// How a token that starts with a given character is scanned.
+enum class Lead : std::uint8_t { Symbol, Word, Digit, Dollar, Brace, Paren, Slash, Caret, Literal };
+
+constexpr std::array<Lead, 256> kLeads = [] {
+  std::array<Lead, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if (IsIdentStart(static_cast<char>(c))) t[static_cast<std::size_t>(c)] = Lead::Word;
+    if (IsDigit(static_cast<char>(c))) t[static_cast<std::size_t>(c)] = Lead::Digit;
+  }
+  t['$'] = Lead::Dollar;
+  t['{'] = Lead::Brace;
+  t['('] = Lead::Paren;
+  t['/'] = Lead::Slash;
+  t['^'] = Lead::Caret;
+  t['\''] = t['#'] = Lead::Literal;
+  return t;
+}();
+
+}  // namespace
+
+TokenKind Scanner::ScanTokenAtColumn() {
+  const std::string& line = pos_.currentLine;
+  const char c = Char();
+  const bool hasNext = pos_.column < static_cast<std::int32_t>(line.size());
+  const char next = hasNext ? line[static_cast<std::size_t>(pos_.column)] : '\0';
+  switch (kLeads[static_cast<unsigned char>(c)]) {
+    case Lead::Word: {
+      ScanWord();
+      const TokenKind word = e_.words.LookupWord(text_);
+      return word == tk::Unknown ? tk::Identifier : word;
+    }
+    case Lead::Dollar:
+      ScanHexNumber();
+      return tk::NumLit;
+    case Lead::Digit:
+      ScanNumber();
+      return tk::NumLit;
+    case Lead::Brace:
+      ScanComment(true);
+      return tk::BComment;
+    case Lead::Paren:
+      if (next != '*') break;
+      ScanComment(false);
+      return tk::PComment;
+    case Lead::Slash:
+      if (next != '/') break;
+      ScanLineComment();
+      return tk::BComment;
+    case Lead::Caret:
+      if (CaretIsPointer()) {
+        ++pos_.column;
+        return tk::Caret;
+      }
+      ScanStringLiteral();
+      return tk::StrLit;
+    case Lead::Literal:
+      ScanStringLiteral();
+      return tk::StrLit;
+    case Lead::Symbol:
+      break;
+  }
+  if (hasNext) {
+    if (const TokenKind pair = LookupPair(c, next); pair != tk::Unknown) {
+      pos_.column += 2;
+      return pair;
+    }
+  }
+  ++pos_.column;
+  return LookupSingle(c);
+}
+
 void Scanner::ScanToken() {
   text_.clear();
   comment_.reset();
@@ -220,50 +355,12 @@ void Scanner::ScanToken() {
 
   if (pos_.atEnd) {
     kind = tk::EndFile;
-  } else if (e_.settings.keepblank && Trim(pos_.currentLine).empty()) {
-    pos_.column = static_cast<std::int32_t>(pos_.currentLine.size()) + 1;
-    kind = tk::PComment;
-    comment_ = CommentRef::Make();
-    comment_->isBlank = comment_->startsLine = comment_->endsLine = true;
-    comment_->lines.emplace_back(" ");
+  } else if (e_.settings.keepblank && LineIsBlank()) {
+    kind = ScanBlankLine();
   } else if (crossedLine) {
     kind = tk::NewLine;
   } else {
-    const std::string& line = pos_.currentLine;
-    const char c = Char();
-    const bool hasNext = pos_.column < static_cast<std::int32_t>(line.size());
-    const char next = hasNext ? line[static_cast<std::size_t>(pos_.column)] : '\0';
-    if (IsIdentStart(c)) {
-      ScanWord();
-      kind = e_.words.LookupWord(text_);
-      if (kind == tk::Unknown) kind = tk::Identifier;
-    } else if (c == '$') {
-      ScanHexNumber();
-      kind = tk::NumLit;
-    } else if (IsDigit(c)) {
-      ScanNumber();
-      kind = tk::NumLit;
-    } else if (c == '{') {
-      ScanComment(true);
-      kind = tk::BComment;
-    } else if (c == '(' && next == '*') {
-      ScanComment(false);
-      kind = tk::PComment;
-    } else if (c == '/' && next == '/') {
-      ScanLineComment();
-      kind = tk::BComment;
-    } else if (c == '^' && CaretIsPointer()) {
-      kind = tk::Caret;
-      ++pos_.column;
-    } else if (c == '\'' || c == '#' || c == '^') {
-      ScanStringLiteral();
-      kind = tk::StrLit;
-    } else if (hasNext && (kind = LookupPair(c, next)) != tk::Unknown) {
-      pos_.column += 2;
-    } else {
-      kind = LookupSingle(c);
-      ++pos_.column;
-    }
+    kind = ScanTokenAtColumn();
   }
 
   Token& t = LookaheadToken;
@@ -272,16 +369,25 @@ void Scanner::ScanToken() {
   t.col = pos_.column;
   t.comment = std::move(comment_);
   t.unterminated = unterminated_;
-  t.spaced = skippedBlank_ || crossedLine;
-  if (kind == tk::Unknown) {
-    e_.abort.Abort(ErrorKind::Unknown_Token, "before character position " + std::to_string(pos_.column));
-  }
+  t.spaced = skippedBlank_ | crossedLine;  // no branch: the two flags are stored together
+  if (kind == tk::Unknown) AbortUnknownToken();
+}
+
+TokenKind Scanner::ScanBlankLine() {
+  pos_.column = static_cast<std::int32_t>(pos_.currentLine.size()) + 1;
+  comment_ = CommentRef::Make();
+  comment_->isBlank = comment_->startsLine = comment_->endsLine = true;
+  comment_->lines.emplace_back(" ");
+  return tk::PComment;
+}
+
+void Scanner::AbortUnknownToken() {
+  e_.abort.Abort(ErrorKind::Unknown_Token, "before character position " + std::to_string(pos_.column));
 }
 
 void Scanner::Advance() {
   if (e_.abort.IsAborted()) return;
-  CurrentToken.comment.reset();
-  swap(CurrentToken, LookaheadToken);
+  MakeLookaheadCurrent();
   emitted = false;
   ++e_.advanceSerial;
   if (CurrentToken.kind == tk::LParen) ++pos_.parenDepth;
@@ -293,6 +399,21 @@ void Scanner::Advance() {
     lineEnd = lineEnd || LookaheadToken.kind == tk::NewLine;
   } while (LookaheadToken.kind == tk::NewLine);
   if (lineEnd) LookaheadToken.spaced = true;
+}
+
+void Scanner::MakeLookaheadCurrent() {
+  // The lookahead is scanned anew right after, so its text and comment can be moved; its other
+  // fields are copied.
+  Token& cur = CurrentToken;
+  Token& next = LookaheadToken;
+  cur.kind = next.kind;
+  cur.line = next.line;
+  cur.col = next.col;
+  cur.depth = next.depth;
+  cur.text = std::move(next.text);
+  cur.comment = std::move(next.comment);
+  cur.unterminated = next.unterminated;
+  cur.spaced = next.spaced;
 }
 
 TokenKind Scanner::PeekKind(bool skipLineEnds) {

@@ -18,8 +18,24 @@ class Scanner {
 
   // Scans one token from the scan position into LookaheadToken; aborts on an unknown character.
   void ScanToken();
-  // Skips blanks and TABs, crossing at most one line end (crossedLine).
-  void SkipWhite();
+  // Skips blanks, TABs and NULs, crossing at most one line end (crossedLine). Inline: it runs
+  // before every token.
+  void SkipWhite() {
+    crossedLine = false;
+    const std::int32_t from = pos_.column;
+    if (from >= 1) {
+      const char* const data = pos_.currentLine.data();
+      const std::size_t size = pos_.currentLine.size();
+      auto i = static_cast<std::size_t>(from - 1);
+      while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\0')) ++i;
+      pos_.column = static_cast<std::int32_t>(i + 1);
+    }
+    skippedBlank_ = pos_.column != from;
+    if (!WithinLine()) {
+      pos_.NextLine();
+      if (!pos_.atEnd) crossedLine = true;
+    }
+  }
   // LookaheadToken becomes current and a new lookahead is scanned; nothing once aborted.
   void Advance();
   // Kind of the first token from LookaheadToken on that is not a comment; changes nothing.
@@ -40,15 +56,31 @@ class Scanner {
   bool crossedLine = false;
 
  private:
+  // CurrentToken takes the lookahead's values; the lookahead is left to be scanned anew.
+  void MakeLookaheadCurrent();
+  // Scans the token at the scan column, within the line and not blank, and returns its kind.
+  TokenKind ScanTokenAtColumn();
   void ScanWord();
   void ScanHexNumber();
   void ScanNumber();
   void ScanComment(bool brace);
   void ScanLineComment();
   void ScanStringLiteral();
+  // Appends the characters from the scan column up to the next quote or the line end.
+  void AppendUntilQuote();
+  // A blank line kept as a comment of its own: takes the whole line.
+  TokenKind ScanBlankLine();
+  // Kept out of ScanToken, which runs for every token, as it needs a text built.
+  void AbortUnknownToken();
+  // The current line holds only whitespace; called after SkipWhite, within the line.
+  bool LineIsBlank() const;
   bool CaretIsPointer() const;
-  char Char() const;
-  bool WithinLine() const;
+  // Only whitespace stands in the current line before the 0-based index column.
+  bool OnlyWhitespaceBefore(std::size_t column) const;
+  char Char() const { return pos_.currentLine[static_cast<std::size_t>(pos_.column - 1)]; }
+  bool WithinLine() const {
+    return pos_.column >= 1 && pos_.column <= static_cast<std::int32_t>(pos_.currentLine.size());
+  }
 
   Engine& e_;
   ScanPosition& pos_;

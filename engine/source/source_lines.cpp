@@ -82,8 +82,10 @@ std::string_view ScanPosition::LineText(std::int32_t index) const {
 }
 
 bool ScanPosition::IsBreakLine(std::string_view text) const {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos || text[first] != '(') return false;
+  // Most lines fail on their first character that is not a blank or TAB: it must open "(*".
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
+  if (first == text.size() || text[first] != '(') return false;
   const std::string_view t = Trim(text);
   if (t.size() < 5) return false;
   if (t.substr(0, 2) != "(*" || t.substr(t.size() - 2) != "*)") return false;
@@ -93,15 +95,34 @@ bool ScanPosition::IsBreakLine(std::string_view text) const {
   return true;
 }
 
-void ScanPosition::FetchLine(std::int32_t& index) {
+namespace {
+
+// The length of text without its trailing whitespace.
+std::size_t TrimmedLength(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && IsTrimChar(text[n - 1])) --n;
+  return n;
+}
+
+}  // namespace
+
+ScanPosition::FoundLine ScanPosition::FindLine(std::int32_t& index) const {
   const std::int32_t count = source == nullptr ? 0 : source->count();
-  while (index < count) {
+  for (; index < count; ++index) {
     const std::string_view line = (*source)[index];
-    if (!IsBreakLine(line)) {
-      currentLine.assign(line);
-      return;
-    }
-    ++index;
+    const std::size_t trimmed = TrimmedLength(line);
+    // A break line ends in "*)": most lines are turned away by their last character.
+    const bool mayBreak = trimmed > 0 && line[trimmed - 1] == ')';
+    if (!mayBreak || !IsBreakLine(line)) return {line, trimmed};
+  }
+  return {};
+}
+
+void ScanPosition::FetchLine(std::int32_t& index) {
+  const FoundLine found = FindLine(index);
+  if (found.text.data() != nullptr) {
+    currentLine.assign(found.text);
+    return;
   }
   interaction_.ProgressLine(index);
   atEnd = true;
@@ -111,10 +132,21 @@ void ScanPosition::FetchLine(std::int32_t& index) {
 void ScanPosition::NormaliseLine() {
   // NUL characters stay as they are: between tokens the scanner skips them like blanks, and
   // inside string literals and comments they are part of the text that must come out unchanged.
-  std::size_t n = currentLine.size();
-  while (n > 0 && IsTrimChar(currentLine[n - 1])) --n;
-  currentLine.resize(n);
+  currentLine.resize(TrimmedLength(currentLine));
   currentLine.push_back(' ');
+}
+
+void ScanPosition::LoadNormalised(std::int32_t& index) {
+  // The same as FetchLine and NormaliseLine, without copying the trailing whitespace first.
+  const FoundLine found = FindLine(index);
+  if (found.text.data() == nullptr) {
+    interaction_.ProgressLine(index);
+    atEnd = true;
+    currentLine.assign(" ");
+    return;
+  }
+  currentLine.clear();
+  currentLine.append(found.text.data(), found.trimmedLength).push_back(' ');
 }
 
 void ScanPosition::NextLine() {
@@ -127,8 +159,7 @@ void ScanPosition::NextLine() {
     currentLine.clear();
     return;
   }
-  FetchLine(lineIndex);
-  NormaliseLine();
+  LoadNormalised(lineIndex);
   interaction_.ProgressLine(lineIndex);
   column = 1;
 }
@@ -143,8 +174,7 @@ void ScanPosition::RestorePosition(std::int32_t line, std::int32_t col, std::int
     return;
   }
   atEnd = false;
-  FetchLine(lineIndex);
-  NormaliseLine();
+  LoadNormalised(lineIndex);
 }
 
 }  // namespace pastel

@@ -61,6 +61,15 @@ class ScanPosition {
   std::int32_t parenDepth = 0;  // shared with the scanner: ( minus ) made current
 
  private:
+  struct FoundLine {
+    std::string_view text;           // null when no line is left
+    std::size_t trimmedLength = 0;  // the length without trailing whitespace
+  };
+  // The first line from index on that is not a break line (index moves past break lines).
+  FoundLine FindLine(std::int32_t& index) const;
+  // FetchLine followed by NormaliseLine.
+  void LoadNormalised(std::int32_t& index);
+
   Interaction& interaction_;
 };
 

@@ -19,25 +19,54 @@ struct CommentLines {
   int references = 0;       // held by CommentRef
 };
 
-// A shared reference to the lines of one comment. The engine is single-threaded, so the count
-// needs no atomic operations; the lines are freed with the last reference.
+// Comment records and line strings that are no longer referenced wait here for the next
+// comments, so that scanning a comment seldom allocates. Only modest amounts are kept. Each
+// thread has a store of its own (an engine keeps to one thread); once a thread's store is gone
+// (objects that outlive it may still let go of comments), records are simply allocated and freed.
+class CommentStore {
+ public:
+  ~CommentStore();
+  // An empty record with no references.
+  static CommentLines* Take();
+  // Takes back a record whose last reference went.
+  static void Give(CommentLines* comment);
+  // An empty string, often with room for a comment line.
+  static std::string TakeLine();
+
+ private:
+  static CommentStore* Current();  // null once the thread's store is gone
+  std::vector<CommentLines*> records_;
+  std::vector<std::string> lines_;
+};
+
+// A shared reference to the lines of one comment. An engine keeps to one thread, so the count
+// needs no atomic operations; the record goes back to the CommentStore with the last reference.
 class CommentRef {
  public:
   CommentRef() = default;
-  static CommentRef Make() { return CommentRef(new CommentLines); }
+  static CommentRef Make() { return CommentRef(CommentStore::Take()); }
   CommentRef(const CommentRef& other) : p_(other.p_) {
     if (p_ != nullptr) ++p_->references;
   }
   CommentRef(CommentRef&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
-  CommentRef& operator=(CommentRef other) noexcept {
-    std::swap(p_, other.p_);
+  CommentRef& operator=(const CommentRef& other) {
+    CommentRef copy(other);
+    swap(*this, copy);
+    return *this;
+  }
+  CommentRef& operator=(CommentRef&& other) noexcept {
+    if (this != &other) {
+      reset();
+      p_ = other.p_;
+      other.p_ = nullptr;
+    }
     return *this;
   }
   friend void swap(CommentRef& a, CommentRef& b) noexcept { std::swap(a.p_, b.p_); }
   ~CommentRef() { reset(); }
 
   void reset() {
-    if (p_ != nullptr && --p_->references == 0) delete p_;
+    if (p_ != nullptr && --p_->references == 0) CommentStore::Give(p_);
     p_ = nullptr;
   }
   CommentLines* get() const { return p_; }

@@ -5,7 +5,7 @@
 
 namespace pastel {
 
-const std::array<const char*, tk::Count> kInitialSpellings = {
+constexpr std::array<const char*, tk::Count> kInitialSpellings = {
     "",         " ",           ".Unknown.",      ".Identifier.", ".StrLit.", ".NumLit.",    ".PComment.",
     ".BComment.", ".EndFile.", ".NewLine.",      "end.",         "and",      "asm",         "array",
     "begin",    "case",        "const",          "constructor",  "destructor", "div",       "do",
@@ -31,11 +31,13 @@ namespace {
 
 // Open-addressing table of the reserved words and directives, keyed by their upper-case
 // spelling. The run spellings differ from these only in letter case, which the lookup ignores.
+// The hash reads only the length and the first and last letters, so that an identifier that is
+// no such word is mostly turned away without looking at the rest of it.
 class WordIndex {
  public:
   static constexpr std::size_t kLongest = 14;  // "implementation"
 
-  WordIndex() {
+  constexpr WordIndex() {
     for (int k = tk::FirstReserved + 1; k <= tk::LastDirective; ++k) {
       const std::string_view word = kInitialSpellings[static_cast<std::size_t>(k)];
       std::size_t slot = Hash(word);
@@ -47,15 +49,15 @@ class WordIndex {
     }
   }
 
-  TokenKind Find(std::string_view text) const {
-    if (text.size() < 2 || text.size() > kLongest) return tk::Unknown;
-    char upper[kLongest];
-    for (std::size_t i = 0; i < text.size(); ++i) upper[i] = UpCase(text[i]);
-    const std::string_view key(upper, text.size());
-    for (std::size_t slot = Hash(key);; slot = (slot + 1) & kMask) {
+  constexpr TokenKind Find(std::string_view text) const {
+    const std::size_t n = text.size();
+    if (n < 2 || n > kLongest) return tk::Unknown;
+    const char first = UpCase(text.front());
+    const char last = UpCase(text.back());
+    for (std::size_t slot = Hash(text);; slot = (slot + 1) & kMask) {
       const Slot& s = slots_[slot];
       if (s.kind == 0) return tk::Unknown;
-      if (s.length == key.size() && std::string_view(s.upper, s.length) == key) return s.kind;
+      if (s.length == n && s.upper[0] == first && s.upper[n - 1] == last && SameInner(s, text)) return s.kind;
     }
   }
 
@@ -68,21 +70,30 @@ class WordIndex {
     TokenKind kind = 0;
   };
   // Letter case does not change the hash.
-  static std::size_t Hash(std::string_view word) {
-    std::size_t h = 2166136261u;
-    for (char c : word) h = (h ^ static_cast<unsigned char>(UpCase(c))) * 16777619u;
-    return h & kMask;
+  static constexpr std::size_t Hash(std::string_view word) {
+    const auto first = static_cast<unsigned char>(UpCase(word.front()));
+    const auto last = static_cast<unsigned char>(UpCase(word.back()));
+    return (first * 31u + last * 7u + word.size() * 101u) & kMask;
   }
+  // The letters between the first and the last agree, ignoring case.
+  static constexpr bool SameInner(const Slot& s, std::string_view text) {
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+      if (UpCase(text[i]) != s.upper[i]) return false;
+    }
+    return true;
+  }
+
   std::array<Slot, kSize> slots_{};
 };
+
+constexpr WordIndex kWordIndex;
 
 }  // namespace
 
 TokenKind WordTable::LookupWord(std::string_view text) const {
   // Only identifier-shaped words are looked up: entries below the reserved words hold no such
   // word, and "end." holds a dot, so the first match is always a reserved word or directive.
-  static const WordIndex index;
-  return index.Find(text);
+  return kWordIndex.Find(text);
 }
 
 TokenKind LookupPair(char a, char b) {
@@ -97,8 +108,8 @@ TokenKind LookupPair(char a, char b) {
 }
 
 TokenKind LookupSingle(char c) {
-  // One slot per character value, filled once from the symbol entries.
-  static const std::array<TokenKind, 256> table = [] {
+  // One slot per character value, filled from the symbol entries at compile time.
+  static constexpr std::array<TokenKind, 256> table = [] {
     std::array<TokenKind, 256> t{};
     t.fill(tk::Unknown);
     for (int k = tk::LParen; k <= tk::Quote; ++k) {

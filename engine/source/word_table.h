@@ -59,13 +59,22 @@ class WordTable {
 TokenKind LookupPair(char a, char b);
 TokenKind LookupSingle(char c);
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsIdentStart(char c) { return IsLetter(c) || c == '_'; }
-inline bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
+constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsIdentStart(char c) { return IsLetter(c) || c == '_'; }
+// One entry per character value: whether it may stand inside an identifier.
+inline constexpr std::array<bool, 256> kIdentChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    t[static_cast<std::size_t>(c)] = IsIdentStart(ch) || IsDigit(ch);
+  }
+  return t;
+}();
+inline bool IsIdentChar(char c) { return kIdentChars[static_cast<unsigned char>(c)]; }
 inline bool IsTrimChar(char c) { return (c >= 9 && c <= 13) || c == ' '; }
-inline char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+constexpr char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Compares case-insensitively (a..z only), the shorter text padded with blanks: <0, 0 or >0.
 int SameText(std::string_view a, std::string_view b);
