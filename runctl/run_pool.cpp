@@ -15,7 +15,7 @@ namespace {
 
 // Runs made ahead hold their source, its lines and their new text: at most this much source
 // is handed out beyond the file the driver waits for.
-constexpr std::size_t kBytesAhead = 16u << 20;
+constexpr std::size_t kBytesAhead = 4u << 20;
 
 // A full dictionary ends the program at once. A worker cannot end it for the driver, which
 // may still be reporting earlier files: it notes the request and the driver ends the program
