@@ -35,7 +35,7 @@ void Engine::ApplySettings() {
 
 FormatResult FormatText(Engine& engine, std::string_view text, const Settings& settings) {
   FormatResult result;
-  SourceLines source;
+  SourceLines& source = engine.textSource;
   LoadSourceText(text, source);
 
   // Nothing is asked and no side file is touched: the preferences are given, the dictionary is

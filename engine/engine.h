@@ -52,6 +52,9 @@ class Engine {
   Formatter formatter;
   // Incremented whenever a token becomes current (guards against items that never advance).
   std::int64_t advanceSerial = 0;
+  // The lines of the text FormatText formats, kept from run to run so that their buffers are
+  // reused instead of allocated (and their pages touched) anew for every text.
+  SourceLines textSource;
 };
 
 // Formats text with the given preferences entirely in memory (no side files are read or

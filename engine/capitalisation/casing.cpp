@@ -34,6 +34,8 @@ bool IsControlWord(std::string_view word) {
 
 }  // namespace
 
+Casing::Casing(Engine& engine) : e_(engine), settings_(engine.settings) {}
+
 void ApplyCase(std::string& word, CaseMode mode) {
   switch (mode) {
     case Upper:
@@ -78,6 +80,14 @@ void Casing::CaseIdentifier(std::string& word) {
     ApplyCase(word, s.identcase);
   }
   if (s.upcasegoto && IsControlWord(word)) MakeUpper(word);
+}
+
+std::string_view Casing::CasedCopy(std::string_view word) {
+  const Settings& s = e_.settings;
+  if (!s.usedict && s.identcase == AsIs && !(s.upcasegoto && IsControlWord(word))) return word;
+  cased_.assign(word);
+  CaseIdentifier(cased_);
+  return cased_;
 }
 
 }  // namespace pastel

@@ -19,14 +19,6 @@ const KindSet kNotInStatements = {Const, Constructor, Destructor, Function, Impl
                                   Record, Type, Unit, Uses, Var};
 const KindSet kFirstTokens = {Begin, Const, Function, Label, Procedure, Program, Type, Unit, Uses, Var};
 
-// Trim(text).empty(), decided at the first character that is not blank.
-bool IsBlankText(std::string_view text) {
-  for (char c : text) {
-    if (!IsTrimChar(c)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Formatter::Formatter(Engine& engine)
@@ -34,7 +26,13 @@ Formatter::Formatter(Engine& engine)
 
 bool Formatter::IsVerbatimStart(const Token& t) const {
   if (!IsComment(t.kind) || !t.comment || t.comment->isBlank || t.comment->lines.empty()) return false;
-  return SameTextEq(t.comment->lines.front(), e_.settings.verbatimstart);
+  const std::string_view line = t.comment->lines.front();
+  const std::string_view marker = e_.settings.verbatimstart;
+  // Most comments differ from the marker in one of their first two characters.
+  for (std::size_t i = 0; i < 2 && i < line.size() && i < marker.size(); ++i) {
+    if (UpCase(line[i]) != UpCase(marker[i])) return false;
+  }
+  return SameTextEq(line, marker);
 }
 
 void Formatter::PushBlock(TokenKind k) {
@@ -67,7 +65,7 @@ void Formatter::EndLine() { e_.writer.FlushLine(indentLevel); }
 
 void Formatter::BlankLine(TokenKind k, BlankPosition position) {
   if (e_.settings.keepblank) return;
-  if (IsBlankText(e_.writer.lastPiece)) return;
+  if (e_.writer.lastPieceBlank) return;
   if ((inInterface || inDeclList) && (k == Procedure || k == Function || k == Constructor || k == Destructor)) {
     return;
   }
@@ -103,8 +101,11 @@ void Formatter::ParseItem() {
   // An item that would start again on the token the previous item started on has not been
   // consumed by anyone: a stray word. Without this the waiting loops would repeat for ever.
   if (k != EndFile && e_.advanceSerial == lastItemSerial_) {
-    const std::string spelling =
-        k >= EndDot ? e_.words[k] : e_.scanner.CurrentToken.text;
+    // An identifier already written is named as it was written.
+    const Scanner& sc = e_.scanner;
+    const std::string spelling(k >= EndDot                              ? e_.words[k]
+                               : k == Identifier && sc.emitted ? e_.casing.CasedIdentifier(sc.CurrentToken.text)
+                                                               : sc.CurrentToken.text);
     e_.abort.Abort(ErrorKind::Nest_Error, "unexpected " + spelling);
     return;
   }
@@ -191,7 +192,7 @@ void Formatter::ResetRun(const SourceLines& source) {
   e_.abort.Abort(ErrorKind::No, "");
   indentLevel = 0;
   e_.writer.ClearLine();
-  e_.writer.lastPiece.clear();
+  e_.writer.lastPieceBlank = true;
   e_.writer.trimPieces = true;
   e_.writer.widthOverride = -1;
   typeDepth = 0;

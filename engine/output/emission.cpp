@@ -3,6 +3,8 @@
 
 #include "engine/engine.h"
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace pastel {
@@ -47,34 +49,61 @@ char Emitter::LookaheadFirstChar() const {
   return '\0';
 }
 
+namespace {
+
+// Where the output spelling of a token kind comes from.
+enum class Spelling : std::uint8_t { None, Text, Identifier, Comment, LineEnd, Directive, Table };
+
+constexpr std::array<Spelling, 256> kSpellings = [] {
+  std::array<Spelling, 256> t{};
+  for (int k = tk::EndDot; k < tk::Count; ++k) {
+    t[static_cast<std::size_t>(k)] = IsDirective(static_cast<TokenKind>(k)) ? Spelling::Directive : Spelling::Table;
+  }
+  t[tk::Space] = t[tk::StrLit] = t[tk::NumLit] = Spelling::Text;
+  t[tk::Identifier] = Spelling::Identifier;
+  t[tk::PComment] = t[tk::BComment] = Spelling::Comment;
+  t[tk::NewLine] = Spelling::LineEnd;
+  return t;
+}();
+
+}  // namespace
+
 void Emitter::EmitToken() {
   Scanner& sc = e_.scanner;
   if (e_.abort.IsAborted() || sc.emitted) return;
   sc.emitted = true;
 
-  Token& t = sc.CurrentToken;
+  const Token& t = sc.CurrentToken;
   const TokenKind k = t.kind;
   LineWriter& w = e_.writer;
   Formatter& f = e_.formatter;
 
-  if (k == tk::Identifier) {
-    e_.casing.CaseIdentifier(t.text);
-    w.AppendText(t.text, k);
-  } else if (k == tk::Space || k == tk::StrLit || k == tk::NumLit) {
-    w.AppendText(t.text, k);
-  } else if (IsComment(k)) {
-    if (t.comment) WriteComment(*t.comment);
-  } else if (k == tk::NewLine) {
-    w.FlushLine(f.indentLevel);
-  } else if (IsDirective(k)) {
-    if (!e_.settings.reservedirectives) {
-      std::string& spelling = e_.words[k];
-      e_.casing.CaseIdentifier(spelling);
-      if (spelling.size() > kMaxSpelling) spelling.resize(kMaxSpelling);
-    }
-    w.AppendText(e_.words[k], k);
-  } else if (k >= tk::EndDot && k < tk::Count) {
-    w.AppendText(e_.words[k], k);
+  switch (kSpellings[k]) {
+    case Spelling::Identifier:
+      w.AppendText(e_.casing.CasedIdentifier(t.text), k);
+      break;
+    case Spelling::Text:
+      w.AppendText(t.text, k);
+      break;
+    case Spelling::Comment:
+      if (t.comment) WriteComment(*t.comment);
+      break;
+    case Spelling::LineEnd:
+      w.FlushLine(f.indentLevel);
+      break;
+    case Spelling::Directive:
+      if (!e_.settings.reservedirectives) {
+        std::string& spelling = e_.words[k];
+        e_.casing.CaseIdentifier(spelling);
+        if (spelling.size() > kMaxSpelling) spelling.resize(kMaxSpelling);
+      }
+      w.AppendText(e_.words[k], k);
+      break;
+    case Spelling::Table:
+      w.AppendText(e_.words[k], k);
+      break;
+    case Spelling::None:
+      break;
   }
   if (e_.abort.IsAborted()) return;
 
@@ -82,19 +111,14 @@ void Emitter::EmitToken() {
   if (k == tk::StrLit && t.unterminated) {
     w.FlushLine(f.indentLevel);
   } else {
-    const TokenKind n = sc.LookaheadToken.kind;
     const LayoutSets& l = e_.layout;
+    const unsigned wanted = l.after[k] | l.before[sc.LookaheadToken.kind];
     const std::size_t before = w.lineBuffer.size();
     bool separated = false;
-    if (f.inParamList) {
-      if (l.spaceAfter.contains(k) || l.spaceBefore.contains(n)) {
-        w.AppendSpace();
-        separated = true;
-      }
-    } else if (!f.inDeclList && (l.newlineAfter.contains(k) || l.newlineBefore.contains(n))) {
+    if (!f.inParamList && !f.inDeclList && (wanted & LayoutSets::kLineEnd) != 0) {
       w.FlushLine(f.indentLevel);
       separated = true;
-    } else if (l.spaceAfter.contains(k) || l.spaceBefore.contains(n)) {
+    } else if ((wanted & LayoutSets::kSpace) != 0) {
       w.AppendSpace();
       separated = true;
     }

@@ -94,6 +94,12 @@ void LayoutSets::BuildLayoutSets(const Settings& s) {
   AddIf(indentKinds, s.elseindent, Else);
 
   lineWidth = static_cast<std::int16_t>(s.rightm - s.leftm);
+
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const auto k = static_cast<TokenKind>(i);
+    after[i] = static_cast<std::uint8_t>((spaceAfter.contains(k) ? kSpace : 0) | (newlineAfter.contains(k) ? kLineEnd : 0));
+    before[i] = static_cast<std::uint8_t>((spaceBefore.contains(k) ? kSpace : 0) | (newlineBefore.contains(k) ? kLineEnd : 0));
+  }
 }
 
 }  // namespace pastel

@@ -43,6 +43,11 @@ const KindSet& BlockOpeners(BlockKind kind);
 struct LayoutSets {
   KindSet spaceBefore, spaceAfter, newlineBefore, newlineAfter, indentKinds, blankBefore, blankAfter;
   std::int16_t lineWidth = 80;
+  // The four spacing sets by kind, for the decision after every token in one look-up each:
+  // after[k] holds kSpace when k is in spaceAfter and kLineEnd when in newlineAfter; before[k]
+  // the same for spaceBefore and newlineBefore.
+  static constexpr std::uint8_t kSpace = 1, kLineEnd = 2;
+  std::array<std::uint8_t, 256> after{}, before{};
 
   // Rebuilds every set from its base and the preferences, and lineWidth = rightm - leftm.
   void BuildLayoutSets(const Settings& s);

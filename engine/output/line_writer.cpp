@@ -26,6 +26,14 @@ bool IsNoBreakStart(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Trim(text).empty(), decided at the first character that is not whitespace.
+bool IsBlankText(std::string_view text) {
+  for (char c : text) {
+    if (!IsTrimChar(c)) return false;
+  }
+  return true;
+}
+
 // Trim, with the usual piece (text at both ends) passed through at once.
 std::string_view TrimPiece(std::string_view piece) {
   if (!piece.empty() && !IsTrimChar(piece.front()) && !IsTrimChar(piece.back())) return piece;
@@ -36,8 +44,7 @@ std::string_view TrimPiece(std::string_view piece) {
 
 LineWriter::LineWriter(Engine& engine) : e_(engine), abort_(engine.abort) {
   lineBuffer.reserve(kCapacity);
-  tokenStart.assign(kCapacity + 2, 0);
-  wrapPoint.assign(kCapacity + 2, 0);
+  starts_.resize(kCapacity);
   ClearLine();
 }
 
@@ -47,11 +54,7 @@ int LineWriter::LineWidth() const {
 }
 
 void LineWriter::ClearLine() {
-  // Marks are set only up to two places past the end of the text, so only those need clearing.
-  const std::size_t used = std::min(tokenStart.size(), lineBuffer.size() + 2);
-  std::fill_n(tokenStart.begin(), used, 0);
-  if (wrapMarked_) std::fill_n(wrapPoint.begin(), used, 0);
-  wrapMarked_ = false;
+  startCount_ = 0;
   lineBuffer.clear();
   firstWrapPoint = 0;
 }
@@ -63,16 +66,10 @@ void LineWriter::AppendAnyText(std::string_view text, TokenKind kind) {
     if (e_.abort.IsAborted()) return;
   }
   const std::size_t p = lineBuffer.size();
-  const std::size_t needed = p + text.size() + 2;
-  if (tokenStart.size() < needed) {
-    tokenStart.resize(needed, 0);
-    wrapPoint.resize(needed, 0);
-  }
-  tokenStart[p] = 1;
+  if (startCount_ == starts_.size()) starts_.push_back(p);
+  starts_[startCount_++] = p;
   if (SetsWrapPoint(kind)) {
     const std::size_t mark = p + text.size() + (e_.layout.spaceAfter.contains(kind) ? 1 : 0);
-    wrapPoint[mark] = 1;
-    wrapMarked_ = true;
     if (firstWrapPoint == 0 || mark < firstWrapPoint) firstWrapPoint = mark;
   }
   lineBuffer.append(text);
@@ -103,22 +100,28 @@ std::size_t LineWriter::ChooseBreak(std::size_t start, std::size_t end, std::siz
   //    from the end finds both: a comma or semicolon never begins a continuation line.
   const std::size_t commaLimit = std::min(end, n);  // a comma or semicolon lies below this
   std::size_t beforeToken = 0;                      // the break of rule 2, 0 for none yet
-  for (std::size_t p = std::min(end, n - 1); p >= start + 1; --p) {
-    if (!tokenStart[p]) continue;
+  // The token starts from the last one at or before min(end, n - 1) back to start + 1.
+  const auto first = starts_.begin();
+  auto mark = std::upper_bound(first, first + static_cast<std::ptrdiff_t>(startCount_), std::min(end, n - 1));
+  while (mark != first) {
+    const std::size_t p = *--mark;
+    if (p < start + 1) break;
     const char c = lineBuffer[p];
     if ((c == ',' || c == ';') && p < commaLimit) return p + 1;
     if (beforeToken == 0 && p > firstText && !IsNoBreakStart(c)) beforeToken = p;
   }
   if (beforeToken != 0) return beforeToken;
   // 3. After the first token that holds text: a token too long for the room is never cut.
-  //    (The marks are 0 or 1, so the next mark is the next byte 1.)
-  const std::size_t from = std::max(start + 1, firstText + 1);
-  if (from < n) {
-    const auto* mark = static_cast<const std::uint8_t*>(std::memchr(tokenStart.data() + from, 1, n - from));
-    if (mark != nullptr) return static_cast<std::size_t>(mark - tokenStart.data());
-  }
+  const std::size_t next = NextTokenStart(std::max(start + 1, firstText + 1));
+  if (next < n) return next;
   last = true;
   return n;
+}
+
+std::size_t LineWriter::NextTokenStart(std::size_t from) const {
+  const auto end = starts_.begin() + static_cast<std::ptrdiff_t>(startCount_);
+  const auto mark = std::lower_bound(starts_.begin(), end, from);
+  return mark == end ? SIZE_MAX : *mark;
 }
 
 bool LineWriter::WriteRaw(std::string_view text, const char* context) {
@@ -195,9 +198,7 @@ void LineWriter::FlushText(int level) {
       KeepBreakShapesJoined(start, end, n, last);
     }
     const std::string_view chunk = std::string_view(lineBuffer).substr(start, end - start);
-    // clear and append: the chunk never overlaps lastPiece, so the general assign is not needed.
-    lastPiece.clear();
-    lastPiece.append(chunk);
+    lastPieceBlank = IsBlankText(chunk);
     start = end;
 
     const int margin = static_cast<long long>(chunk.size()) > avail ? 0 : static_cast<int>(indentCols);
@@ -208,7 +209,7 @@ void LineWriter::FlushText(int level) {
     avail = width - indentCols;
   }
   if (s.blankafterwrap && wrapped && blankAfterWrapAllowed) {
-    lastPiece = " ";
+    lastPieceBlank = true;
     if (!WriteLine(" ", "Writeln")) return;
   }
   ClearLine();
@@ -232,9 +233,7 @@ bool LineWriter::ReadsAsBreakLine(std::string_view text) const {
 void LineWriter::KeepBreakShapesJoined(std::size_t start, std::size_t& end, std::size_t n, bool& last) const {
   const std::string_view line(lineBuffer);
   while (!last && ReadsAsBreakLine(line.substr(start, end - start))) {
-    std::size_t next = end + 1;
-    while (next < n && !tokenStart[next]) ++next;
-    end = std::min(next, n);
+    end = std::min(NextTokenStart(end + 1), n);
     last = end == n;
   }
   if (!last && ReadsAsBreakLine(line.substr(end, n - end))) {
@@ -259,7 +258,12 @@ void LineWriter::WriteBreakLine() {
   const auto filler = static_cast<unsigned char>(e_.settings.filler);
   if (filler < ' ' && filler != '\t') return;
   if (e_.abort.IsAborted()) return;
-  WriteMarginAndLine(0, MakeBreakLine(0));
+  if (breakFiller_ != e_.settings.filler || breakWidth_ != LineWidth()) {
+    breakLine_ = MakeBreakLine(0);
+    breakFiller_ = e_.settings.filler;
+    breakWidth_ = LineWidth();
+  }
+  WriteMarginAndLine(0, breakLine_);
 }
 
 }  // namespace pastel

@@ -23,9 +23,9 @@ class LineWriter {
   void AppendText(std::string_view text, TokenKind kind) {
     if (abort_.IsAborted()) return;
     const std::size_t end = lineBuffer.size() + text.size();
-    // The usual token: it fits, its marks are in place, and it sets no wrap point.
-    if (end + 1 <= kCapacity && end + 2 <= tokenStart.size() && !SetsWrapPoint(kind)) {
-      tokenStart[lineBuffer.size()] = 1;
+    // The usual token: it fits, its start has room, and it sets no wrap point.
+    if (end + 1 <= kCapacity && startCount_ < starts_.size() && !SetsWrapPoint(kind)) {
+      starts_[startCount_++] = lineBuffer.size();
       lineBuffer.append(text);
       return;
     }
@@ -52,16 +52,16 @@ class LineWriter {
   static constexpr std::size_t kCapacity = 2048;
 
   std::string lineBuffer;
-  std::vector<std::uint8_t> tokenStart;  // 1 where a token begins: the only break points
-  std::vector<std::uint8_t> wrapPoint;   // 1 where continuation lines may align
-  std::size_t firstWrapPoint = 0;        // the lowest position marked in wrapPoint, 0 for none
+  // The lowest position where continuation lines may align (after a wrap-point token), 0 for none.
+  std::size_t firstWrapPoint = 0;
   bool trimPieces = true;
   // Off while the lines of a comment are written: a blank line there would become part of it.
   bool blankAfterWrapAllowed = true;
   // While on, a line that would read back as a break line is kept pending (the last flush of a
   // run writes it all the same).
   bool holdBreakShapedLines = true;
-  std::string lastPiece;
+  // The last piece written held only whitespace (or nothing has been written yet).
+  bool lastPieceBlank = true;
   OutputSink* outputFile = nullptr;
   std::string lineEnd = "\n";
   // While a verbatim copy runs the right margin counts as 255.
@@ -71,9 +71,11 @@ class LineWriter {
   static bool SetsWrapPoint(TokenKind kind) {
     return kind == tk::LParen || kind == tk::Colon || kind == tk::Equal || kind == tk::Assign;
   }
-  // AppendText for every case: flushing, growing the marks, marking a wrap point.
+  // AppendText for every case: flushing first, marking a wrap point.
   void AppendAnyText(std::string_view text, TokenKind kind);
   void FlushText(int level);
+  // The first token start at or after from, SIZE_MAX for none.
+  std::size_t NextTokenStart(std::size_t from) const;
   int LineWidth() const;
   std::size_t ChooseBreak(std::size_t start, std::size_t end, std::size_t n, bool& last) const;
   bool WriteRaw(std::string_view text, const char* context);
@@ -87,7 +89,15 @@ class LineWriter {
 
   Engine& e_;
   const AbortState& abort_;
-  bool wrapMarked_ = true;  // a wrapPoint mark may be set since the last ClearLine
+  // Where each token of lineBuffer begins, in order (a position may repeat after an empty text):
+  // the only break points. The first startCount_ entries are in use; the vector only grows, so
+  // that the usual token stores its start without a check for growth.
+  std::vector<std::size_t> starts_;
+  std::size_t startCount_ = 0;
+  // The break line of WriteBreakLine, made again only when the filler or the width changes.
+  std::string breakLine_;
+  char breakFiller_ = 0;
+  int breakWidth_ = -1;
 };
 
 }  // namespace pastel

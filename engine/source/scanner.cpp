@@ -12,15 +12,11 @@ namespace pastel {
 namespace {
 
 // What the CommentStore keeps at most: enough for the comments that are alive at one time in
-// ordinary code, and no line long enough to matter.
+// ordinary code.
 constexpr std::size_t kKeptRecords = 64;
-constexpr std::size_t kKeptLines = 256;
-constexpr std::size_t kKeptLineCapacity = 512;
 
-}  // namespace
-
-namespace {
 thread_local bool commentStoreGone = false;
+
 }  // namespace
 
 CommentStore::~CommentStore() {
@@ -48,51 +44,30 @@ void CommentStore::Give(CommentLines* comment) {
     delete comment;
     return;
   }
-  for (std::string& line : comment->lines) {
-    if (store->lines_.size() < kKeptLines && line.capacity() <= kKeptLineCapacity) {
-      store->lines_.push_back(std::move(line));
-    }
-  }
   comment->lines.clear();
   comment->endsLine = comment->startsLine = comment->isBlank = false;
   store->records_.push_back(comment);
 }
 
-std::string CommentStore::TakeLine() {
-  CommentStore* store = Current();
-  if (store == nullptr || store->lines_.empty()) return {};
-  std::string line = std::move(store->lines_.back());
-  store->lines_.pop_back();
-  line.clear();
-  return line;
-}
-
 Scanner::Scanner(Engine& engine) : e_(engine), pos_(engine.pos) {}
 
 void Scanner::ScanWord() {
-  const std::string& line = pos_.currentLine;
-  const auto begin = static_cast<std::size_t>(pos_.column - 1);
-  const char* const data = line.data();
-  const std::size_t size = line.size();
-  std::size_t end = begin + 1;
+  const char* const data = pos_.currentLine.data();
+  const std::size_t size = pos_.currentLine.size();
+  auto end = static_cast<std::size_t>(pos_.column);  // the first character is a letter or '_'
   while (end < size && IsIdentChar(data[end])) ++end;
-  text_.append(data + begin, end - begin);  // text_ is empty: ScanToken cleared it
   pos_.column = static_cast<std::int32_t>(end + 1);
 }
 
 void Scanner::ScanHexNumber() {
-  text_.push_back('$');
   ++pos_.column;
-  while (WithinLine() && IsHexDigit(Char())) {
-    text_.push_back(Char());
-    ++pos_.column;
-  }
+  while (WithinLine() && IsHexDigit(Char())) ++pos_.column;
 }
 
 void Scanner::ScanNumber() {
   // Digits and dots run together, so 1..10 is one number. An e or E is an exponent only right
   // after a digit and before a digit or a signed digit: in 0..Emax it begins the name Emax.
-  const std::string& line = pos_.currentLine;
+  const std::string_view line = pos_.currentLine;
   const auto at = [&](std::int32_t column) {
     return column >= 1 && column <= static_cast<std::int32_t>(line.size()) ? line[static_cast<std::size_t>(column - 1)]
                                                                            : '\0';
@@ -105,14 +80,11 @@ void Scanner::ScanNumber() {
       std::int32_t run = 1;
       while (at(pos_.column + run) == '.') ++run;
       const bool bracketLeft = at(pos_.column + run) == ')' && run % 2 == 1;
-      const std::int32_t taken = bracketLeft ? run - 1 : run;
-      text_.append(static_cast<std::size_t>(taken), '.');
-      pos_.column += taken;
+      pos_.column += bracketLeft ? run - 1 : run;
       if (bracketLeft) break;
       continue;
     }
-    if (IsDigit(c) || c == '.') {
-      text_.push_back(c);
+    if (IsDigit(c)) {
       ++pos_.column;
       continue;
     }
@@ -120,12 +92,7 @@ void Scanner::ScanNumber() {
       const char after = at(pos_.column + 1);
       const bool signedDigit = (after == '+' || after == '-') && IsDigit(at(pos_.column + 2));
       if (IsDigit(after) || signedDigit) {
-        text_.push_back(c);
-        ++pos_.column;
-        if (signedDigit) {
-          text_.push_back(after);
-          ++pos_.column;
-        }
+        pos_.column += signedDigit ? 2 : 1;
         continue;
       }
     }
@@ -134,10 +101,11 @@ void Scanner::ScanNumber() {
 }
 
 bool Scanner::OnlyWhitespaceBefore(std::size_t column) const {
-  // From the column leftwards: a comment after code stops at the code's last character.
-  const std::string& line = pos_.currentLine;
-  for (std::size_t i = column; i > 0; --i) {
-    if (!IsTrimChar(line[i - 1])) return false;
+  // From the start of the line: a comment after code stops at the code's indentation, not after
+  // the blanks that usually stand between the code and the comment.
+  const std::string_view line = pos_.currentLine;
+  for (std::size_t i = 0; i < column; ++i) {
+    if (!IsTrimChar(line[i])) return false;
   }
   return true;
 }
@@ -147,22 +115,23 @@ void Scanner::ScanComment(bool brace) {
   comment_ = CommentRef::Make();
   const auto before = static_cast<std::size_t>(pos_.column - 1);
   comment_->startsLine = OnlyWhitespaceBefore(before);
-  const std::string_view closer = brace ? "}" : "*)";
-  std::string text = CommentStore::TakeLine();
+  std::vector<std::string_view>& lines = comment_->lines;
   for (;;) {
     // The rest of the line up to and with the closing bracket, or all of it.
-    const std::string_view line(pos_.currentLine);
+    const std::string_view line = pos_.currentLine;
     const auto from = static_cast<std::size_t>(pos_.column - 1);
-    const std::size_t close = from < line.size() ? line.find(closer, from) : std::string_view::npos;
-    if (close != std::string_view::npos) {
-      const std::size_t end = close + closer.size();
-      text.append(line.substr(from, end - from));
-      pos_.column = static_cast<std::int32_t>(end + 1);
-      break;
+    if (from < line.size()) {
+      const std::size_t close = brace ? line.find('}', from) : line.find("*)", from);
+      if (close != std::string_view::npos) {
+        const std::size_t end = close + (brace ? 1 : 2);
+        lines.push_back(line.substr(from, end - from));
+        pos_.column = static_cast<std::int32_t>(end + 1);
+        break;
+      }
+      lines.push_back(line.substr(from));
+    } else {
+      lines.emplace_back();
     }
-    if (from < line.size()) text.append(line.substr(from));
-    comment_->lines.push_back(std::move(text));
-    text = CommentStore::TakeLine();
     pos_.NextLine();
     if (pos_.atEnd) {
       // Still open at the end of the file: keep what was read, append nothing.
@@ -171,9 +140,7 @@ void Scanner::ScanComment(bool brace) {
     }
   }
   const auto after = static_cast<std::size_t>(pos_.column - 1);
-  comment_->endsLine = after >= pos_.currentLine.size() ||
-                       Trim(std::string_view(pos_.currentLine).substr(after)).empty();
-  comment_->lines.push_back(std::move(text));
+  comment_->endsLine = after >= pos_.currentLine.size() || Trim(pos_.currentLine.substr(after)).empty();
 }
 
 // A // comment runs to the end of its source line.
@@ -182,80 +149,60 @@ void Scanner::ScanLineComment() {
   const auto before = static_cast<std::size_t>(pos_.column - 1);
   comment_->startsLine = OnlyWhitespaceBefore(before);
   comment_->endsLine = true;
-  std::string text = CommentStore::TakeLine();
-  text.assign(pos_.currentLine, before);
-  comment_->lines.push_back(std::move(text));
+  comment_->lines.push_back(pos_.currentLine.substr(before));
   pos_.column = static_cast<std::int32_t>(pos_.currentLine.size()) + 1;
 }
 
 // A run of quote strings, # elements (#13, #$0D) and ^ elements with nothing between them.
 void Scanner::ScanStringLiteral() {
-  const std::string& line = pos_.currentLine;
+  const std::string_view line = pos_.currentLine;
   const auto length = static_cast<std::int32_t>(line.size());
   while (WithinLine()) {
     const char c = Char();
     if (c == '\'') {
-      text_.push_back(c);
       ++pos_.column;
       for (;;) {
         if (!WithinLine()) {
           unterminated_ = true;
           break;
         }
-        const char d = Char();
-        if (d != '\'') {
-          AppendUntilQuote();
+        if (Char() != '\'') {
+          SkipUntilQuote();
         } else if (pos_.column < length && line[static_cast<std::size_t>(pos_.column)] == '\'') {
-          text_.append("''");
           pos_.column += 2;
         } else {
-          text_.push_back(d);
           ++pos_.column;
           break;
         }
       }
       if (unterminated_) return;
     } else if (c == '#') {
-      text_.push_back(c);
       ++pos_.column;
       if (WithinLine() && Char() == '$') {
-        text_.push_back('$');
         ++pos_.column;
-        while (WithinLine() && IsHexDigit(Char())) {
-          text_.push_back(Char());
-          ++pos_.column;
-        }
+        while (WithinLine() && IsHexDigit(Char())) ++pos_.column;
       } else {
-        while (WithinLine() && IsDigit(Char())) {
-          text_.push_back(Char());
-          ++pos_.column;
-        }
+        while (WithinLine() && IsDigit(Char())) ++pos_.column;
       }
     } else if (c == '^') {
-      text_.push_back(c);
       ++pos_.column;
-      if (WithinLine()) {
-        text_.push_back(Char());
-        ++pos_.column;
-      }
+      if (WithinLine()) ++pos_.column;
     } else {
       return;
     }
   }
 }
 
-void Scanner::AppendUntilQuote() {
-  const std::string& line = pos_.currentLine;
-  const auto from = static_cast<std::size_t>(pos_.column - 1);
-  std::size_t to = from;
+void Scanner::SkipUntilQuote() {
+  const std::string_view line = pos_.currentLine;
+  auto to = static_cast<std::size_t>(pos_.column - 1);
   while (to < line.size() && line[to] != '\'') ++to;
-  text_.append(line, from, to - from);
   pos_.column = static_cast<std::int32_t>(to + 1);
 }
 
 bool Scanner::CaretIsPointer() const {
   if (e_.formatter.typeDepth > 0) return true;
-  const std::string& line = pos_.currentLine;
+  const std::string_view line = pos_.currentLine;
   const auto length = static_cast<std::int32_t>(line.size());
   if (!(pos_.column + 1 < length)) return true;
   const char next = line[static_cast<std::size_t>(pos_.column)];
@@ -296,21 +243,27 @@ constexpr std::array<Lead, 256> kLeads = [] {
 }  // namespace
 
 TokenKind Scanner::ScanTokenAtColumn() {
-  const std::string& line = pos_.currentLine;
-  const char c = Char();
-  const bool hasNext = pos_.column < static_cast<std::int32_t>(line.size());
-  const char next = hasNext ? line[static_cast<std::size_t>(pos_.column)] : '\0';
+  const std::string_view line = pos_.currentLine;
+  const auto start = static_cast<std::size_t>(pos_.column - 1);
+  const char c = line[start];
+  const bool hasNext = start + 1 < line.size();
+  const char next = hasNext ? line[start + 1] : '\0';
+  // Words, numbers and literals are spelled as they stand in the line, from start to the column.
+  const auto spelling = [&] { return line.substr(start, static_cast<std::size_t>(pos_.column - 1) - start); };
   switch (kLeads[static_cast<unsigned char>(c)]) {
     case Lead::Word: {
       ScanWord();
+      text_ = spelling();
       const TokenKind word = e_.words.LookupWord(text_);
       return word == tk::Unknown ? tk::Identifier : word;
     }
     case Lead::Dollar:
       ScanHexNumber();
+      text_ = spelling();
       return tk::NumLit;
     case Lead::Digit:
       ScanNumber();
+      text_ = spelling();
       return tk::NumLit;
     case Lead::Brace:
       ScanComment(true);
@@ -329,9 +282,11 @@ TokenKind Scanner::ScanTokenAtColumn() {
         return tk::Caret;
       }
       ScanStringLiteral();
+      text_ = spelling();
       return tk::StrLit;
     case Lead::Literal:
       ScanStringLiteral();
+      text_ = spelling();
       return tk::StrLit;
     case Lead::Symbol:
       break;
@@ -346,30 +301,40 @@ TokenKind Scanner::ScanTokenAtColumn() {
   return LookupSingle(c);
 }
 
-void Scanner::ScanToken() {
-  text_.clear();
+void Scanner::ScanToken() { ScanNext(false); }
+
+void Scanner::ScanNext(bool skipLineEnds) {
+  text_ = {};
   comment_.reset();
   unterminated_ = false;
   TokenKind kind = tk::Unknown;
-  SkipWhite();
-
-  if (pos_.atEnd) {
-    kind = tk::EndFile;
-  } else if (e_.settings.keepblank && LineIsBlank()) {
-    kind = ScanBlankLine();
-  } else if (crossedLine) {
-    kind = tk::NewLine;
-  } else {
-    kind = ScanTokenAtColumn();
+  bool skippedLineEnd = false;
+  for (;;) {
+    SkipWhite();
+    if (pos_.atEnd) {
+      kind = tk::EndFile;
+    } else if (e_.settings.keepblank && LineIsBlank()) {
+      kind = ScanBlankLine();
+    } else if (!crossedLine) {
+      kind = ScanTokenAtColumn();
+    } else if (skipLineEnds) {
+      skippedLineEnd = true;
+      continue;
+    } else {
+      kind = tk::NewLine;
+    }
+    break;
   }
 
   Token& t = LookaheadToken;
   t.kind = kind;
   t.line = pos_.lineIndex;
   t.col = pos_.column;
+  t.text = text_;
   t.comment = std::move(comment_);
   t.unterminated = unterminated_;
-  t.spaced = skippedBlank_ | crossedLine;  // no branch: the two flags are stored together
+  // No branch: the flags are stored together.
+  t.spaced = skippedBlank_ | crossedLine | skippedLineEnd;
   if (kind == tk::Unknown) AbortUnknownToken();
 }
 
@@ -393,24 +358,19 @@ void Scanner::Advance() {
   if (CurrentToken.kind == tk::LParen) ++pos_.parenDepth;
   if (CurrentToken.kind == tk::RParen) --pos_.parenDepth;
   CurrentToken.depth = pos_.parenDepth;
-  bool lineEnd = false;
-  do {
-    ScanToken();
-    lineEnd = lineEnd || LookaheadToken.kind == tk::NewLine;
-  } while (LookaheadToken.kind == tk::NewLine);
-  if (lineEnd) LookaheadToken.spaced = true;
+  ScanNext(true);
 }
 
 void Scanner::MakeLookaheadCurrent() {
-  // The lookahead is scanned anew right after, so its text and comment can be moved; its other
-  // fields are copied.
+  // The lookahead is scanned anew right after, so its comment can be moved; its other fields are
+  // copied.
   Token& cur = CurrentToken;
   Token& next = LookaheadToken;
   cur.kind = next.kind;
   cur.line = next.line;
   cur.col = next.col;
   cur.depth = next.depth;
-  cur.text = std::move(next.text);
+  cur.text = next.text;
   cur.comment = std::move(next.comment);
   cur.unterminated = next.unterminated;
   cur.spaced = next.spaced;
@@ -433,7 +393,7 @@ void Scanner::StartScan() {
   e_.interaction.ProgressOpen("Processing ...");
   pos_.lineIndex = -1;
   pos_.NextLine();
-  text_.clear();
+  text_ = {};
   comment_.reset();
   CurrentToken = Token{};
   ScanToken();

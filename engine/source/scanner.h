@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/source/source_lines.h"
@@ -27,8 +28,12 @@ class Scanner {
       const char* const data = pos_.currentLine.data();
       const std::size_t size = pos_.currentLine.size();
       auto i = static_cast<std::size_t>(from - 1);
-      while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\0')) ++i;
-      pos_.column = static_cast<std::int32_t>(i + 1);
+      if (i < size && IsSkipped(data[i])) {
+        // Runs of blanks (indentation, the room before a trailing comment) go eight at a time.
+        if (++i < size && data[i] == ' ') i = SkipBlankGroups(data, i, size);
+        while (i < size && IsSkipped(data[i])) ++i;
+        pos_.column = static_cast<std::int32_t>(i + 1);
+      }
     }
     skippedBlank_ = pos_.column != from;
     if (!WithinLine()) {
@@ -56,6 +61,9 @@ class Scanner {
   bool crossedLine = false;
 
  private:
+  // ScanToken; with skipLineEnds a line end is passed over instead of becoming a .NewLine. token
+  // (the lookahead of Advance is never one), and the token after it counts as spaced.
+  void ScanNext(bool skipLineEnds);
   // CurrentToken takes the lookahead's values; the lookahead is left to be scanned anew.
   void MakeLookaheadCurrent();
   // Scans the token at the scan column, within the line and not blank, and returns its kind.
@@ -66,8 +74,8 @@ class Scanner {
   void ScanComment(bool brace);
   void ScanLineComment();
   void ScanStringLiteral();
-  // Appends the characters from the scan column up to the next quote or the line end.
-  void AppendUntilQuote();
+  // Moves the scan column to the next quote or the line end.
+  void SkipUntilQuote();
   // A blank line kept as a comment of its own: takes the whole line.
   TokenKind ScanBlankLine();
   // Kept out of ScanToken, which runs for every token, as it needs a text built.
@@ -82,9 +90,26 @@ class Scanner {
     return pos_.column >= 1 && pos_.column <= static_cast<std::int32_t>(pos_.currentLine.size());
   }
 
+  // Blanks, TABs and NULs stand between tokens.
+  static bool IsSkipped(char c) {
+    // A mask of the three values, all below 64: one test instead of three comparisons.
+    constexpr std::uint64_t kSkipped = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | 1u;
+    const auto u = static_cast<unsigned char>(c);
+    return u < 64 && ((kSkipped >> u) & 1u) != 0;
+  }
+  // The index of the first of data[i, size) that does not begin eight blanks in a row.
+  static std::size_t SkipBlankGroups(const char* data, std::size_t i, std::size_t size) {
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020;
+    for (std::uint64_t group = 0; i + 8 <= size; i += 8) {
+      std::memcpy(&group, data + i, 8);
+      if (group != kEightBlanks) break;
+    }
+    return i;
+  }
+
   Engine& e_;
   ScanPosition& pos_;
-  std::string& text_ = LookaheadToken.text;  // the token being scanned is built in place
+  std::string_view text_;  // spelling of the token being scanned
   CommentRef comment_;
   bool unterminated_ = false;
   bool skippedBlank_ = false;  // the last SkipWhite passed over blanks

@@ -18,7 +18,14 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// Splits source.text (already cut at a Ctrl-Z) into line spans.
+// The length of text without its trailing whitespace.
+std::size_t TrimmedLength(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && IsTrimChar(text[n - 1])) --n;
+  return n;
+}
+
+// Splits source.text (already cut at a Ctrl-Z) into line spans and makes the normalised lines.
 void SplitLines(SourceLines& source) {
   const std::string& text = source.text;
   source.spans.clear();
@@ -40,6 +47,24 @@ void SplitLines(SourceLines& source) {
     if (hit == nullptr) break;
     start = lf + 1;
   }
+  // Each line but the last loses at least its line end and gains one blank, so the text's size
+  // and one is room enough: the lines are copied into place without growing the string. NUL
+  // characters stay as they are: between tokens the scanner skips them like blanks, and inside
+  // string literals and comments they are part of the text that must come out unchanged.
+  std::string& normal = source.normal;
+  normal.resize(size + 1);
+  source.normalStarts.resize(source.spans.size() + 1);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < source.spans.size(); ++i) {
+    const auto [begin, end] = source.spans[i];
+    const std::size_t length = TrimmedLength(std::string_view(data + begin, end - begin));
+    source.normalStarts[i] = at;
+    std::memcpy(normal.data() + at, data + begin, length);
+    at += length;
+    normal[at++] = ' ';
+  }
+  source.normalStarts.back() = at;
+  normal.resize(at);
 }
 
 }  // namespace
@@ -95,58 +120,36 @@ bool ScanPosition::IsBreakLine(std::string_view text) const {
   return true;
 }
 
-namespace {
-
-// The length of text without its trailing whitespace.
-std::size_t TrimmedLength(std::string_view text) {
-  std::size_t n = text.size();
-  while (n > 0 && IsTrimChar(text[n - 1])) --n;
-  return n;
-}
-
-}  // namespace
-
-ScanPosition::FoundLine ScanPosition::FindLine(std::int32_t& index) const {
+bool ScanPosition::FindLine(std::int32_t& index) const {
   const std::int32_t count = source == nullptr ? 0 : source->count();
   for (; index < count; ++index) {
-    const std::string_view line = (*source)[index];
-    const std::size_t trimmed = TrimmedLength(line);
-    // A break line ends in "*)": most lines are turned away by their last character.
-    const bool mayBreak = trimmed > 0 && line[trimmed - 1] == ')';
-    if (!mayBreak || !IsBreakLine(line)) return {line, trimmed};
+    // A break line ends in "*)": most lines are turned away by their last character before the
+    // appended blank.
+    const std::string_view line = source->Normalised(index);
+    const bool mayBreak = line.size() >= 2 && line[line.size() - 2] == ')';
+    if (!mayBreak || !IsBreakLine(line)) return true;
   }
-  return {};
+  return false;
 }
 
 void ScanPosition::FetchLine(std::int32_t& index) {
-  const FoundLine found = FindLine(index);
-  if (found.text.data() != nullptr) {
-    currentLine.assign(found.text);
+  if (FindLine(index)) {
+    currentLine = (*source)[index];
     return;
   }
   interaction_.ProgressLine(index);
   atEnd = true;
-  currentLine.clear();
-}
-
-void ScanPosition::NormaliseLine() {
-  // NUL characters stay as they are: between tokens the scanner skips them like blanks, and
-  // inside string literals and comments they are part of the text that must come out unchanged.
-  currentLine.resize(TrimmedLength(currentLine));
-  currentLine.push_back(' ');
+  currentLine = {};
 }
 
 void ScanPosition::LoadNormalised(std::int32_t& index) {
-  // The same as FetchLine and NormaliseLine, without copying the trailing whitespace first.
-  const FoundLine found = FindLine(index);
-  if (found.text.data() == nullptr) {
-    interaction_.ProgressLine(index);
-    atEnd = true;
-    currentLine.assign(" ");
+  if (FindLine(index)) {
+    currentLine = source->Normalised(index);
     return;
   }
-  currentLine.clear();
-  currentLine.append(found.text.data(), found.trimmedLength).push_back(' ');
+  interaction_.ProgressLine(index);
+  atEnd = true;
+  currentLine = " ";
 }
 
 void ScanPosition::NextLine() {
@@ -156,7 +159,7 @@ void ScanPosition::NextLine() {
   if (lineIndex >= count) {
     interaction_.ProgressLine(lineIndex);
     atEnd = true;
-    currentLine.clear();
+    currentLine = {};
     return;
   }
   LoadNormalised(lineIndex);

@@ -8,11 +8,16 @@
 
 namespace pastel {
 
-// The lines of a loaded source file, whole (no length limit). The text is held once; each line
-// is a view into it. An empty line reads as " ".
+// The lines of a loaded source file, whole (no length limit). The text is held once as read and
+// once normalised for the scanner; each line is a view into one of them. An empty line reads as " ".
 struct SourceLines {
   std::string text;  // the file's bytes up to a Ctrl-Z
   std::vector<std::pair<std::size_t, std::size_t>> spans;  // [begin, end) of each line in text
+  // Every line as the scanner reads it (trailing whitespace gone, one blank appended), one after
+  // the other: the tokens of a run are views into it, so it is made once per load and never
+  // changes during a run.
+  std::string normal;
+  std::vector<std::size_t> normalStarts;  // line i is [normalStarts[i], normalStarts[i + 1])
   std::int32_t maxLength = 0;  // longest line read, before empty lines became " "
   bool crlf = false;           // the first line ended in CR LF: output uses CR LF too
 
@@ -21,6 +26,11 @@ struct SourceLines {
     const auto& [begin, end] = spans[static_cast<std::size_t>(i)];
     if (begin == end) return " ";
     return std::string_view(text).substr(begin, end - begin);
+  }
+  // Line i normalised.
+  std::string_view Normalised(std::int32_t i) const {
+    const auto at = static_cast<std::size_t>(i);
+    return std::string_view(normal).substr(normalStarts[at], normalStarts[at + 1] - normalStarts[at]);
   }
   // Copies of all lines, for callers that want strings.
   std::vector<std::string> Lines() const;
@@ -35,18 +45,18 @@ void LoadSourceText(std::string_view text, SourceLines& source);
 class Interaction;
 
 // The scan position of a run: the current normalised line, its index and the next column.
+// currentLine is a view into the run's SourceLines (or a constant), so loading a line copies nothing.
 class ScanPosition {
  public:
   explicit ScanPosition(Interaction& interaction) : interaction_(interaction) {}
 
   // The stored text of a line; past the end reports progress with the index and returns "".
   std::string_view LineText(std::int32_t index) const;
-  // Loads line index into currentLine, skipping break lines (index moves past them).
+  // Loads line index as stored (not normalised) into currentLine, skipping break lines (index
+  // moves past them).
   void FetchLine(std::int32_t& index);
   // True when text is a break line "(*" filler... "*)" made with the current filler.
   bool IsBreakLine(std::string_view text) const;
-  // Trailing whitespace goes and one blank is appended.
-  void NormaliseLine();
   // Column 1 of the next line that is not a break line.
   void NextLine();
   // Back to the end of a token: line, column and parenDepth come from the record.
@@ -54,20 +64,17 @@ class ScanPosition {
 
   const SourceLines* source = nullptr;  // the run's lines
   char filler = '-';                    // break-line filler of the run
-  std::string currentLine;
+  std::string_view currentLine;
   std::int32_t lineIndex = -1;
   std::int32_t column = 1;  // 1-based
   bool atEnd = false;
   std::int32_t parenDepth = 0;  // shared with the scanner: ( minus ) made current
 
  private:
-  struct FoundLine {
-    std::string_view text;           // null when no line is left
-    std::size_t trimmedLength = 0;  // the length without trailing whitespace
-  };
-  // The first line from index on that is not a break line (index moves past break lines).
-  FoundLine FindLine(std::int32_t& index) const;
-  // FetchLine followed by NormaliseLine.
+  // The first line from index on that is not a break line (index moves past break lines), or
+  // false when none is left.
+  bool FindLine(std::int32_t& index) const;
+  // Loads line index normalised, skipping break lines like FetchLine.
   void LoadNormalised(std::int32_t& index);
 
   Interaction& interaction_;

@@ -4,25 +4,27 @@
 #include <cstdint>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/source/word_table.h"
 
 namespace pastel {
 
-// The source lines of a comment (or of a blank line, with isBlank) and where it stood.
+// The source lines of a comment (or of a blank line, with isBlank) and where it stood. The lines
+// are views into the run's normalised source lines (or constants), valid for the run.
 struct CommentLines {
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   bool endsLine = false;    // only whitespace followed it on its last line
   bool startsLine = false;  // only whitespace preceded it on its first line
   bool isBlank = false;     // stands for a blank source line: one line " ", both flags true
   int references = 0;       // held by CommentRef
 };
 
-// Comment records and line strings that are no longer referenced wait here for the next
-// comments, so that scanning a comment seldom allocates. Only modest amounts are kept. Each
-// thread has a store of its own (an engine keeps to one thread); once a thread's store is gone
-// (objects that outlive it may still let go of comments), records are simply allocated and freed.
+// Comment records that are no longer referenced wait here for the next comments, so that
+// scanning a comment seldom allocates. Only modest amounts are kept. Each thread has a store of
+// its own (an engine keeps to one thread); once a thread's store is gone (objects that outlive it
+// may still let go of comments), records are simply allocated and freed.
 class CommentStore {
  public:
   ~CommentStore();
@@ -30,13 +32,10 @@ class CommentStore {
   static CommentLines* Take();
   // Takes back a record whose last reference went.
   static void Give(CommentLines* comment);
-  // An empty string, often with room for a comment line.
-  static std::string TakeLine();
 
  private:
   static CommentStore* Current();  // null once the thread's store is gone
   std::vector<CommentLines*> records_;
-  std::vector<std::string> lines_;
 };
 
 // A shared reference to the lines of one comment. An engine keeps to one thread, so the count
@@ -85,7 +84,9 @@ struct Token {
   std::int32_t line = -1;  // 0-based line on which scanning stopped after the token
   std::int32_t col = -1;   // 1-based column just after the token
   std::int32_t depth = 0;  // parenDepth after the token, set when it becomes current
-  std::string text;        // source spelling of words, numbers and literals; empty otherwise
+  // Source spelling of words, numbers and literals, empty otherwise: a view into the run's
+  // normalised source lines, valid for the run.
+  std::string_view text;
   CommentRef comment;  // kinds 6 and 7 only
   bool unterminated = false;               // a string literal that ran to the end of its line
   bool spaced = false;  // blanks or a line end stood between it and the token before in the source
@@ -96,7 +97,7 @@ struct Token {
     std::swap(a.line, b.line);
     std::swap(a.col, b.col);
     std::swap(a.depth, b.depth);
-    a.text.swap(b.text);
+    std::swap(a.text, b.text);
     swap(a.comment, b.comment);
     std::swap(a.unterminated, b.unterminated);
     std::swap(a.spaced, b.spaced);

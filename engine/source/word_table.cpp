@@ -29,7 +29,7 @@ WordTable::WordTable() {
 
 namespace {
 
-// Open-addressing table of the reserved words and directives, keyed by their upper-case
+// Open-addressing table of the reserved words and directives, keyed by their lower-case
 // spelling. The run spellings differ from these only in letter case, which the lookup ignores.
 // The hash reads only the length and the first and last letters, so that an identifier that is
 // no such word is mostly turned away without looking at the rest of it.
@@ -44,7 +44,7 @@ class WordIndex {
       while (slots_[slot].kind != 0) slot = (slot + 1) & kMask;
       Slot& s = slots_[slot];
       s.length = static_cast<std::uint8_t>(word.size());
-      for (std::size_t i = 0; i < word.size(); ++i) s.upper[i] = UpCase(word[i]);
+      for (std::size_t i = 0; i < word.size(); ++i) s.lower[i] = Fold(word[i]);
       s.kind = static_cast<TokenKind>(k);
     }
   }
@@ -52,12 +52,12 @@ class WordIndex {
   constexpr TokenKind Find(std::string_view text) const {
     const std::size_t n = text.size();
     if (n < 2 || n > kLongest) return tk::Unknown;
-    const char first = UpCase(text.front());
-    const char last = UpCase(text.back());
+    const char first = Fold(text.front());
+    const char last = Fold(text.back());
     for (std::size_t slot = Hash(text);; slot = (slot + 1) & kMask) {
       const Slot& s = slots_[slot];
       if (s.kind == 0) return tk::Unknown;
-      if (s.length == n && s.upper[0] == first && s.upper[n - 1] == last && SameInner(s, text)) return s.kind;
+      if (s.length == n && s.lower[0] == first && s.lower[n - 1] == last && SameInner(s, text)) return s.kind;
     }
   }
 
@@ -65,20 +65,24 @@ class WordIndex {
   static constexpr std::size_t kSize = 256;
   static constexpr std::size_t kMask = kSize - 1;
   struct Slot {
-    char upper[kLongest] = {};
+    char lower[kLongest] = {};
     std::uint8_t length = 0;
     TokenKind kind = 0;
   };
+  // Sets the bit that tells lower from upper case letters. The words hold letters only, and
+  // only a letter folds to a lower-case letter, so a folded character equals a word's letter
+  // exactly when it is that letter in either case.
+  static constexpr char Fold(char c) { return static_cast<char>(c | 0x20); }
   // Letter case does not change the hash.
   static constexpr std::size_t Hash(std::string_view word) {
-    const auto first = static_cast<unsigned char>(UpCase(word.front()));
-    const auto last = static_cast<unsigned char>(UpCase(word.back()));
+    const auto first = static_cast<unsigned char>(Fold(word.front()));
+    const auto last = static_cast<unsigned char>(Fold(word.back()));
     return (first * 31u + last * 7u + word.size() * 101u) & kMask;
   }
   // The letters between the first and the last agree, ignoring case.
   static constexpr bool SameInner(const Slot& s, std::string_view text) {
     for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-      if (UpCase(text[i]) != s.upper[i]) return false;
+      if (Fold(text[i]) != s.lower[i]) return false;
     }
     return true;
   }
@@ -96,29 +100,15 @@ TokenKind WordTable::LookupWord(std::string_view text) const {
   return kWordIndex.Find(text);
 }
 
-TokenKind LookupPair(char a, char b) {
-  switch (a) {
-    case '<': return b == '>' ? tk::NotEqual : b == '=' ? tk::LessEqual : tk::Unknown;
-    case '>': return b == '=' ? tk::GreaterEqual : tk::Unknown;
-    case ':': return b == '=' ? tk::Assign : tk::Unknown;
-    case '(': return b == '.' ? tk::LParenDot : tk::Unknown;
-    case '.': return b == ')' ? tk::DotRParen : b == '.' ? tk::DotDot : tk::Unknown;
-    default: return tk::Unknown;
+// One slot per character value, filled from the symbol entries at compile time.
+constexpr std::array<TokenKind, 256> kSingleKinds = [] {
+  std::array<TokenKind, 256> t{};
+  t.fill(tk::Unknown);
+  for (int k = tk::LParen; k <= tk::Quote; ++k) {
+    t[static_cast<unsigned char>(kInitialSpellings[static_cast<std::size_t>(k)][0])] = static_cast<TokenKind>(k);
   }
-}
-
-TokenKind LookupSingle(char c) {
-  // One slot per character value, filled from the symbol entries at compile time.
-  static constexpr std::array<TokenKind, 256> table = [] {
-    std::array<TokenKind, 256> t{};
-    t.fill(tk::Unknown);
-    for (int k = tk::LParen; k <= tk::Quote; ++k) {
-      t[static_cast<unsigned char>(kInitialSpellings[static_cast<std::size_t>(k)][0])] = static_cast<TokenKind>(k);
-    }
-    return t;
-  }();
-  return table[static_cast<unsigned char>(c)];
-}
+  return t;
+}();
 
 int SameText(std::string_view a, std::string_view b) {
   const std::size_t n = std::max(a.size(), b.size());

@@ -34,9 +34,9 @@ constexpr TokenKind FirstReserved = 10, LastReserved = 59, FirstDirective = 60, 
 constexpr int Count = 100;
 }  // namespace tk
 
-inline bool IsReservedWord(TokenKind k) { return k >= 11 && k <= tk::LastReserved; }
-inline bool IsDirective(TokenKind k) { return k >= tk::FirstDirective && k <= tk::LastDirective; }
-inline bool IsComment(TokenKind k) { return k == tk::PComment || k == tk::BComment; }
+constexpr bool IsReservedWord(TokenKind k) { return k >= 11 && k <= tk::LastReserved; }
+constexpr bool IsDirective(TokenKind k) { return k >= tk::FirstDirective && k <= tk::LastDirective; }
+constexpr bool IsComment(TokenKind k) { return k == tk::PComment || k == tk::BComment; }
 
 // The initial spellings, in kind order.
 extern const std::array<const char*, tk::Count> kInitialSpellings;
@@ -55,9 +55,20 @@ class WordTable {
   std::array<std::string, tk::Count> entries_;
 };
 
-// Exact lookups of the fixed symbols.
-TokenKind LookupPair(char a, char b);
-TokenKind LookupSingle(char c);
+// Exact lookups of the fixed symbols; inline, as one of them runs for every symbol scanned.
+constexpr TokenKind LookupPair(char a, char b) {
+  switch (a) {
+    case '<': return b == '>' ? tk::NotEqual : b == '=' ? tk::LessEqual : tk::Unknown;
+    case '>': return b == '=' ? tk::GreaterEqual : tk::Unknown;
+    case ':': return b == '=' ? tk::Assign : tk::Unknown;
+    case '(': return b == '.' ? tk::LParenDot : tk::Unknown;
+    case '.': return b == ')' ? tk::DotRParen : b == '.' ? tk::DotDot : tk::Unknown;
+    default: return tk::Unknown;
+  }
+}
+// The kind of each one-character symbol by character value, .Unknown. for the others.
+extern const std::array<TokenKind, 256> kSingleKinds;
+inline TokenKind LookupSingle(char c) { return kSingleKinds[static_cast<unsigned char>(c)]; }
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }

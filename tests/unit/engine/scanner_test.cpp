@@ -75,7 +75,7 @@ TEST_F(EngineTest, CommentSpanningLinesKeepsEveryLineAndItsFlags) {
   ASSERT_GE(tokens.size(), 5u);
   const Token& c = tokens[4];
   ASSERT_EQ(c.kind, tk::BComment);
-  EXPECT_EQ(c.comment->lines, (std::vector<std::string>{"{ one ", "  two ", " three }"}));
+  EXPECT_EQ(c.comment->lines, (std::vector<std::string_view>{"{ one ", "  two ", " three }"}));
   EXPECT_FALSE(c.comment->startsLine);
   EXPECT_FALSE(c.comment->endsLine);
   EXPECT_EQ(c.line, 2);
@@ -84,7 +84,7 @@ TEST_F(EngineTest, CommentSpanningLinesKeepsEveryLineAndItsFlags) {
 TEST_F(EngineTest, CommentOpenAtEndOfFileKeepsItsLinesAndEnds) {
   const auto tokens = Scan("x { open\nstill open");
   ASSERT_EQ(tokens.size(), 3u);
-  EXPECT_EQ(tokens[1].comment->lines, (std::vector<std::string>{"{ open ", "still open "}));
+  EXPECT_EQ(tokens[1].comment->lines, (std::vector<std::string_view>{"{ open ", "still open "}));
   EXPECT_TRUE(tokens[1].comment->endsLine);
   EXPECT_EQ(tokens[2].kind, tk::EndFile);
 }

@@ -61,14 +61,33 @@ TEST(LoadSource, MissingFileGivesItsErrorCode) {
   EXPECT_EQ(s.count(), 0);
 }
 
-TEST_F(EngineTest, NormaliseLine) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"abc   \t", "abc "}, {"   ", " "}, {std::string("a\0b", 3), std::string("a\0b ", 4)}, {"", " "}};
-  for (const auto& [in, out] : cases) {
-    engine->pos.currentLine = in;
-    engine->pos.NormaliseLine();
-    EXPECT_EQ(engine->pos.currentLine, out);
+TEST(LoadSourceText, NormalisedLinesLoseTrailingWhitespaceAndGainOneBlank) {
+  const struct {
+    const char* name;
+    std::string line;
+    std::string normalised;
+  } rows[] = {
+      {"blanks_and_tab", "abc   \t", "abc "},      {"only_blanks", "   ", " "},
+      {"nul_kept", std::string("a\0b", 3), std::string("a\0b ", 4)}, {"empty", "", " "},
+      {"control_whitespace", "x\f\v", "x "},     {"leading_tab_kept", "\tb\t", "\tb "},
+  };
+  std::string text;
+  for (const auto& row : rows) text += row.line + "\n";
+  SourceLines s;
+  LoadSourceText(text, s);
+  ASSERT_EQ(s.count(), static_cast<std::int32_t>(std::size(rows)));
+  for (std::int32_t i = 0; i < s.count(); ++i) {
+    EXPECT_EQ(s.Normalised(i), rows[static_cast<std::size_t>(i)].normalised) << rows[static_cast<std::size_t>(i)].name;
   }
+}
+
+TEST(LoadSourceText, NormalisedLinesFollowCrLfLinesAndALastLineWithoutEnd) {
+  SourceLines s;
+  LoadSourceText("a  \r\n\r\nlast", s);
+  ASSERT_EQ(s.count(), 3);
+  EXPECT_EQ(s.Normalised(0), "a ");
+  EXPECT_EQ(s.Normalised(1), " ");
+  EXPECT_EQ(s.Normalised(2), "last ");
 }
 
 TEST_F(EngineTest, BreakLines) {
