@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/source/word_table.h"
 #include "runctl/interaction.h"
@@ -83,17 +85,26 @@ void LoadSourceText(std::string_view text, SourceLines& source) {
 }
 
 int LoadSource(const std::string& path, SourceLines& source) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return errno != 0 ? errno : EIO;
-  source.text.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  // Read straight into the text, sized from the file; a file that grows meanwhile (or reports no
+  // size) is read on in steps until its end.
   struct stat st {};
-  if (fstat(fileno(f), &st) == 0 && st.st_size > 0) source.text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
+  const std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  std::string& text = source.text;
+  text.resize(expected + 1);  // one byte over, so that the end of the file is seen in one read
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) source.text.append(buffer, got);
-  // A read error after a successful open is not reported: the text read so far is kept.
-  std::fclose(f);
-  if (const std::size_t z = source.text.find(kCtrlZ); z != std::string::npos) source.text.resize(z);
+  for (;;) {
+    if (got == text.size()) text.resize(text.size() + (1 << 16));
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    // A read error after a successful open is not reported: the text read so far is kept.
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  if (const std::size_t z = text.find(kCtrlZ); z != std::string::npos) text.resize(z);
   SplitLines(source);
   return 0;
 }
