@@ -44,6 +44,8 @@ void MakeRun(Engine& worker, FileRun& run) {
   exitRequested = false;
 
   MemorySink output;
+  // The new text is about as long as the old one: one allocation instead of copies as it grows.
+  output.out.reserve(lines.text.size() + lines.text.size() / 4 + 256);
   worker.formatter.StartFile(lines, output);
   if (!worker.abort.IsAborted()) {
     // A batch run never asks for a new word's spelling and never saves the dictionary.

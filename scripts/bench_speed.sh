@@ -6,8 +6,8 @@
 #   - a directory of many real files: every file of the real-code corpus that pastel formats
 #     without an abort (the same files for both programs).
 # pastel runs as `pastel 'DIR/*.pas' /B /S /R` (backups and replacement included), ptop as
-# `ptop IN OUT`, once per file in a shell loop for the directory. The inputs are restored before
-# every run. Prints hyperfine's tables, the ratios (ptop time / pastel time) and, when GNU time is
+# `ptop IN OUT`, once per file in a shell loop for the directory. The inputs are restored (and
+# synced) before every run. Prints hyperfine's tables, the ratios (ptop time / pastel time) and, when GNU time is
 # there, the peak memory of each pastel batch next to the size of its largest file.
 #
 # usage: scripts/bench_speed.sh [--runs N] [--size MB] [BIN_DIR]   (default $PASTEL_BIN_DIR)
@@ -111,9 +111,11 @@ bench() { # bench NAME JSON PREPARE PASTELCMD PTOPCMD
   hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$2" --prepare "$3" \
     -n "pastel $1" "$4" -n "ptop $1" "$5"
 }
-bench "large" "$work/large.json" "cp '$work/large.pristine.pas' '$work/large/big.pas'; rm -f '$work/large/big.~as'" \
+# The inputs are restored before every run and synced to disk, so that no run shares the disk
+# with the write-back of the copy made for it.
+bench "large" "$work/large.json" "cp '$work/large.pristine.pas' '$work/large/big.pas'; rm -f '$work/large/big.~as'; sync" \
   "'$prog/pastel' '$work/large/*.pas' /B /S /R" "ptop '$work/large/big.pas' '$work/large.ptop.out'"
-bench "many" "$work/many.json" "rm -rf '$work/many' '$work/many.ptop'; cp -r '$work/many.pristine' '$work/many'; mkdir '$work/many.ptop'" \
+bench "many" "$work/many.json" "rm -rf '$work/many' '$work/many.ptop'; cp -r '$work/many.pristine' '$work/many'; mkdir '$work/many.ptop'; sync" \
   "'$prog/pastel' '$work/many/*.pas' /B /S /R" "bash '$work/ptop_many.sh'"
 
 # mean_of JSON N: the mean time of the Nth command (1-based) of a hyperfine JSON export.
