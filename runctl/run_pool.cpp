@@ -5,6 +5,8 @@
 #include <sstream>
 #include <utility>
 
+#include <sched.h>
+
 #include "engine/engine.h"
 #include "engine/output/output_sink.h"
 #include "engine/source/source_lines.h"
@@ -70,10 +72,18 @@ void MakeRun(Engine& worker, FileRun& run) {
   }
 }
 
+// The cores this process may run on (an affinity mask narrows them), at least one.
+std::size_t UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 RunPool::RunPool(const Engine& driver, bool silent, std::size_t files) : driver_(driver), silent_(silent) {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = UsableCores();
   workers_ = std::max<std::size_t>(1, std::min(cores, files));
   for (std::size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
 }
