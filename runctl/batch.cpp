@@ -232,9 +232,10 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   }
   pool.Stop();
   if (scratch.IsOpen()) {
-    // A failure here costs no source anything: the scratch file only shows the last text.
-    scratch.Write(lastOutput);
-    scratch.Close();
+    // A failure here costs no source anything, but the scratch file lacks text: the log says so.
+    int err = scratch.Write(lastOutput);
+    const int closeErr = scratch.Close();
+    abort.CheckIO("Write " + scratchPath, err != 0 ? err : closeErr);
   }
   errno = 0;  // no pending error status survives the batch
 

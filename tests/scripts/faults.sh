@@ -99,6 +99,10 @@ vanish_b() {
 setup_backup_is_directory() {
   mkdir "$src/b.~as"
 }
+setup_scratch_unwritable() {
+  # Opening succeeds, every write fails with ENOSPC: only the scratch file lacks its text.
+  ln -s /dev/full "$prog/PASTEL.TMP"
+}
 setup_source_dir_readonly() {
   AS_USER=1
   PERMS+=("555 $src")
@@ -115,6 +119,7 @@ cases=(
   'source file unreadable#setup_source_unreadable#/B#SourceFileName: .*/b\.pas;^Cannot open source file\.$;^Abort at line [0-9]+\. File_Err -- Cannot open input file$#Error in processing, see LogFile\.;PASTEL -- done#a#b c'
   'source vanishes before its load#setup_source_vanishes#/B /S#SourceFileName: .*/b\.pas;^Cannot open source file\.$;^Abort at line [0-9]+\. File_Err -- Cannot open input file$#Error in processing, see LogFile\.#a#b c'
   'backup path is a directory#setup_backup_is_directory#/B#SourceFileName: .*/b\.pas;^Abort at line [0-9]+\. File_Err -- (Open|Write) .*b\.~as -- IOResult = [0-9]+$#Error in processing, see LogFile\.#a#b c'
+  'scratch file cannot be written#setup_scratch_unwritable#/B#c\.pas saved as .*c\.~as;^Abort at line [0-9]+\. File_Err -- Write .*PASTEL\.TMP -- IOResult = 28$#Error in processing, see LogFile\.;PASTEL -- done#a b c#'
   'source folder read-only#setup_source_dir_readonly#/B /S#^Abort at line [0-9]+\. File_Err -- (Open|Write) .*a\.~as -- IOResult = 13$#Error in processing, see LogFile\.##a b c'
 )
 
