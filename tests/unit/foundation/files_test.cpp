@@ -120,7 +120,10 @@ TEST(ProgramFiles, SetDirectoryAddsTheSeparatorOnce) {
 TEST(Memory, FiguresComeFromTheSystem) {
   EXPECT_GT(FreeMemory(), 0);
   EXPECT_GT(LargestFreeBlock(), 0);
-  EXPECT_LE(LargestFreeBlock(), FreeMemory());
+  // The figures move between two reads: the largest block is compared with the figure it came from.
+  const long long free = FreeMemory();
+  EXPECT_LE(LargestFreeBlock(free), free);
+  EXPECT_EQ(LargestFreeBlock(1000), 1000);  // any address-space limit is far above this
 }
 
 // ---------------------------------------------------------------------------------------------
