@@ -5,6 +5,7 @@
 #include "runctl/batch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cerrno>
 #include <filesystem>
@@ -60,10 +61,29 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-std::string MemoryLine() {
-  const long long free = FreeMemory();
-  return "MemAvail " + std::to_string(free) + " MaxAvail " + std::to_string(LargestFreeBlock(free));
-}
+// The "MemAvail ... MaxAvail ..." line of the log and the console. The system makes its memory
+// figures up anew for every read, which costs about as much as replacing a small file; within a
+// few milliseconds the figure read last is still current, so a batch of small files reads it
+// only that often.
+class MemoryLines {
+ public:
+  std::string Line() {
+    const Clock::time_point now = Clock::now();
+    if (!read_ || now - readAt_ > kStillCurrent) {
+      free_ = FreeMemory();
+      readAt_ = now;
+      read_ = true;
+    }
+    return "MemAvail " + std::to_string(free_) + " MaxAvail " + std::to_string(LargestFreeBlock(free_));
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kStillCurrent{5};
+  bool read_ = false;
+  Clock::time_point readAt_;
+  long long free_ = 0;
+};
 
 // On this system a parameter that starts with the switch character may just as well be an
 // absolute path ("/home/bob/src/*.pas" holds the letters B, S and R). An option parameter is
@@ -150,7 +170,8 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     console << "Cannot open Log File, IOResult = " << code << "\n" << std::flush;
     return true;
   }
-  log << "*** " << MemoryLine() << "\n";
+  MemoryLines memory;
+  log << "*** " << memory.Line() << "\n";
   abort.batchLog = &log;
 
   // Parameter 1 is the file pattern even when it is an option parameter.
@@ -187,9 +208,9 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     const std::string& source = sources[i];
     log << "\n"
         << "SourceFileName: " << source << "\n";
-    const std::string memory = MemoryLine();
-    console << memory << "\n" << std::flush;
-    log << memory << "\n";
+    const std::string memoryLine = memory.Line();
+    console << memoryLine << "\n" << std::flush;
+    log << memoryLine << "\n";
 
     pool.Take(run);
     if (!run.loaded) {
@@ -241,7 +262,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
 
   if (abort.IsAborted()) console << "Error in processing, see LogFile.\n";
   engine.dictionary.ReleaseDictionary();
-  log << "*** " << MemoryLine() << "\n";
+  log << "*** " << memory.Line() << "\n";
   abort.batchLog = nullptr;
   log.close();
   console << "PASTEL -- done\n"
