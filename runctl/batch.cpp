@@ -178,23 +178,21 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   const std::string spec = args.size() > 1 ? args[1] : std::string();
   const PathParts specParts = SplitPath(spec);
   const std::string scratchPath = engine.files.ProgramFileName(".TMP");
-  std::vector<std::string> sources;
-  for (const std::string& found : MatchFiles(specParts.dir, specParts.name + specParts.ext)) {
-    sources.push_back(specParts.dir + found);
-  }
+  const std::vector<std::string> found = MatchFiles(specParts.dir, specParts.name + specParts.ext);
 
   // The runs are made ahead by workers; everything the user sees and every change to the files
   // happens here, file by file in order, as if each run were made at its turn.
-  std::vector<FileRun> runs(sources.size());
-  RunPool pool(engine, silent, sources.size());
+  std::vector<FileRun> runs(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    runs[i].source = specParts.dir + found[i];
+    runs[i].replaceBackup = replacebackup;
+  }
+  RunPool pool(engine, silent, runs.size());
   // Each run reads the preferences in its turn: the read for a file comes after the search and
   // after the read for every earlier file, before the file is loaded.
   char backupext = engine.settings.backupext;  // fixed before each run re-reads the preferences
-  std::size_t prepared = 0;
   pool.Begin(runs, [&](FileRun& next) {
-    next.source = sources[prepared++];
     next.backupext = backupext;
-    next.replaceBackup = replacebackup;
     engine.ApplySettings();
     next.settings = engine.settings;
     backupext = next.settings.backupext;
@@ -203,9 +201,8 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   FileSink scratch;
   std::string lastOutput;  // the text of the last run taken up: what the scratch file holds
 
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    FileRun& run = runs[i];
-    const std::string& source = sources[i];
+  for (FileRun& run : runs) {
+    const std::string& source = run.source;
     log << "\n"
         << "SourceFileName: " << source << "\n";
     const std::string memoryLine = memory.Line();

@@ -296,19 +296,17 @@ int SyncCopy(PendingCopy& copy) {
   return err;
 }
 
-// Exchanges the prepared copy with its target, whose old file then bears the temporary name and
-// is unlinked. Where the old file has another name (a backup), this puts the new text in place
-// without the flush that the file system starts when a file with unwritten data is renamed
-// over another. False when the file system cannot exchange names.
-bool ExchangeInto(PendingCopy& copy, int& err) {
-  if (::renameat2(AT_FDCWD, copy.temp.path.c_str(), AT_FDCWD, copy.realTarget.c_str(), RENAME_EXCHANGE) != 0) {
-    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return false;
-    err = errno;
-    return true;
+// Puts a prepared copy in place by exchanging names with its target, whose old file then bears
+// the temporary name and is unlinked; a plain rename where the file system cannot exchange
+// names. For a target whose old file has another name (a backup): this avoids the flush that
+// the file system starts when a file with unwritten data is renamed over another. 0 or errno.
+int ExchangeInto(PendingCopy& copy) {
+  if (::renameat2(AT_FDCWD, copy.temp.path.c_str(), AT_FDCWD, copy.realTarget.c_str(), RENAME_EXCHANGE) == 0) {
+    copy.temp.Discard();  // the temporary name now holds the old file
+    return 0;
   }
-  err = 0;
-  copy.temp.Discard();  // the temporary name now holds the old file
-  return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  return copy.temp.RenameTo(copy.realTarget);
 }
 
 // Puts a prepared copy in place of its target, after syncing its data when asked; with
@@ -316,7 +314,7 @@ bool ExchangeInto(PendingCopy& copy, int& err) {
 // of the failed step; the temporary file is gone either way.
 int CommitCopy(PendingCopy& copy, bool sync, bool oldFileKept = false) {
   int err = sync ? SyncCopy(copy) : 0;
-  if (err == 0 && !(oldFileKept && ExchangeInto(copy, err))) err = copy.temp.RenameTo(copy.realTarget);
+  if (err == 0) err = oldFileKept ? ExchangeInto(copy) : copy.temp.RenameTo(copy.realTarget);
   copy.temp.Discard();
   return err;
 }
@@ -342,7 +340,6 @@ bool CopiesUnchanged(int fd, off_t size) {
 // hold the same bytes, and its owner may read and write it (so that a backup stays replaceable
 // by a later run). Empty otherwise.
 std::string LinkableFile(const std::string& realFile) {
-  if (realFile.empty()) return {};
   const int fd = ::open(realFile.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   struct stat st {};
@@ -350,6 +347,11 @@ std::string LinkableFile(const std::string& realFile) {
                         (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR) && CopiesUnchanged(fd, st.st_size);
   ::close(fd);
   return linkable ? realFile : std::string();
+}
+
+// Once a replacement is prepared: whether the backup of its target may share the target's file.
+void NoteLinkableTarget(PendingCopy& copy) {
+  if (copy.targetExisted) copy.linkableSource = LinkableFile(copy.realTarget);
 }
 
 // Makes the backup a second name of the source's file (see LinkableFile): no byte is written,
@@ -451,7 +453,7 @@ PreparedReplacement PrepareReplacement(std::string_view text, const std::string&
     copy.Fail("Write " + target, err);
     return prepared;
   }
-  copy.linkableSource = LinkableFile(copy.targetExisted ? copy.realTarget : std::string());
+  NoteLinkableTarget(copy);
   prepared.SetOk(true);
   return prepared;
 }
@@ -462,7 +464,7 @@ BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scra
   PreparedReplacement replacement;
   PendingCopy& copy = replacement.pending();
   replacement.SetOk(PrepareCopy(scratch, source, copy));
-  if (replacement.ok() && copy.targetExisted) copy.linkableSource = LinkableFile(copy.realTarget);
+  if (replacement.ok()) NoteLinkableTarget(copy);
   return ApplyBackupRule(source, std::move(replacement), backupext, replaceExisting, abort, afterBackup);
 }
 

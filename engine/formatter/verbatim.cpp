@@ -79,7 +79,7 @@ void Formatter::CopyVerbatim(const Token& first, const Token& last) {
   std::int32_t m = INT_MAX;
   for (std::int32_t i = first.line; i <= last.line; ++i) {
     const std::string_view t = pos.LineText(i);
-    if (!Trim(t).empty()) m = std::min(m, FirstTextColumn(t));
+    if (!IsBlankText(t)) m = std::min(m, FirstTextColumn(t));
   }
   if (m == INT_MAX) m = 1;
 
@@ -90,7 +90,7 @@ void Formatter::CopyVerbatim(const Token& first, const Token& last) {
     // Break lines written by an earlier run are dropped here as everywhere else.
     if (!isFirst && !isLast && pos.IsBreakLine(t)) continue;
     std::string blank;
-    if (Trim(t).empty()) {
+    if (IsBlankText(t)) {
       blank.assign(static_cast<std::size_t>(m) + 1, ' ');
       t = blank;
     }
@@ -169,7 +169,7 @@ void Formatter::VerbatimRegion() {
     if (marker.comment) e_.emitter.WriteComment(*marker.comment);
   }
   const std::string_view rest = Columns(pos.LineText(marker.line), marker.col, INT_MAX);
-  if (!Aborted() && !Trim(rest).empty()) w.AppendText(rest, Unknown);
+  if (!Aborted() && !IsBlankText(rest)) w.AppendText(rest, Unknown);
   OpenComment open = CommentStateAfter(rest, OpenComment::None);
   EndLine();
 

@@ -26,14 +26,6 @@ bool IsNoBreakStart(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Trim(text).empty(), decided at the first character that is not whitespace.
-bool IsBlankText(std::string_view text) {
-  for (char c : text) {
-    if (!IsTrimChar(c)) return false;
-  }
-  return true;
-}
-
 // Trim, with the usual piece (text at both ends) passed through at once.
 std::string_view TrimPiece(std::string_view piece) {
   if (!piece.empty() && !IsTrimChar(piece.front()) && !IsTrimChar(piece.back())) return piece;
@@ -138,18 +130,7 @@ std::size_t LineWriter::MarginBlanks(int count) const {
          static_cast<std::size_t>(std::max(0, count));
 }
 
-bool LineWriter::WriteMargin(int count) {
-  static const std::string kBlanks(256, ' ');
-  std::size_t blanks = MarginBlanks(count);
-  while (blanks > 0) {
-    const std::size_t n = std::min(blanks, kBlanks.size());
-    if (!WriteRaw(std::string_view(kBlanks).substr(0, n), "Write")) return false;
-    blanks -= n;
-  }
-  return true;
-}
-
-bool LineWriter::WriteMarginAndLine(int count, std::string_view text) {
+bool LineWriter::WriteMargin(int count, std::string_view text) {
   if (outputFile == nullptr) return true;
   bool marginFailed = false;
   const int code = outputFile->WriteLine(MarginBlanks(count), text, lineEnd, marginFailed);
@@ -202,7 +183,7 @@ void LineWriter::FlushText(int level) {
     start = end;
 
     const int margin = static_cast<long long>(chunk.size()) > avail ? 0 : static_cast<int>(indentCols);
-    if (!WriteMarginAndLine(margin, trimPieces ? TrimPiece(chunk) : chunk)) return;
+    if (!WriteMargin(margin, trimPieces ? TrimPiece(chunk) : chunk)) return;
 
     trimPieces = true;
     indentCols = static_cast<long long>(level) * s.indent + cont;
@@ -217,10 +198,9 @@ void LineWriter::FlushText(int level) {
 
 bool LineWriter::ReadsAsBreakLine(std::string_view text) const {
   // Most lines fail at their last character; only then is the whole line looked at.
-  std::size_t end = text.size();
-  while (end > 0 && IsTrimChar(text[end - 1])) --end;
-  if (end < 5 || text[end - 1] != ')') return false;
-  const std::string_view t = Trim(text.substr(0, end));
+  const std::string_view end = TrimEnd(text);
+  if (end.size() < 5 || end.back() != ')') return false;
+  const std::string_view t = Trim(end);
   if (t.size() < 5 || t[0] != '(' || t[1] != '*' || t[t.size() - 2] != '*' || t.back() != ')') return false;
   for (std::size_t i = 2; i + 2 < t.size(); ++i) {
     if (t[i] != e_.settings.filler) return false;
@@ -263,7 +243,7 @@ void LineWriter::WriteBreakLine() {
     breakFiller_ = e_.settings.filler;
     breakWidth_ = LineWidth();
   }
-  WriteMarginAndLine(0, breakLine_);
+  WriteMargin(0, breakLine_);
 }
 
 }  // namespace pastel

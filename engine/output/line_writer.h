@@ -40,8 +40,9 @@ class LineWriter {
   }
   // Extra columns of continuation lines at the level.
   int ContinuationIndent(int level) const;
-  // Writes leftm blanks and count blanks.
-  bool WriteMargin(int count);
+  // Writes one output line: its margin (leftm blanks and count blanks), text and lineEnd, handed
+  // to the sink at once. False once a write failed (the abort state tells).
+  bool WriteMargin(int count, std::string_view text);
   std::string MakeBreakLine(int length) const;
   // A break line at the outermost level when breakline is on.
   void WriteBreakLine();
@@ -82,8 +83,7 @@ class LineWriter {
   bool WriteLine(std::string_view text, const char* context);
   // leftm blanks plus count blanks.
   std::size_t MarginBlanks(int count) const;
-  // One output line: the margin of WriteMargin(count), text, lineEnd, handed to the sink at once.
-  bool WriteMarginAndLine(int count, std::string_view text);
+
   bool ReadsAsBreakLine(std::string_view text) const;
   void KeepBreakShapesJoined(std::size_t start, std::size_t& end, std::size_t n, bool& last) const;
 

@@ -103,11 +103,7 @@ void Scanner::ScanNumber() {
 bool Scanner::OnlyWhitespaceBefore(std::size_t column) const {
   // From the start of the line: a comment after code stops at the code's indentation, not after
   // the blanks that usually stand between the code and the comment.
-  const std::string_view line = pos_.currentLine;
-  for (std::size_t i = 0; i < column; ++i) {
-    if (!IsTrimChar(line[i])) return false;
-  }
-  return true;
+  return IsBlankText(pos_.currentLine.substr(0, column));
 }
 
 // Brace and paren-star comments. The object keeps one line per source line the comment spans.
@@ -140,7 +136,7 @@ void Scanner::ScanComment(bool brace) {
     }
   }
   const auto after = static_cast<std::size_t>(pos_.column - 1);
-  comment_->endsLine = after >= pos_.currentLine.size() || Trim(pos_.currentLine.substr(after)).empty();
+  comment_->endsLine = after >= pos_.currentLine.size() || IsBlankText(pos_.currentLine.substr(after));
 }
 
 // A // comment runs to the end of its source line.
@@ -217,7 +213,7 @@ bool Scanner::LineIsBlank() const {
   // Within a line SkipWhite stops on a character that is not a blank, TAB or NUL: unless that is
   // another whitespace character the line has text, and the whole line need not be looked at.
   if (!crossedLine && !IsTrimChar(Char())) return false;
-  return Trim(pos_.currentLine).empty();
+  return IsBlankText(pos_.currentLine);
 }
 
 namespace {

@@ -20,13 +20,6 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// The length of text without its trailing whitespace.
-std::size_t TrimmedLength(std::string_view text) {
-  std::size_t n = text.size();
-  while (n > 0 && IsTrimChar(text[n - 1])) --n;
-  return n;
-}
-
 // Splits source.text (already cut at a Ctrl-Z) into line spans and makes the normalised lines.
 void SplitLines(SourceLines& source) {
   const std::string& text = source.text;
@@ -59,7 +52,7 @@ void SplitLines(SourceLines& source) {
   std::size_t at = 0;
   for (std::size_t i = 0; i < source.spans.size(); ++i) {
     const auto [begin, end] = source.spans[i];
-    const std::size_t length = TrimmedLength(std::string_view(data + begin, end - begin));
+    const std::size_t length = TrimEnd(std::string_view(data + begin, end - begin)).size();
     source.normalStarts[i] = at;
     std::memcpy(normal.data() + at, data + begin, length);
     at += length;

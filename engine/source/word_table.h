@@ -93,5 +93,18 @@ inline bool SameTextEq(std::string_view a, std::string_view b) { return SameText
 
 // Removes leading and trailing TAB, LF, VT, FF, CR and space.
 std::string_view Trim(std::string_view s);
+// s without its trailing whitespace.
+inline std::string_view TrimEnd(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && IsTrimChar(s[n - 1])) --n;
+  return s.substr(0, n);
+}
+// True when s holds only whitespace (or nothing): Trim(s).empty(), decided at the first text.
+inline bool IsBlankText(std::string_view s) {
+  for (char c : s) {
+    if (!IsTrimChar(c)) return false;
+  }
+  return true;
+}
 
 }  // namespace pastel
