@@ -2,10 +2,14 @@
 #include "runctl/run_pool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "engine/engine.h"
 #include "engine/output/output_sink.h"
@@ -24,6 +28,23 @@ constexpr std::size_t kBytesAhead = 4u << 20;
 // when it reaches this run.
 thread_local bool exitRequested = false;
 void RequestExit() { exitRequested = true; }
+
+// A large run's new text goes into memory whose pages are made present beforehand.
+constexpr std::size_t kPopulateFrom = 1u << 20;
+
+// Makes the pages of [data, data + size) present on a thread of its own, so that the text written
+// there later does not wait for each page at its first touch (a large part of a large run's time
+// here). Only missing pages are filled, with zeros: what the caller writes meanwhile stays.
+std::thread PopulateInBackground(char* data, std::size_t size) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+  if (end <= begin) return {};
+  return std::thread([begin, end] {
+    // A kernel without the request leaves the pages to be made at their first touch.
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  });
+}
 
 // The kept backup is the only case in which the new text is synced before it replaces the
 // source: the driver checks again when it applies the rule.
@@ -48,6 +69,8 @@ void MakeRun(Engine& worker, FileRun& run) {
   MemorySink output;
   // The new text is about as long as the old one: one allocation instead of copies as it grows.
   output.out.reserve(lines.text.size() + lines.text.size() / 4 + 256);
+  std::thread populate;
+  if (lines.text.size() >= kPopulateFrom) populate = PopulateInBackground(output.out.data(), output.out.capacity());
   worker.formatter.StartFile(lines, output);
   if (!worker.abort.IsAborted()) {
     // A batch run never asks for a new word's spelling and never saves the dictionary.
@@ -59,6 +82,7 @@ void MakeRun(Engine& worker, FileRun& run) {
       run.end = worker.abort.IsAborted() ? RunEnd::AbortedFinishing : RunEnd::Complete;
     }
   }
+  if (populate.joinable()) populate.join();
   run.abortKind = worker.abort.Aborted();
   run.exitRequested = exitRequested;
   run.console = std::move(console).str();

@@ -20,14 +20,41 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// Splits source.text (already cut at a Ctrl-Z) into line spans and makes the normalised lines.
+// Adds the line text[begin, end) and makes its normalised form: the character after its text
+// becomes the appended blank. That character is the line end, the spare blank after the text, or
+// a trailing blank, and so no byte of any line as read changes; after other trailing whitespace
+// (a TAB) the form is copied aside instead.
+void AddLine(SourceLines& source, std::size_t begin, std::size_t end) {
+  char* const data = source.text.data();
+  const std::size_t kept = TrimEnd(std::string_view(data + begin, end - begin)).size();
+  SourceLines::Line line{begin, end - begin, kept + 1};
+  const std::size_t blankAt = begin + kept;
+  if (blankAt == end || data[blankAt] == ' ') {
+    data[blankAt] = ' ';
+  } else {
+    source.moved.emplace_back(static_cast<std::int32_t>(source.spans.size()), source.movedText.size());
+    source.movedText.append(data + begin, kept);
+    source.movedText.push_back(' ');
+    line.normalLength |= SourceLines::kMoved;
+  }
+  source.spans.push_back(line);
+}
+
+// Splits source.text (already cut at a Ctrl-Z) into line spans and makes the normalised lines in
+// place. NUL characters stay as they are: between tokens the scanner skips them like blanks, and
+// inside string literals and comments they are part of the text that must come out unchanged.
 void SplitLines(SourceLines& source) {
-  const std::string& text = source.text;
+  std::string& text = source.text;
+  const std::size_t size = text.size();
+  text.push_back(' ');  // the last line's appended blank, when no line end follows it
+  char* const data = text.data();
   source.spans.clear();
+  source.moved.clear();
+  source.movedText.clear();
   source.maxLength = 0;
   source.crlf = false;
-  const char* data = text.data();
-  const std::size_t size = text.size();
+  // Counted first, so that the table is made at its size in one allocation.
+  source.spans.reserve(static_cast<std::size_t>(std::count(data, data + size, '\n')) + 1);
   std::size_t start = 0;
   while (start < size) {
     const void* hit = std::memchr(data + start, '\n', size - start);
@@ -38,31 +65,22 @@ void SplitLines(SourceLines& source) {
     if (source.spans.empty()) source.crlf = hasCR;
     const auto length = static_cast<std::int32_t>(std::min<std::size_t>(end - start, INT32_MAX));
     if (length > source.maxLength) source.maxLength = length;
-    source.spans.emplace_back(start, end);
+    AddLine(source, start, end);
     if (hit == nullptr) break;
     start = lf + 1;
   }
-  // Each line but the last loses at least its line end and gains one blank, so the text's size
-  // and one is room enough: the lines are copied into place without growing the string. NUL
-  // characters stay as they are: between tokens the scanner skips them like blanks, and inside
-  // string literals and comments they are part of the text that must come out unchanged.
-  std::string& normal = source.normal;
-  normal.resize(size + 1);
-  source.normalStarts.resize(source.spans.size() + 1);
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < source.spans.size(); ++i) {
-    const auto [begin, end] = source.spans[i];
-    const std::size_t length = TrimEnd(std::string_view(data + begin, end - begin)).size();
-    source.normalStarts[i] = at;
-    std::memcpy(normal.data() + at, data + begin, length);
-    at += length;
-    normal[at++] = ' ';
-  }
-  source.normalStarts.back() = at;
-  normal.resize(at);
 }
 
 }  // namespace
+
+std::string_view SourceLines::MovedLine(std::int32_t i) const {
+  const auto at = std::lower_bound(moved.begin(), moved.end(), i,
+                                   [](const std::pair<std::int32_t, std::size_t>& m, std::int32_t line) {
+                                     return m.first < line;
+                                   });
+  const std::size_t length = spans[static_cast<std::size_t>(i)].normalLength & ~kMoved;
+  return std::string_view(movedText).substr(at->second, length);
+}
 
 std::vector<std::string> SourceLines::Lines() const {
   std::vector<std::string> out;
@@ -73,6 +91,7 @@ std::vector<std::string> SourceLines::Lines() const {
 
 void LoadSourceText(std::string_view text, SourceLines& source) {
   if (const std::size_t z = text.find(kCtrlZ); z != std::string_view::npos) text = text.substr(0, z);
+  source.text.reserve(text.size() + 1);  // and the spare blank
   source.text.assign(text);
   SplitLines(source);
 }
@@ -124,14 +143,17 @@ bool ScanPosition::IsBreakLine(std::string_view text) const {
   return true;
 }
 
+bool ScanPosition::IsBreakLineAt(std::int32_t index) const {
+  // A break line ends in "*)": most lines are turned away by their last character before the
+  // appended blank.
+  const std::string_view line = source->Normalised(index);
+  return line.size() >= 2 && line[line.size() - 2] == ')' && IsBreakLine(line);
+}
+
 bool ScanPosition::FindLine(std::int32_t& index) const {
   const std::int32_t count = source == nullptr ? 0 : source->count();
   for (; index < count; ++index) {
-    // A break line ends in "*)": most lines are turned away by their last character before the
-    // appended blank.
-    const std::string_view line = source->Normalised(index);
-    const bool mayBreak = line.size() >= 2 && line[line.size() - 2] == ')';
-    if (!mayBreak || !IsBreakLine(line)) return true;
+    if (!IsBreakLineAt(index)) return true;
   }
   return false;
 }

@@ -8,32 +8,46 @@
 
 namespace pastel {
 
-// The lines of a loaded source file, whole (no length limit). The text is held once as read and
-// once normalised for the scanner; each line is a view into one of them. An empty line reads as " ".
+// The lines of a loaded source file, whole (no length limit). The text is held once: each line is
+// a view into it as read, and its normalised form (trailing whitespace gone, one blank appended)
+// is made in place where it can be, as the blank overwrites the line end or the first trailing
+// blank. An empty line reads as " ".
 struct SourceLines {
-  std::string text;  // the file's bytes up to a Ctrl-Z
-  std::vector<std::pair<std::size_t, std::size_t>> spans;  // [begin, end) of each line in text
-  // Every line as the scanner reads it (trailing whitespace gone, one blank appended), one after
-  // the other: the tokens of a run are views into it, so it is made once per load and never
-  // changes during a run.
-  std::string normal;
-  std::vector<std::size_t> normalStarts;  // line i is [normalStarts[i], normalStarts[i + 1])
+  // The file's bytes up to a Ctrl-Z, then one blank (room for the last line's appended blank).
+  // Once loaded, the bytes after each line's text may differ from the file's: a blank stands
+  // where its normalised form ends.
+  std::string text;
+  struct Line {
+    std::size_t begin = 0;         // in text
+    std::size_t length = 0;        // as read, without the line end
+    std::size_t normalLength = 0;  // normalised; kMoved set: the form is kept in moved, not text
+  };
+  static constexpr std::size_t kMoved = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
+  std::vector<Line> spans;
+  // Normalised lines whose appended blank would overwrite a character of the line as read (a TAB
+  // or other whitespace after the text): line index and start in movedText, by line.
+  std::vector<std::pair<std::int32_t, std::size_t>> moved;
+  std::string movedText;
   std::int32_t maxLength = 0;  // longest line read, before empty lines became " "
   bool crlf = false;           // the first line ended in CR LF: output uses CR LF too
 
   std::int32_t count() const { return static_cast<std::int32_t>(spans.size()); }
   std::string_view operator[](std::int32_t i) const {
-    const auto& [begin, end] = spans[static_cast<std::size_t>(i)];
-    if (begin == end) return " ";
-    return std::string_view(text).substr(begin, end - begin);
+    const Line& line = spans[static_cast<std::size_t>(i)];
+    if (line.length == 0) return " ";
+    return std::string_view(text.data() + line.begin, line.length);
   }
-  // Line i normalised.
+  // Line i normalised: a view that stays valid while the lines are loaded.
   std::string_view Normalised(std::int32_t i) const {
-    const auto at = static_cast<std::size_t>(i);
-    return std::string_view(normal).substr(normalStarts[at], normalStarts[at + 1] - normalStarts[at]);
+    const Line& line = spans[static_cast<std::size_t>(i)];
+    if ((line.normalLength & kMoved) == 0) return std::string_view(text.data() + line.begin, line.normalLength);
+    return MovedLine(i);
   }
   // Copies of all lines, for callers that want strings.
   std::vector<std::string> Lines() const;
+
+ private:
+  std::string_view MovedLine(std::int32_t i) const;
 };
 
 // Reads a file into lines; 0 on success or the errno of the failed open. LF and CR LF end lines,
@@ -74,6 +88,8 @@ class ScanPosition {
   // The first line from index on that is not a break line (index moves past break lines), or
   // false when none is left.
   bool FindLine(std::int32_t& index) const;
+  // Line index is a break line, which scanning passes over.
+  bool IsBreakLineAt(std::int32_t index) const;
   // Loads line index normalised, skipping break lines like FetchLine.
   void LoadNormalised(std::int32_t& index);
 

@@ -61,7 +61,7 @@ TEST(LoadSource, MissingFileGivesItsErrorCode) {
   EXPECT_EQ(s.count(), 0);
 }
 
-TEST(LoadSourceText, NormalisedLinesLoseTrailingWhitespaceAndGainOneBlank) {
+TEST(LoadSourceText, NormalisedLinesLoseTrailingWhitespaceAndGainOneBlankWhileTheLinesAsReadStay) {
   const struct {
     const char* name;
     std::string line;
@@ -70,6 +70,7 @@ TEST(LoadSourceText, NormalisedLinesLoseTrailingWhitespaceAndGainOneBlank) {
       {"blanks_and_tab", "abc   \t", "abc "},      {"only_blanks", "   ", " "},
       {"nul_kept", std::string("a\0b", 3), std::string("a\0b ", 4)}, {"empty", "", " "},
       {"control_whitespace", "x\f\v", "x "},     {"leading_tab_kept", "\tb\t", "\tb "},
+      {"tab_then_blank", "c\t ", "c "},          {"blank_then_tab", "d \t", "d "},
   };
   std::string text;
   for (const auto& row : rows) text += row.line + "\n";
@@ -77,7 +78,9 @@ TEST(LoadSourceText, NormalisedLinesLoseTrailingWhitespaceAndGainOneBlank) {
   LoadSourceText(text, s);
   ASSERT_EQ(s.count(), static_cast<std::int32_t>(std::size(rows)));
   for (std::int32_t i = 0; i < s.count(); ++i) {
-    EXPECT_EQ(s.Normalised(i), rows[static_cast<std::size_t>(i)].normalised) << rows[static_cast<std::size_t>(i)].name;
+    const auto& row = rows[static_cast<std::size_t>(i)];
+    EXPECT_EQ(s.Normalised(i), row.normalised) << row.name;
+    EXPECT_EQ(s[i], row.line.empty() ? " " : row.line) << row.name;
   }
 }
 
@@ -162,7 +165,7 @@ TEST(LoadSource, LargeBinaryFileLosesNoByte) {
   joined.reserve(bytes.size());
   for (std::size_t i = 0; i < s.spans.size(); ++i) {
     if (i > 0) joined.push_back('\n');
-    joined.append(s.text, s.spans[i].first, s.spans[i].second - s.spans[i].first);
+    joined.append(s.text, s.spans[i].begin, s.spans[i].length);
   }
   if (!bytes.empty() && bytes.back() == '\n') joined.push_back('\n');
   EXPECT_TRUE(joined == bytes) << "a byte was lost or changed";
