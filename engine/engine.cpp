@@ -34,6 +34,11 @@ void Engine::ApplySettings() {
 }
 
 FormatResult FormatText(Engine& engine, std::string_view text, const Settings& settings) {
+  return FormatText(engine, text, settings, PartedRunOptions{});
+}
+
+FormatResult FormatText(Engine& engine, std::string_view text, const Settings& settings,
+                        const PartedRunOptions& parts) {
   FormatResult result;
   SourceLines& source = engine.textSource;
   LoadSourceText(text, source);
@@ -65,9 +70,18 @@ FormatResult FormatText(Engine& engine, std::string_view text, const Settings& s
   engine.formatter.StartFile(source, sink);
   if (!engine.abort.IsAborted()) {
     engine.settings.promptnew = false;
-    engine.formatter.FormatFile();
+    if (parts.parts > 1 && !engine.settings.usedict) {
+      // Formatting in parts ends the run itself, unless the formatting aborted.
+      const PartedResult parted = FormatInParts(engine, source, parts);
+      result.parts = parted.joined;
+      if (parted.end == PartedEnd::AbortedFormatting) engine.formatter.FinishFile();
+    } else {
+      engine.formatter.FormatFile();
+      engine.formatter.FinishFile();
+    }
+  } else {
+    engine.formatter.FinishFile();
   }
-  engine.formatter.FinishFile();
 
   result.kind = engine.abort.Aborted();
   result.report = capture.text;

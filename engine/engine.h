@@ -9,6 +9,7 @@
 #include "engine/capitalisation/casing.h"
 #include "engine/capitalisation/dictionary.h"
 #include "engine/formatter/formatter.h"
+#include "engine/formatter/parted_run.h"
 #include "engine/output/emission.h"
 #include "engine/output/layout_sets.h"
 #include "engine/output/line_writer.h"
@@ -63,8 +64,13 @@ struct FormatResult {
   ErrorKind kind = ErrorKind::No;
   std::string report;  // the abort report, when there was one
   std::string output;
+  int parts = 1;  // the parts whose text makes the output (see FormatInParts)
 };
 FormatResult FormatText(Engine& engine, std::string_view text, const Settings& settings);
+// The same, formatted in parts on several threads when parts asks for more than one (see
+// FormatInParts); the result is the same in every case.
+FormatResult FormatText(Engine& engine, std::string_view text, const Settings& settings,
+                        const PartedRunOptions& parts);
 
 // Runs the scanner alone over loaded lines (no formatting, no output) and returns the number of
 // tokens it made current; the baseline that the formatter's speed is compared with.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/engine.h"
+#include "engine/formatter/parted_run.h"
 #include "engine/output/output_sink.h"
 #include "engine/source/source_lines.h"
 
@@ -46,6 +47,20 @@ std::thread PopulateInBackground(char* data, std::size_t size) {
   });
 }
 
+// A source of at least twice this size is formatted in parts of at least this size, on as many
+// cores as there are parts (at most kMaxParts).
+constexpr std::size_t kMinPartBytes = 512u << 10;
+constexpr std::size_t kMaxParts = 16;
+
+std::size_t UsableCores();
+
+int PartsFor(const SourceLines& lines, const Settings& settings) {
+  // A dictionary run may learn spellings as it goes: it keeps to one engine.
+  if (settings.usedict) return 1;
+  const std::size_t parts = std::min({lines.text.size() / kMinPartBytes, UsableCores(), kMaxParts});
+  return static_cast<int>(std::max<std::size_t>(parts, 1));
+}
+
 // The kept backup is the only case in which the new text is synced before it replaces the
 // source: the driver checks again when it applies the rule.
 bool BackupWillBeKept(const FileRun& run) {
@@ -75,11 +90,22 @@ void MakeRun(Engine& worker, FileRun& run) {
   if (!worker.abort.IsAborted()) {
     // A batch run never asks for a new word's spelling and never saves the dictionary.
     worker.settings.promptnew = false;
-    worker.formatter.FormatFile();
-    run.end = RunEnd::AbortedFormatting;
-    if (!worker.abort.IsAborted()) {
-      worker.formatter.FinishFile();
-      run.end = worker.abort.IsAborted() ? RunEnd::AbortedFinishing : RunEnd::Complete;
+    if (const int parts = PartsFor(lines, worker.settings); parts > 1) {
+      PartedRunOptions options;
+      options.parts = parts;
+      options.minPartBytes = kMinPartBytes;
+      switch (FormatInParts(worker, lines, options).end) {
+        case PartedEnd::AbortedFormatting: run.end = RunEnd::AbortedFormatting; break;
+        case PartedEnd::AbortedFinishing: run.end = RunEnd::AbortedFinishing; break;
+        case PartedEnd::Complete: run.end = RunEnd::Complete; break;
+      }
+    } else {
+      worker.formatter.FormatFile();
+      run.end = RunEnd::AbortedFormatting;
+      if (!worker.abort.IsAborted()) {
+        worker.formatter.FinishFile();
+        run.end = worker.abort.IsAborted() ? RunEnd::AbortedFinishing : RunEnd::Complete;
+      }
     }
   }
   if (populate.joinable()) populate.join();

@@ -1,5 +1,8 @@
 // pastelfmt: formats standard input to standard output with the preferences of a preference file
 // (or the defaults), without backups or logs. For trying preferences and for scripts.
+//   pastelfmt [--parts N] [PREFERENCE_FILE]
+// --parts N formats in up to N parts on as many threads, cut at routine headings however short
+// the input (the batch does so only for large files): the output must be the same.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -10,11 +13,18 @@
 
 int main(int argc, char** argv) {
   pastel::Settings settings;
-  if (argc > 1) {
-    std::ifstream in(argv[1], std::ios::binary);
+  pastel::PartedRunOptions parts;
+  int arg = 1;
+  if (arg + 1 < argc && std::string(argv[arg]) == "--parts") {
+    parts.parts = std::stoi(argv[arg + 1]);
+    parts.minPartBytes = 1;
+    arg += 2;
+  }
+  if (arg < argc) {
+    std::ifstream in(argv[arg], std::ios::binary);
     pastel::SettingsBytes bytes{};
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-      std::cerr << "pastelfmt: cannot read a 141-byte preference file from " << argv[1] << "\n";
+      std::cerr << "pastelfmt: cannot read a 141-byte preference file from " << argv[arg] << "\n";
       return 2;
     }
     settings = pastel::DecodeSettings(bytes);
@@ -26,7 +36,7 @@ int main(int argc, char** argv) {
   pastel::ProgramFiles files;
   files.SetDirectory("/nonexistent/");
   pastel::Engine engine(files);
-  const pastel::FormatResult result = pastel::FormatText(engine, input, settings);
+  const pastel::FormatResult result = pastel::FormatText(engine, input, settings, parts);
   std::fwrite(result.output.data(), 1, result.output.size(), stdout);
   if (result.kind != pastel::ErrorKind::No) {
     std::cerr << result.report << "\n";

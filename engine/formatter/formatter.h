@@ -31,7 +31,14 @@ class Formatter {
   // the second writes to a sink the caller owns.
   void StartFile(const SourceLines& source, const std::string& outputName);
   void StartFile(const SourceLines& source, OutputSink& output);
-  void FormatFile();
+  // Formats up to the end of the source. A gate, when given, is asked before each top-level
+  // item whether the run stops there (another engine formats on from it).
+  class ItemGate {
+   public:
+    virtual ~ItemGate() = default;
+    virtual bool StopBefore() = 0;
+  };
+  void FormatFile(ItemGate* gate = nullptr);
   void FinishFile();
   void ResetContext();
 
@@ -95,6 +102,7 @@ class Formatter {
   bool endedAtFileEnd = false;
 
  private:
+  friend struct RunState;
   void ResetRun(const SourceLines& source);
   void BeginScan();
   bool Aborted() const { return abort_.IsAborted(); }

@@ -216,8 +216,11 @@ void Formatter::BeginScan() {
   if (Current() == Unit && e_.settings.skipinterface) InterfaceSkip();
 }
 
-void Formatter::FormatFile() {
-  while (Current() != EndFile && !Aborted()) ParseItem();
+void Formatter::FormatFile(ItemGate* gate) {
+  while (Current() != EndFile && !Aborted()) {
+    if (gate != nullptr && gate->StopBefore()) return;
+    ParseItem();
+  }
 }
 
 void Formatter::FinishFile() {

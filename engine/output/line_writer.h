@@ -69,6 +69,7 @@ class LineWriter {
   std::int16_t widthOverride = -1;
 
  private:
+  friend struct RunState;
   static bool SetsWrapPoint(TokenKind kind) {
     return kind == tk::LParen || kind == tk::Colon || kind == tk::Equal || kind == tk::Assign;
   }

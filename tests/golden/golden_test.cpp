@@ -434,6 +434,24 @@ TEST_P(GoldenTest, FormatsToExpected) {
   }
 }
 
+// Cut into parts at every routine heading and formatted on several threads, the input gives the
+// same output (or the same abort report) as on one engine.
+TEST_P(GoldenTest, FormatsTheSameInParts) {
+  const GoldenCase& c = GetParam();
+  LoadedCase loaded = Load(c);
+  ASSERT_EQ(loaded.prefsError, "") << c.input.string();
+  if (loaded.settings.usedict) GTEST_SKIP() << "a dictionary run keeps to one engine";
+  const pastel::FormatResult whole = Format(loaded.input, loaded.settings);
+  pastel::PartedRunOptions options;
+  options.parts = 64;
+  options.minPartBytes = 1;
+  pastel::Engine engine(ScratchProgramFiles());
+  const pastel::FormatResult parted = pastel::FormatText(engine, loaded.input, loaded.settings, options);
+  EXPECT_EQ(parted.kind, whole.kind);
+  EXPECT_EQ(parted.report, whole.report);
+  EXPECT_EQ(FirstDifference(c.input, whole.output, parted.output), "") << "joined from " << parted.parts << " parts";
+}
+
 // Formatting the expected output again with the same preferences changes nothing.
 TEST_P(GoldenTest, ExpectedFormatsToItself) {
   const GoldenCase& c = GetParam();

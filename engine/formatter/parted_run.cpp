@@ -1,0 +1,368 @@
+// Formatting one large source on several cores, each part confirmed by the part before it.
+#include "engine/formatter/parted_run.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "engine/engine.h"
+
+namespace pastel {
+
+namespace {
+
+// True when line begins with a routine heading word at column 1.
+bool StartsWithRoutineWord(std::string_view line) {
+  if (line.empty()) return false;
+  const char first = static_cast<char>(line.front() | 0x20);
+  if (first != 'p' && first != 'f' && first != 'c' && first != 'd') return false;
+  for (const char* word : {"procedure", "function", "constructor", "destructor"}) {
+    const std::size_t n = std::char_traits<char>::length(word);
+    if (line.size() > n && !IsIdentChar(line[n]) && SameTextEq(line.substr(0, n), word)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TokenImage::TokenImage(const Token& t)
+    : kind(t.kind),
+      line(t.line),
+      col(t.col),
+      depth(t.depth),
+      text(t.text),
+      unterminated(t.unterminated),
+      spaced(t.spaced),
+      hasComment(static_cast<bool>(t.comment)) {
+  if (!hasComment) return;
+  commentLines = t.comment->lines;
+  endsLine = t.comment->endsLine;
+  startsLine = t.comment->startsLine;
+  isBlank = t.comment->isBlank;
+}
+
+bool TokenImage::operator==(const TokenImage& o) const {
+  // Texts are views into the same source lines (or the same constants): equal where they are
+  // the same view.
+  const auto same = [](std::string_view a, std::string_view b) { return a.data() == b.data() && a.size() == b.size(); };
+  if (kind != o.kind || line != o.line || col != o.col || depth != o.depth || !same(text, o.text) ||
+      unterminated != o.unterminated || spaced != o.spaced || hasComment != o.hasComment ||
+      endsLine != o.endsLine || startsLine != o.startsLine || isBlank != o.isBlank ||
+      commentLines.size() != o.commentLines.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < commentLines.size(); ++i) {
+    if (!same(commentLines[i], o.commentLines[i])) return false;
+  }
+  return true;
+}
+
+RunState RunState::Capture(const Engine& e) {
+  RunState s;
+  const Formatter& f = e.formatter;
+  std::copy_n(f.BlockStack.begin(), f.blockDepth, s.blockStack.begin());
+  s.blockDepth = f.blockDepth;
+  s.indentLevel = f.indentLevel;
+  s.inDeclare = f.inDeclare;
+  s.inInterface = f.inInterface;
+  s.inParamList = f.inParamList;
+  s.inDeclList = f.inDeclList;
+  s.prevKind = f.prevKind;
+  s.typeDepth = f.typeDepth;
+  s.endedAtFileEnd = f.endedAtFileEnd;
+  s.itemRepeats = f.lastItemSerial_ == e.advanceSerial;
+  const LineWriter& w = e.writer;
+  s.lineBuffer = w.lineBuffer;
+  s.starts.assign(w.starts_.begin(), w.starts_.begin() + static_cast<std::ptrdiff_t>(w.startCount_));
+  s.firstWrapPoint = w.firstWrapPoint;
+  s.trimPieces = w.trimPieces;
+  s.blankAfterWrapAllowed = w.blankAfterWrapAllowed;
+  s.holdBreakShapedLines = w.holdBreakShapedLines;
+  s.lastPieceBlank = w.lastPieceBlank;
+  s.widthOverride = w.widthOverride;
+  s.current = TokenImage(e.scanner.CurrentToken);
+  s.lookahead = TokenImage(e.scanner.LookaheadToken);
+  s.emitted = e.scanner.emitted;
+  s.lineIndex = e.pos.lineIndex;
+  s.column = e.pos.column;
+  s.parenDepth = e.pos.parenDepth;
+  s.atEnd = e.pos.atEnd;
+  s.currentLine = e.pos.currentLine.data();
+  for (int k = 0; k < tk::Count; ++k) s.words[static_cast<std::size_t>(k)] = e.words[static_cast<TokenKind>(k)];
+  return s;
+}
+
+void RunState::LoadInto(Engine& e) const {
+  Formatter& f = e.formatter;
+  std::copy_n(blockStack.begin(), blockDepth, f.BlockStack.begin());
+  f.blockDepth = blockDepth;
+  f.indentLevel = indentLevel;
+  f.inDeclare = inDeclare;
+  f.inInterface = inInterface;
+  f.inParamList = inParamList;
+  f.inDeclList = inDeclList;
+  f.prevKind = prevKind;
+  f.typeDepth = typeDepth;
+  f.endedAtFileEnd = endedAtFileEnd;
+  f.lastItemSerial_ = itemRepeats ? e.advanceSerial : -1;
+  LineWriter& w = e.writer;
+  w.lineBuffer = lineBuffer;
+  if (w.starts_.size() < starts.size()) w.starts_.resize(starts.size());
+  std::copy(starts.begin(), starts.end(), w.starts_.begin());
+  w.startCount_ = starts.size();
+  w.firstWrapPoint = firstWrapPoint;
+  w.trimPieces = trimPieces;
+  w.blankAfterWrapAllowed = blankAfterWrapAllowed;
+  w.holdBreakShapedLines = holdBreakShapedLines;
+  w.lastPieceBlank = lastPieceBlank;
+  w.widthOverride = widthOverride;
+  for (int k = 0; k < tk::Count; ++k) e.words[static_cast<TokenKind>(k)] = words[static_cast<std::size_t>(k)];
+}
+
+bool RunState::operator==(const RunState& o) const {
+  return blockDepth == o.blockDepth &&
+         std::equal(blockStack.begin(), blockStack.begin() + blockDepth, o.blockStack.begin()) &&
+         indentLevel == o.indentLevel && inDeclare == o.inDeclare && inInterface == o.inInterface &&
+         inParamList == o.inParamList && inDeclList == o.inDeclList && prevKind == o.prevKind &&
+         typeDepth == o.typeDepth && endedAtFileEnd == o.endedAtFileEnd && itemRepeats == o.itemRepeats &&
+         lineBuffer == o.lineBuffer && starts == o.starts && firstWrapPoint == o.firstWrapPoint &&
+         trimPieces == o.trimPieces && blankAfterWrapAllowed == o.blankAfterWrapAllowed &&
+         holdBreakShapedLines == o.holdBreakShapedLines && lastPieceBlank == o.lastPieceBlank &&
+         widthOverride == o.widthOverride && current == o.current && lookahead == o.lookahead &&
+         emitted == o.emitted && lineIndex == o.lineIndex && column == o.column && parenDepth == o.parenDepth &&
+         atEnd == o.atEnd && currentLine == o.currentLine && words == o.words;
+}
+
+std::vector<std::int32_t> RoutineLines(const SourceLines& source) {
+  // In a unit the routines that matter come after "implementation": the cuts go there.
+  std::int32_t from = 0;
+  for (std::int32_t i = 0; i < source.count(); ++i) {
+    const std::string_view line = source.Normalised(i);
+    if (line.size() > 14 && (line.front() | 0x20) == 'i' && SameTextEq(Trim(line), "implementation")) {
+      from = i + 1;
+      break;
+    }
+  }
+  std::vector<std::int32_t> lines;
+  for (std::int32_t i = from; i < source.count(); ++i) {
+    if (StartsWithRoutineWord(source.Normalised(i))) lines.push_back(i);
+  }
+  return lines;
+}
+
+namespace {
+
+// One part: the lines from its cut to where a later part takes over (or to the end).
+struct Part {
+  std::int32_t cutLine = -1;  // -1 for the first part, which starts with the run
+  std::unique_ptr<Engine> engine;
+  MemorySink output;
+  std::ostringstream console;
+  std::ostringstream log;
+  // Set under the run's lock.
+  bool startKnown = false;  // start holds the state after the cut, or the part will not run
+  std::optional<RunState> start;
+  bool done = false;
+  int handedTo = -1;  // the part that formats on from a later cut
+  PartedEnd end = PartedEnd::Complete;
+};
+
+class PartedRun {
+ public:
+  PartedRun(Engine& main, const SourceLines& source, std::vector<std::int32_t> cuts)
+      : main_(main), source_(source), parts_(cuts.size() + 1) {
+    for (std::size_t i = 0; i < cuts.size(); ++i) parts_[i + 1].cutLine = cuts[i];
+  }
+
+  PartedResult Run() {
+    for (std::size_t i = 1; i < parts_.size(); ++i) threads_.emplace_back([this, i] { RunPart(i); });
+    FormatPart(0, main_);
+    {
+      // A first part that met no cut at the top level leaves the others nothing to start from.
+      const std::lock_guard lock(mutex_);
+      if (!sampleKnown_) {
+        sampleKnown_ = true;
+        changed_.notify_all();
+      }
+    }
+    for (std::thread& t : threads_) t.join();
+    return Join();
+  }
+
+ private:
+  // Asked before each top-level item of a part: stops it at a cut where the part that starts
+  // there was started in exactly the state this part has reached.
+  class Gate : public Formatter::ItemGate {
+   public:
+    Gate(PartedRun& run, std::size_t part, Engine& engine) : run_(run), part_(part), engine_(engine), next_(part + 1) {}
+    bool StopBefore() override {
+      const std::int32_t line = engine_.scanner.CurrentToken.line;
+      auto& parts = run_.parts_;
+      // Cuts passed inside an item are no places to hand over.
+      while (next_ < parts.size() && parts[next_].cutLine < line) ++next_;
+      if (next_ == parts.size() || parts[next_].cutLine != line) return false;
+      const std::size_t cut = next_++;
+      const RunState here = RunState::Capture(engine_);
+      if (!run_.sampleKnown()) run_.PublishSample(here);
+      const std::optional<RunState>& start = run_.StartOf(cut);
+      if (!start || !(*start == here)) return false;
+      run_.parts_[part_].handedTo = static_cast<int>(cut);
+      return true;
+    }
+
+   private:
+    PartedRun& run_;
+    const std::size_t part_;
+    Engine& engine_;
+    std::size_t next_;
+  };
+
+  bool sampleKnown() {
+    const std::lock_guard lock(mutex_);
+    return sampleKnown_;
+  }
+  void PublishSample(const RunState& state) {
+    const std::lock_guard lock(mutex_);
+    sample_ = state;
+    sampleKnown_ = true;
+    changed_.notify_all();
+  }
+  // The state a part has after its cut, once it is known (none: the part does not run).
+  const std::optional<RunState>& StartOf(std::size_t part) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return parts_[part].startKnown; });
+    return parts_[part].start;
+  }
+
+  void FormatPart(std::size_t index, Engine& engine) {
+    Gate gate(*this, index, engine);
+    engine.formatter.FormatFile(&gate);
+    Part& part = parts_[index];
+    if (part.handedTo >= 0) return;
+    if (engine.abort.IsAborted()) {
+      part.end = PartedEnd::AbortedFormatting;
+      return;
+    }
+    engine.formatter.FinishFile();
+    part.end = engine.abort.IsAborted() ? PartedEnd::AbortedFinishing : PartedEnd::Complete;
+  }
+
+  // A later part: waits for the state of the first cut, takes it over at its own cut, and
+  // formats from there.
+  void RunPart(std::size_t index) {
+    Part& part = parts_[index];
+    std::optional<RunState> sample;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return sampleKnown_; });
+      sample = sample_;
+    }
+    if (sample) {
+      part.engine = std::make_unique<Engine>(main_.files);
+      StartAtCut(part, *sample);
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      part.startKnown = true;
+    }
+    changed_.notify_all();
+    if (part.engine) FormatPart(index, *part.engine);
+    // The engine's comments belong to this thread's store until it ends.
+    if (part.engine) {
+      part.engine->scanner.CurrentToken.comment.reset();
+      part.engine->scanner.LookaheadToken.comment.reset();
+    }
+  }
+
+  // Sets a fresh engine up as the run would stand before the routine heading at the cut, had
+  // everything before it been formatted into sample's state.
+  void StartAtCut(Part& part, const RunState& sample) {
+    Engine& e = *part.engine;
+    e.interaction.interactive = false;
+    e.interaction.silent = true;  // the part before reports the lines read up to here
+    e.interaction.console = &part.console;
+    e.abort.batchLog = &part.log;
+    e.settings = main_.settings;
+    e.layout.BuildLayoutSets(e.settings);
+    e.abort.Abort(ErrorKind::No, "");
+    e.pos.source = &source_;
+    e.pos.filler = e.settings.filler;
+    e.writer.lineEnd = main_.writer.lineEnd;
+    e.writer.outputFile = &part.output;
+    sample.LoadInto(e);
+    // The heading is the first token of its line, after a line end: scanned from the line's
+    // start it is the lookahead, then current, as Advance leaves them.
+    e.pos.RestorePosition(part.cutLine, 1, sample.parenDepth);
+    e.scanner.CurrentToken = Token{};
+    e.scanner.ScanToken();
+    e.scanner.LookaheadToken.spaced = true;
+    e.scanner.Advance();
+    sample.LoadInto(e);  // the stray-word guard as it stood, now that Advance has counted
+    e.interaction.silent = main_.interaction.silent;
+    part.start = RunState::Capture(e);
+  }
+
+  // Follows the parts from the first, each to the one it handed over to, and gives their text,
+  // console text and log to the main engine.
+  PartedResult Join() {
+    MemorySink& out = *static_cast<MemorySink*>(main_.writer.outputFile);
+    std::ostream* console = main_.interaction.console;
+    std::ostream* log = main_.abort.batchLog;
+    std::size_t at = 0;
+    PartedResult result;
+    while (parts_[at].handedTo >= 0) {
+      ++result.joined;
+      at = static_cast<std::size_t>(parts_[at].handedTo);
+      Part& part = parts_[at];
+      out.out.append(part.output.out);
+      if (console != nullptr) *console << part.console.str();
+      if (log != nullptr) *log << part.log.str();
+    }
+    const Part& last = parts_[at];
+    if (at != 0) main_.abort.abortKind = last.engine->abort.Aborted();
+    result.end = last.end;
+    return result;
+  }
+
+  Engine& main_;
+  const SourceLines& source_;
+  std::vector<Part> parts_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool sampleKnown_ = false;
+  std::optional<RunState> sample_;  // the run's state at the first cut met at the top level
+};
+
+// Cuts at routine headings, about evenly by bytes; the first one early, so that the other parts
+// start soon (they wait for the state there).
+std::vector<std::int32_t> ChooseCuts(const SourceLines& source, const PartedRunOptions& options) {
+  std::vector<std::int32_t> cuts;
+  if (options.parts < 2) return cuts;
+  const auto parts = static_cast<std::size_t>(options.parts);
+  const std::size_t size = source.text.size();
+  const std::size_t first = std::min(size / (parts * 4), options.minPartBytes / 4);
+  const std::size_t share = std::max((size - first) / (parts - 1), options.minPartBytes);
+  for (const std::int32_t line : RoutineLines(source)) {
+    const std::size_t target = first + cuts.size() * share;
+    if (source.spans[static_cast<std::size_t>(line)].begin < target) continue;
+    cuts.push_back(line);
+    if (cuts.size() + 1 == parts) break;
+  }
+  return cuts;
+}
+
+}  // namespace
+
+PartedResult FormatInParts(Engine& engine, const SourceLines& source, const PartedRunOptions& options) {
+  PartedRun run(engine, source, ChooseCuts(source, options));
+  return run.Run();
+}
+
+}  // namespace pastel

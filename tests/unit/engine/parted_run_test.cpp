@@ -1,0 +1,171 @@
+// Formatting one source in parts on several threads: the output, abort and report are those of
+// one engine, and the parts are really used where the states at the cuts agree.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "unit/engine/engine_fixture.h"
+
+namespace pastel::test {
+namespace {
+
+// A unit with count routines of the shapes real code has between and around its headings:
+// comments and blank lines before them, nested routines, methods with directives, sections
+// between routines, an assembler body, a break line, and a heading-shaped line inside a comment
+// (a cut there must not be taken).
+std::string ManyRoutines(int count, int brokenRoutine = -1) {
+  std::string text =
+      "unit Parts;\n"
+      "interface\n"
+      "type\n"
+      "  PShape = ^TShape;\n"
+      "  TShape = object\n"
+      "    constructor Init(X, Y: Integer);\n"
+      "    procedure Draw; virtual;\n"
+      "    destructor Done; virtual;\n"
+      "  end;\n"
+      "procedure Run(Count: Integer);\n"
+      "function Twice(N: Integer): Integer;\n"
+      "implementation\n"
+      "const Limit = 10;\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 6) {
+      case 0:
+        text += "\n{ Routine " + n + ": a comment before it }\n";
+        text += "procedure P" + n + "(A, B: Integer; var C: LongInt);\n"
+                "var I: Integer;\n"
+                "begin\n"
+                "  for I := A to B do if I mod 2 = 0 then C := C + I * " + n + " else C := C - 1;\n"
+                "end;\n";
+        break;
+      case 1:
+        text += "\n\nfunction F" + n + "(X: Real): Real;\n"
+                "  procedure Inner;\n"
+                "  begin\n"
+                "    X := X / 2;\n"
+                "  end;\n"
+                "begin\n"
+                "  Inner; F" + n + " := X + " + n + ";\n"
+                "end;\n";
+        break;
+      case 2:
+        text += "constructor TShape.Init(X, Y: Integer);\n"
+                "begin\n"
+                "  (* a comment that says\n"
+                "procedure Fake" + n + ";\n"
+                "     and is no heading *)\n"
+                "  case X of 1: Y := 2; 2, 3: Y := 4; else Y := 0 end;\n"
+                "end;\n";
+        break;
+      case 3:
+        text += "(*------------------------------------------------*)\n"
+                "destructor TShape.Done;\n"
+                "begin\n"
+                "  while Limit > 0 do begin repeat Draw until True; end;\n"
+                "end;\n"
+                "var Counter" + n + ": Integer;\n";
+        break;
+      case 4:
+        text += "procedure TShape.Draw; assembler;\n"
+                "asm\n"
+                "  mov ax, 1\n"
+                "  @End: ret\n"
+                "end;\n";
+        break;
+      default:
+        text += "function Twice(N: Integer): Integer;\n"
+                "begin\n"
+                "  with TShape do Twice := N * 2; { trailing comment }\n"
+                "end;\n"
+                "type TRow" + n + " = record A: array [1..Limit] of Byte; case B: Boolean of True: (C: Char); end;\n";
+        break;
+    }
+    if (i == brokenRoutine) text += "procedure Broken;\nbegin\n  X := \x80;\nend;\n";
+  }
+  text += "\nprocedure Run(Count: Integer);\nbegin\n  writeln('done ', Count : 4, #13#10);\nend;\n\nend.\n";
+  return text;
+}
+
+FormatResult InParts(const ProgramFiles& files, const std::string& text, const Settings& settings) {
+  Engine engine(files);
+  PartedRunOptions options;
+  options.parts = 8;
+  options.minPartBytes = 1;
+  return FormatText(engine, text, settings, options);
+}
+
+struct PreferenceRow {
+  const char* name;
+  void (*apply)(Settings&);
+};
+
+void PrintTo(const PreferenceRow& row, std::ostream* os) { *os << row.name; }
+
+const PreferenceRow kPreferenceRows[] = {
+    {"defaults", [](Settings&) {}},
+    {"narrow_margins",
+     [](Settings& s) {
+       s.rightm = 60;
+       s.Minll = 20;
+     }},
+    {"kept_blank_lines_and_upper_case",
+     [](Settings& s) {
+       s.keepblank = true;
+       s.identcase = Upper;
+       s.reservedcase = Upper;
+     }},
+    {"capitalised_identifiers_padded_headings",
+     [](Settings& s) {
+       s.identcase = Cap;
+       s.padfunc = true;
+     }},
+};
+
+class PartedRunTable : public EngineTest, public ::testing::WithParamInterface<PreferenceRow> {};
+
+TEST_P(PartedRunTable, GivesTheTextOfOneEngine) {
+  Settings settings;
+  GetParam().apply(settings);
+  const std::string text = ManyRoutines(60);
+  const FormatResult whole = FormatText(*engine, text, settings);
+  const FormatResult parted = InParts(files, text, settings);
+  ASSERT_EQ(whole.kind, ErrorKind::No) << whole.report;
+  EXPECT_EQ(parted.kind, whole.kind);
+  EXPECT_TRUE(parted.output == whole.output) << "the text differs";
+  EXPECT_GT(parted.parts, 1) << "no part was handed over to";
+}
+
+INSTANTIATE_TEST_SUITE_P(Preferences, PartedRunTable, ::testing::ValuesIn(kPreferenceRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(EngineTest, PartedRunReportsAnAbortInALaterPartAsOneEngineDoes) {
+  const std::string text = ManyRoutines(60, 45);
+  const FormatResult whole = FormatText(*engine, text, Settings{});
+  const FormatResult parted = InParts(files, text, Settings{});
+  ASSERT_EQ(whole.kind, ErrorKind::Unknown_Token);
+  EXPECT_EQ(parted.kind, whole.kind);
+  EXPECT_EQ(parted.report, whole.report);
+  EXPECT_TRUE(parted.output == whole.output) << "the text up to the abort differs";
+  EXPECT_GT(parted.parts, 1) << "the abort was not met in a later part";
+}
+
+TEST(RoutineLines, AreHeadingsAtColumnOneAfterImplementation) {
+  SourceLines s;
+  LoadSourceText(
+      "unit U;\n"                // 0
+      "interface\n"              // 1
+      "procedure A;\n"           // 2: before implementation
+      "implementation\n"         // 3
+      "PROCEDURE B;\n"           // 4
+      "  procedure Nested;\n"    // 5: not at column 1
+      "functionx := 1;\n"        // 6: a longer word
+      "Function C: Integer;\n"   // 7
+      "constructor T.Init;\n"    // 8
+      "destructor T.Done;\n",    // 9
+      s);
+  EXPECT_EQ(RoutineLines(s), (std::vector<std::int32_t>{4, 7, 8, 9}));
+}
+
+}  // namespace
+}  // namespace pastel::test
