@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds `pastel` with ThreadSanitizer in build-tsan and runs batches over real code (Debian's
 # fpc-source) that exercise the batch workers: a plain batch, one with the dictionary in use,
-# and one that stops at a file in the middle. Fails on any ThreadSanitizer report, on a batch
+# and one that stops at a file in the middle; then formats each file in parts on several threads. Fails on any ThreadSanitizer report, on a batch
 # that does not end as expected, or on a temporary file left beside the sources.
 #
 #   scripts/threads_check.sh
@@ -79,6 +79,22 @@ rm -f "$prog/PASTEL.INI" "$prog/PASTEL.CAP"
 middle=$(find "$work/fv-stop" -name '*.pas' -printf '%f\n' | LC_ALL=C sort | sed -n "$((count / 2))p")
 printf 'program broken;\nbegin\n  x := 1 ! 2\nend.\n' >"$work/fv-stop/${middle%.pas}_.pas"
 run_batch stop "$work/fv-stop" "$((count / 2))"
+
+# Each file formatted in parts on several threads (cut at every routine heading it has) gives
+# the text of one engine.
+parted=0
+for f in "$work"/fv-dict/*.pas; do
+  "${runner[@]}" "$build/bin/pastelfmt" <"$f" >"$work/one.out" 2>/dev/null || true
+  rc=0
+  "${runner[@]}" "$build/bin/pastelfmt" --parts 8 <"$f" >"$work/parts.out" 2>"$work/parts.errors" || rc=$?
+  if ((rc > 1)) || grep -q ThreadSanitizer "$work/parts.errors"; then
+    fail "parts: $(basename "$f"): exit status $rc"
+    sed 's/^/    /' "$work/parts.errors" | head -n 60
+  fi
+  cmp -s "$work/one.out" "$work/parts.out" || fail "parts: $(basename "$f"): the text differs from one engine's"
+  parted=$((parted + 1))
+done
+echo "parts: $parted files formatted in parts"
 
 if ((failures > 0)); then
   echo "$failures failure(s)"
