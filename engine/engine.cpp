@@ -74,6 +74,7 @@ FormatResult FormatText(Engine& engine, std::string_view text, const Settings& s
       // Formatting in parts ends the run itself, unless the formatting aborted.
       const PartedResult parted = FormatInParts(engine, source, parts);
       result.parts = parted.joined;
+      for (const std::string& piece : parted.pieces) sink.out.append(piece);
       if (parted.end == PartedEnd::AbortedFormatting) engine.formatter.FinishFile();
     } else {
       engine.formatter.FormatFile();

@@ -199,7 +199,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     next.sizeHint = FileSize(next.source);
   });
   FileSink scratch;
-  std::string lastOutput;  // the text of the last run taken up: what the scratch file holds
+  std::vector<std::string> lastOutput;  // the text of the last run taken up: what the scratch file holds
 
   for (FileRun& run : runs) {
     const std::string& source = run.source;
@@ -251,7 +251,10 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   pool.Stop();
   if (scratch.IsOpen()) {
     // A failure here costs no source anything, but the scratch file lacks text: the log says so.
-    int err = scratch.Write(lastOutput);
+    int err = 0;
+    for (const std::string& piece : lastOutput) {
+      if (err == 0) err = scratch.Write(piece);
+    }
     const int closeErr = scratch.Close();
     abort.CheckIO("Write " + scratchPath, err != 0 ? err : closeErr);
   }

@@ -437,12 +437,15 @@ PreparedReplacement::PreparedReplacement(PreparedReplacement&&) noexcept = defau
 PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&&) noexcept = default;
 PreparedReplacement::~PreparedReplacement() = default;
 
-PreparedReplacement PrepareReplacement(std::string_view text, const std::string& target, bool sync) {
+PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, const std::string& target, bool sync) {
   PreparedReplacement prepared;
   PendingCopy& copy = prepared.pending();
   if (!PrepareTarget(target, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH, copy)) return prepared;
   TextCopyWriter writer(copy.temp.fd);
-  int err = writer.Feed(text.data(), text.size());
+  int err = 0;
+  for (const std::string& piece : text) {
+    if (err == 0) err = writer.Feed(piece.data(), piece.size());
+  }
   if (err == 0) err = writer.Finish();
   if (err == 0 && sync) {
     err = ::fsync(copy.temp.fd) == 0 ? 0 : errno;

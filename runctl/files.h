@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace pastel {
@@ -80,9 +81,9 @@ class PreparedReplacement {
   bool ok_ = false;
 };
 
-// Writes text as CopyTextFile would copy a file holding it over target, into a temporary file
-// beside target; with sync its data is synced to the disk at once.
-PreparedReplacement PrepareReplacement(std::string_view text, const std::string& target, bool sync);
+// Writes text (its pieces one after the other) as CopyTextFile would copy a file holding it over
+// target, into a temporary file beside target; with sync its data is synced to the disk at once.
+PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, const std::string& target, bool sync);
 
 // The backup rule: a backup of source is made unless one exists and replaceExisting is false
 // (a backup path equal to the source path counts as existing and is kept); then the new text is

@@ -81,20 +81,29 @@ void MakeRun(Engine& worker, FileRun& run) {
   worker.fixedSettings = &run.settings;
   exitRequested = false;
 
+  const int parts = PartsFor(lines, run.settings);
   MemorySink output;
-  // The new text is about as long as the old one: one allocation instead of copies as it grows.
-  output.out.reserve(lines.text.size() + lines.text.size() / 4 + 256);
   std::thread populate;
-  if (lines.text.size() >= kPopulateFrom) populate = PopulateInBackground(output.out.data(), output.out.capacity());
+  if (parts > 1) {
+    // The first part is short: the others write text of their own.
+    output.out.reserve(kMinPartBytes);
+  } else {
+    // The new text is about as long as the old one: one allocation instead of copies as it grows.
+    output.out.reserve(lines.text.size() + lines.text.size() / 4 + 256);
+    if (lines.text.size() >= kPopulateFrom) populate = PopulateInBackground(output.out.data(), output.out.capacity());
+  }
+  std::vector<std::string> laterParts;
   worker.formatter.StartFile(lines, output);
   if (!worker.abort.IsAborted()) {
     // A batch run never asks for a new word's spelling and never saves the dictionary.
     worker.settings.promptnew = false;
-    if (const int parts = PartsFor(lines, worker.settings); parts > 1) {
+    if (parts > 1) {
       PartedRunOptions options;
       options.parts = parts;
       options.minPartBytes = kMinPartBytes;
-      switch (FormatInParts(worker, lines, options).end) {
+      PartedResult parted = FormatInParts(worker, lines, options);
+      laterParts = std::move(parted.pieces);
+      switch (parted.end) {
         case PartedEnd::AbortedFormatting: run.end = RunEnd::AbortedFormatting; break;
         case PartedEnd::AbortedFinishing: run.end = RunEnd::AbortedFinishing; break;
         case PartedEnd::Complete: run.end = RunEnd::Complete; break;
@@ -113,7 +122,9 @@ void MakeRun(Engine& worker, FileRun& run) {
   run.exitRequested = exitRequested;
   run.console = std::move(console).str();
   run.log = std::move(log).str();
-  run.output = std::move(output.out);
+  run.output.clear();
+  run.output.push_back(std::move(output.out));
+  for (std::string& piece : laterParts) run.output.push_back(std::move(piece));
   worker.interaction.console = nullptr;
   worker.abort.batchLog = nullptr;
   worker.fixedSettings = nullptr;

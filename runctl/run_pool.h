@@ -42,7 +42,9 @@ struct FileRun {
   bool exitRequested = false;  // the program was to end at once (a full dictionary)
   std::string console;         // progress dots and messages, as the run wrote them
   std::string log;             // its abort report, as the run wrote it
-  std::string output;          // the text the run wrote, whole or up to its abort
+  // The text the run wrote, whole or up to its abort, in pieces one after the other (one per
+  // part of a run formatted in parts).
+  std::vector<std::string> output;
   PreparedReplacement replacement;  // the whole text beside the source, when the run is complete
 
   bool done = false;  // guarded by the pool

@@ -295,6 +295,7 @@ class PartedRun {
     e.pos.filler = e.settings.filler;
     e.writer.lineEnd = main_.writer.lineEnd;
     e.writer.outputFile = &part.output;
+    part.output.out.reserve(ExpectedBytes(part));
     sample.LoadInto(e);
     // The heading is the first token of its line, after a line end: scanned from the line's
     // start it is the lookahead, then current, as Advance leaves them.
@@ -308,10 +309,19 @@ class PartedRun {
     part.start = RunState::Capture(e);
   }
 
+  // About the size of a part's new text, from its cut to the next: room for it from the start.
+  std::size_t ExpectedBytes(const Part& part) const {
+    const auto begin = [&](std::int32_t line) { return source_.spans[static_cast<std::size_t>(line)].begin; };
+    const std::size_t from = begin(part.cutLine);
+    const Part* next = &part + 1;
+    const std::size_t to = next < parts_.data() + parts_.size() ? begin(next->cutLine) : source_.text.size();
+    const std::size_t bytes = to > from ? to - from : 0;
+    return bytes + bytes / 4 + 4096;
+  }
+
   // Follows the parts from the first, each to the one it handed over to, and gives their text,
   // console text and log to the main engine.
   PartedResult Join() {
-    MemorySink& out = *static_cast<MemorySink*>(main_.writer.outputFile);
     std::ostream* console = main_.interaction.console;
     std::ostream* log = main_.abort.batchLog;
     std::size_t at = 0;
@@ -320,7 +330,7 @@ class PartedRun {
       ++result.joined;
       at = static_cast<std::size_t>(parts_[at].handedTo);
       Part& part = parts_[at];
-      out.out.append(part.output.out);
+      result.pieces.push_back(std::move(part.output.out));
       if (console != nullptr) *console << part.console.str();
       if (log != nullptr) *log << part.log.str();
     }

@@ -97,13 +97,15 @@ enum class PartedEnd { AbortedFormatting, AbortedFinishing, Complete };
 struct PartedResult {
   PartedEnd end = PartedEnd::Complete;
   int joined = 1;  // the parts whose text makes the output
+  // The text of the parts after the first, in order: it follows what engine's sink holds.
+  std::vector<std::string> pieces;
 };
 
 // Formats the rest of a batch run started on engine (StartFile done, nothing asked, no
 // dictionary), in parts on threads of their own, as FormatFile and then FinishFile would
-// (FinishFile only when the formatting did not abort). The new text goes to engine's sink,
-// which must be a MemorySink; progress, console text and an abort report reach engine's
-// interaction and log in source order, and engine's abort state holds the kind.
+// (FinishFile only when the formatting did not abort). The new text is what engine's sink
+// receives followed by the result's pieces; progress, console text and an abort report reach
+// engine's interaction and log in source order, and engine's abort state holds the kind.
 PartedResult FormatInParts(Engine& engine, const SourceLines& source, const PartedRunOptions& options);
 
 }  // namespace pastel

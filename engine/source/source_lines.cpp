@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
+#include <cstdint>
 #include <climits>
 #include <cstring>
 
@@ -19,6 +20,26 @@ namespace pastel {
 namespace {
 
 constexpr char kCtrlZ = 26;
+
+// The number of line feeds in data[0, size), eight bytes at a time: a byte of a word is a line
+// feed exactly when it becomes zero by an exclusive or with the line feed; the zero bytes of a
+// word are marked without a carry from one byte into the next, and the marks summed by a
+// multiplication.
+std::size_t CountLineFeeds(const char* data, std::size_t size) {
+  constexpr std::uint64_t kLineFeeds = 0x0a0a0a0a0a0a0a0a;
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data + i, 8);
+    const std::uint64_t v = word ^ kLineFeeds;
+    const std::uint64_t zeroMarks = ~(((v & kLow7) + kLow7) | v | kLow7) >> 7;
+    count += static_cast<std::size_t>((zeroMarks * 0x0101010101010101) >> 56);
+  }
+  for (; i < size; ++i) count += data[i] == '\n' ? 1 : 0;
+  return count;
+}
 
 // Adds the line text[begin, end) and makes its normalised form: the character after its text
 // becomes the appended blank. That character is the line end, the spare blank after the text, or
@@ -54,7 +75,7 @@ void SplitLines(SourceLines& source) {
   source.maxLength = 0;
   source.crlf = false;
   // Counted first, so that the table is made at its size in one allocation.
-  source.spans.reserve(static_cast<std::size_t>(std::count(data, data + size, '\n')) + 1);
+  source.spans.reserve(CountLineFeeds(data, size) + 1);
   std::size_t start = 0;
   while (start < size) {
     const void* hit = std::memchr(data + start, '\n', size - start);
