@@ -198,7 +198,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     backupext = next.settings.backupext;
     next.sizeHint = FileSize(next.source);
   });
-  FileSink scratch;
+  ScratchFile scratch;
   std::vector<std::string> lastOutput;  // the text of the last run taken up: what the scratch file holds
 
   for (FileRun& run : runs) {
@@ -229,6 +229,8 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     if (!silent) console << "\n" << std::flush;
     lastOutput = std::move(run.output);
     if (run.exitRequested) EndProgramAtOnce(engine, pool);
+    // The last file's text is the scratch file's whatever follows: it is written meanwhile.
+    if (&run == &runs.back()) scratch.StartWrite(std::move(lastOutput));
     if (run.end == RunEnd::AbortedStarting || run.end == RunEnd::AbortedFormatting) {
       abort.abortKind = run.abortKind;
       break;
@@ -251,12 +253,8 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   pool.Stop();
   if (scratch.IsOpen()) {
     // A failure here costs no source anything, but the scratch file lacks text: the log says so.
-    int err = 0;
-    for (const std::string& piece : lastOutput) {
-      if (err == 0) err = scratch.Write(piece);
-    }
-    const int closeErr = scratch.Close();
-    abort.CheckIO("Write " + scratchPath, err != 0 ? err : closeErr);
+    scratch.StartWrite(std::move(lastOutput));
+    abort.CheckIO("Write " + scratchPath, scratch.Finish());
   }
   errno = 0;  // no pending error status survives the batch
 

@@ -437,6 +437,47 @@ PreparedReplacement::PreparedReplacement(PreparedReplacement&&) noexcept = defau
 PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&&) noexcept = default;
 PreparedReplacement::~PreparedReplacement() = default;
 
+ScratchFile::~ScratchFile() { Finish(); }
+
+int ScratchFile::Open(const std::string& path) {
+  // Made if missing, for writing; its old text goes only when the new one is written.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  return fd_ >= 0 ? 0 : errno;
+}
+
+void ScratchFile::StartWrite(std::vector<std::string> text) {
+  if (fd_ < 0 || Started()) return;
+  text_ = std::move(text);
+  writer_ = std::thread([this] { Write(); });
+}
+
+void ScratchFile::Write() {
+  // Emptying a large old text takes a while: it is done here, off the driver's way. A device
+  // (the scratch name may lead to one) has nothing to empty.
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
+    error_ = errno;
+    return;
+  }
+  for (const std::string& piece : text_) {
+    if (const int err = WriteAll(fd_, piece.data(), piece.size()); err != 0) {
+      error_ = err;
+      return;
+    }
+  }
+}
+
+int ScratchFile::Finish() {
+  if (fd_ < 0) return error_;
+  if (!Started()) StartWrite({});
+  writer_.join();
+  finished_ = true;
+  if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+  fd_ = -1;
+  text_.clear();
+  return error_;
+}
+
 PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, const std::string& target, bool sync) {
   PreparedReplacement prepared;
   PendingCopy& copy = prepared.pending();

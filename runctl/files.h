@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include <string_view>
 
@@ -79,6 +80,35 @@ class PreparedReplacement {
  private:
   std::unique_ptr<PendingCopy> copy_;
   bool ok_ = false;
+};
+
+// The batch's scratch file. Open makes it (or opens it as it is) when the first run starts; the
+// last run's text then replaces what it held, written on a thread of its own while the driver
+// finishes the batch.
+class ScratchFile {
+ public:
+  ScratchFile() = default;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  ~ScratchFile();
+
+  // 0 or the errno of the failed open; nothing in the file changes yet.
+  int Open(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Starts replacing the file's text by text (its pieces one after the other); at most once.
+  void StartWrite(std::vector<std::string> text);
+  bool Started() const { return writer_.joinable() || finished_; }
+  // Waits for the write and closes the file: 0 or the errno of the failed step.
+  int Finish();
+
+ private:
+  void Write();
+
+  int fd_ = -1;
+  std::vector<std::string> text_;
+  std::thread writer_;
+  int error_ = 0;
+  bool finished_ = false;
 };
 
 // Writes text (its pieces one after the other) as CopyTextFile would copy a file holding it over

@@ -30,6 +30,9 @@ constexpr std::size_t kBytesAhead = 4u << 20;
 thread_local bool exitRequested = false;
 void RequestExit() { exitRequested = true; }
 
+// A worker keeps the room of a source up to this size for its next runs.
+constexpr std::size_t kKeptSourceRoom = 1u << 20;
+
 // A large run's new text goes into memory whose pages are made present beforehand.
 constexpr std::size_t kPopulateFrom = 1u << 20;
 
@@ -68,8 +71,9 @@ bool BackupWillBeKept(const FileRun& run) {
   return backup == run.source || (!run.replaceBackup && FileExists(backup));
 }
 
-void MakeRun(Engine& worker, FileRun& run) {
-  SourceLines lines;
+// Makes one run on the worker's engine; lines hold the source meanwhile (the worker's, so that
+// their room serves the next run too and is not given back while the driver waits).
+void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
   if (LoadSource(run.source, lines) != 0) return;
   run.loaded = true;
   run.lineCount = lines.count();
@@ -204,6 +208,7 @@ void RunPool::Work() {
   worker.interaction.silent = silent_;
   if (driver_.dictionary.reserved) worker.dictionary.ReserveDictionary(driver_.dictionary.fileName);
   worker.dictionary.exitProgram = RequestExit;
+  SourceLines lines;
   for (;;) {
     FileRun* run = nullptr;
     {
@@ -213,12 +218,14 @@ void RunPool::Work() {
       run = queue_.front();
       queue_.pop_front();
     }
-    MakeRun(worker, *run);
+    MakeRun(worker, *run, lines);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       run->done = true;
     }
     finished_.notify_all();
+    // The room of a large source goes back once the driver has the run; a modest one is kept.
+    if (lines.text.capacity() > kKeptSourceRoom) lines = SourceLines{};
   }
 }
 

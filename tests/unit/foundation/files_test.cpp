@@ -185,6 +185,28 @@ TEST(CopyTextFile, AnExistingTargetKeepsItsPermissionBits) {
   EXPECT_EQ(FileMode(dir / "dst.pas"), 0751u);
 }
 
+TEST(ScratchFile, OpeningKeepsTheOldTextAndTheWriteReplacesItWhole) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir / "PASTEL.TMP";
+  WriteFile(path, std::string(10000, 'x'), 0644);
+  ScratchFile scratch;
+  ASSERT_EQ(scratch.Open(path), 0);
+  EXPECT_EQ(ReadFile(path), std::string(10000, 'x')) << "emptied before the batch's text was known";
+  scratch.StartWrite({"new ", "text\n"});
+  EXPECT_EQ(scratch.Finish(), 0);
+  EXPECT_EQ(ReadFile(path), "new text\n");
+}
+
+TEST(ScratchFile, AFailedWriteIsReportedWhenFinished) {
+  ScratchFile scratch;
+  ASSERT_EQ(scratch.Open("/dev/full"), 0);
+  scratch.StartWrite({"text"});
+  EXPECT_EQ(scratch.Finish(), ENOSPC);
+  ScratchFile missingFolder;
+  EXPECT_EQ(missingFolder.Open("/nonexistent/PASTEL.TMP"), ENOENT);
+}
+
 TEST(CopyTextFile, ANewTargetTakesTheSourceBitsWritableForTheOwner) {
   const struct {
     mode_t source;
