@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,55 +42,143 @@ std::size_t CountLineFeeds(const char* data, std::size_t size) {
   return count;
 }
 
-// Adds the line text[begin, end) and makes its normalised form: the character after its text
-// becomes the appended blank. That character is the line end, the spare blank after the text, or
-// a trailing blank, and so no byte of any line as read changes; after other trailing whitespace
-// (a TAB) the form is copied aside instead.
-void AddLine(SourceLines& source, std::size_t begin, std::size_t end) {
-  char* const data = source.text.data();
-  const std::size_t kept = TrimEnd(std::string_view(data + begin, end - begin)).size();
-  SourceLines::Line line{begin, end - begin, kept + 1};
-  const std::size_t blankAt = begin + kept;
-  if (blankAt == end || data[blankAt] == ' ') {
-    data[blankAt] = ' ';
-  } else {
-    source.moved.emplace_back(static_cast<std::int32_t>(source.spans.size()), source.movedText.size());
-    source.movedText.append(data + begin, kept);
-    source.movedText.push_back(' ');
-    line.normalLength |= SourceLines::kMoved;
-  }
-  source.spans.push_back(line);
+// Sources from this size on are read and split on several threads.
+constexpr std::size_t kParallelFrom = 1u << 20;
+constexpr std::size_t kBytesPerThread = 256u << 10;
+constexpr std::size_t kMostThreads = 8;
+
+// Threads for a text of size bytes: one below kParallelFrom.
+std::size_t ThreadsFor(std::size_t size) {
+  if (size < kParallelFrom) return 1;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(size / kBytesPerThread, 1, std::min(kMostThreads, cores));
 }
 
-// Splits source.text (already cut at a Ctrl-Z) into line spans and makes the normalised lines in
-// place. NUL characters stay as they are: between tokens the scanner skips them like blanks, and
-// inside string literals and comments they are part of the text that must come out unchanged.
-void SplitLines(SourceLines& source) {
-  std::string& text = source.text;
-  const std::size_t size = text.size();
-  text.push_back(' ');  // the last line's appended blank, when no line end follows it
-  char* const data = text.data();
-  source.spans.clear();
-  source.moved.clear();
-  source.movedText.clear();
-  source.maxLength = 0;
-  source.crlf = false;
-  // Counted first, so that the table is made at its size in one allocation.
-  source.spans.reserve(CountLineFeeds(data, size) + 1);
-  std::size_t start = 0;
-  while (start < size) {
+// Runs work(0) .. work(count - 1), each but the first on a thread of its own.
+template <class Work>
+void RunInParallel(std::size_t count, const Work& work) {
+  std::vector<std::thread> threads;
+  threads.reserve(count > 0 ? count - 1 : 0);
+  for (std::size_t k = 1; k < count; ++k) threads.emplace_back([&work, k] { work(k); });
+  if (count > 0) work(0);
+  for (std::thread& t : threads) t.join();
+}
+
+// The lines that start in one stretch of the text, and what splitting them found.
+struct LineRange {
+  std::size_t from = 0;   // where its first line starts
+  std::size_t limit = 0;  // its lines start before this
+  std::size_t firstIndex = 0;
+  std::size_t count = 0;
+  std::int32_t maxLength = 0;
+  std::vector<std::pair<std::int32_t, std::size_t>> moved;
+  std::string movedText;
+};
+
+// Splits the lines of range into their slots of source.spans and makes their normalised forms:
+// the character after a line's text becomes its appended blank. That character is the line end,
+// the spare blank after the text, or a trailing blank, and so no byte of any line as read
+// changes; after other trailing whitespace (a TAB) the form is copied aside instead. Writes only
+// up to the line end of its last line, where the next range's first line has not begun.
+void SplitRange(SourceLines& source, std::size_t size, LineRange& range) {
+  char* const data = source.text.data();
+  std::size_t index = range.firstIndex;
+  for (std::size_t start = range.from; start < range.limit && start < size;) {
     const void* hit = std::memchr(data + start, '\n', size - start);
     const std::size_t lf = hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
     std::size_t end = lf;
-    const bool hasCR = hit != nullptr && end > start && data[end - 1] == '\r';
-    if (hasCR) --end;
-    if (source.spans.empty()) source.crlf = hasCR;
+    if (hit != nullptr && end > start && data[end - 1] == '\r') --end;
     const auto length = static_cast<std::int32_t>(std::min<std::size_t>(end - start, INT32_MAX));
-    if (length > source.maxLength) source.maxLength = length;
-    AddLine(source, start, end);
-    if (hit == nullptr) break;
+    range.maxLength = std::max(range.maxLength, length);
+
+    const std::size_t kept = TrimEnd(std::string_view(data + start, end - start)).size();
+    SourceLines::Line line{start, end - start, kept + 1};
+    const std::size_t blankAt = start + kept;
+    if (blankAt == end || data[blankAt] == ' ') {
+      data[blankAt] = ' ';
+    } else {
+      range.moved.emplace_back(static_cast<std::int32_t>(index), range.movedText.size());
+      range.movedText.append(data + start, kept);
+      range.movedText.push_back(' ');
+      line.normalLength |= SourceLines::kMoved;
+    }
+    source.spans[index++] = line;
     start = lf + 1;
   }
+}
+
+// Splits source.text (already cut at a Ctrl-Z) into line spans and makes the normalised lines in
+// place, on threads stretches of the text at once. NUL characters stay as they are: between
+// tokens the scanner skips them like blanks, and inside string literals and comments they are
+// part of the text that must come out unchanged.
+void SplitLines(SourceLines& source, std::size_t threads) {
+  auto& text = source.text;
+  const std::size_t size = text.size();
+  text.push_back(' ');  // the last line's appended blank, when no line end follows it
+  const char* const data = text.data();
+  source.moved.clear();
+  source.movedText.clear();
+  const void* firstEnd = std::memchr(data, '\n', size);
+  const std::size_t firstLf = firstEnd == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(firstEnd) - data);
+  source.crlf = firstEnd != nullptr && firstLf > 0 && data[firstLf - 1] == '\r';
+
+  // Each stretch takes the line that starts at 0 (the first) or after one of its line feeds; a
+  // line feed that ends the text starts no line.
+  threads = std::max<std::size_t>(threads, 1);
+  std::vector<LineRange> ranges(threads);
+  RunInParallel(threads, [&](std::size_t k) {
+    const std::size_t a = size * k / threads;
+    const std::size_t b = size * (k + 1) / threads;
+    LineRange& range = ranges[k];
+    range.limit = b + 1;
+    range.count = CountLineFeeds(data + a, b - a);
+    if (b == size && size > 0 && data[size - 1] == '\n') --range.count;
+    if (k == 0) {
+      range.from = 0;
+      range.count += size > 0 ? 1 : 0;
+    } else {
+      const void* lf = std::memchr(data + a, '\n', b - a);
+      range.from = lf == nullptr ? b + 1 : static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+    }
+  });
+  std::size_t lines = 0;
+  for (LineRange& range : ranges) {
+    range.firstIndex = lines;
+    lines += range.count;
+  }
+  source.spans.resize(lines);  // left uninitialised: each range fills its own slots
+  RunInParallel(threads, [&](std::size_t k) { SplitRange(source, size, ranges[k]); });
+
+  source.maxLength = 0;
+  for (LineRange& range : ranges) {
+    source.maxLength = std::max(source.maxLength, range.maxLength);
+    for (const auto& [line, at] : range.moved) source.moved.emplace_back(line, source.movedText.size() + at);
+    source.movedText += range.movedText;
+  }
+}
+
+// Reads count bytes from offset at of fd into data on threads stretches at once; the bytes read
+// before the first short stretch (a file that shrank meanwhile).
+std::size_t ReadInParallel(int fd, char* data, std::size_t count, std::size_t threads) {
+  std::vector<std::size_t> got(threads, 0);
+  RunInParallel(threads, [&](std::size_t k) {
+    const std::size_t a = count * k / threads;
+    const std::size_t b = count * (k + 1) / threads;
+    std::size_t done = 0;
+    while (a + done < b) {
+      const ssize_t n = ::pread(fd, data + a + done, b - a - done, static_cast<off_t>(a + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    got[k] = done;
+  });
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < threads; ++k) {
+    total += got[k];
+    if (got[k] != count * (k + 1) / threads - count * k / threads) break;
+  }
+  return total;
 }
 
 }  // namespace
@@ -110,35 +199,36 @@ std::vector<std::string> SourceLines::Lines() const {
   return out;
 }
 
-void LoadSourceText(std::string_view text, SourceLines& source) {
+void LoadSourceText(std::string_view text, SourceLines& source, int threads) {
   if (const std::size_t z = text.find(kCtrlZ); z != std::string_view::npos) text = text.substr(0, z);
   source.text.reserve(text.size() + 1);  // and the spare blank
-  source.text.assign(text);
-  SplitLines(source);
+  source.text.assign(text.begin(), text.end());
+  SplitLines(source, threads > 0 ? static_cast<std::size_t>(threads) : ThreadsFor(text.size()));
 }
 
 int LoadSource(const std::string& path, SourceLines& source) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno != 0 ? errno : EIO;
-  // Read straight into the text, sized from the file; a file that grows meanwhile (or reports no
-  // size) is read on in steps until its end.
+  // Read straight into the text, sized from the file (a large one on several threads); a file
+  // that grows meanwhile (or reports no size) is read on in steps until its end.
   struct stat st {};
   const std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  std::string& text = source.text;
+  auto& text = source.text;
   text.resize(expected + 1);  // one byte over, so that the end of the file is seen in one read
-  std::size_t got = 0;
+  const std::size_t threads = ThreadsFor(expected);
+  std::size_t got = threads > 1 ? ReadInParallel(fd, text.data(), expected, threads) : 0;
   for (;;) {
     if (got == text.size()) text.resize(text.size() + (1 << 16));
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     // A read error after a successful open is not reported: the text read so far is kept.
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  if (const void* z = std::memchr(text.data(), kCtrlZ, got)) got = static_cast<std::size_t>(static_cast<const char*>(z) - text.data());
   text.resize(got);
-  if (const std::size_t z = text.find(kCtrlZ); z != std::string::npos) text.resize(z);
-  SplitLines(source);
+  SplitLines(source, ThreadsFor(got));
   return 0;
 }
 

@@ -2,11 +2,35 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
 namespace pastel {
+
+// An allocator whose new elements are left uninitialised: a text or a line table made at its full
+// size is then written once, by the threads that fill it, and its pages are first touched there.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 // The lines of a loaded source file, whole (no length limit). The text is held once: each line is
 // a view into it as read, and its normalised form (trailing whitespace gone, one blank appended)
@@ -16,14 +40,14 @@ struct SourceLines {
   // The file's bytes up to a Ctrl-Z, then one blank (room for the last line's appended blank).
   // Once loaded, the bytes after each line's text may differ from the file's: a blank stands
   // where its normalised form ends.
-  std::string text;
+  std::vector<char, UninitialisedAllocator<char>> text;
   struct Line {
-    std::size_t begin = 0;         // in text
-    std::size_t length = 0;        // as read, without the line end
-    std::size_t normalLength = 0;  // normalised; kMoved set: the form is kept in moved, not text
+    std::size_t begin;         // in text
+    std::size_t length;        // as read, without the line end
+    std::size_t normalLength;  // normalised; kMoved set: the form is kept in moved, not text
   };
   static constexpr std::size_t kMoved = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
-  std::vector<Line> spans;
+  std::vector<Line, UninitialisedAllocator<Line>> spans;
   // Normalised lines whose appended blank would overwrite a character of the line as read (a TAB
   // or other whitespace after the text): line index and start in movedText, by line.
   std::vector<std::pair<std::int32_t, std::size_t>> moved;
@@ -51,10 +75,12 @@ struct SourceLines {
 };
 
 // Reads a file into lines; 0 on success or the errno of the failed open. LF and CR LF end lines,
-// a Ctrl-Z ends the text, a lone CR is an ordinary character.
+// a Ctrl-Z ends the text, a lone CR is an ordinary character. A large file is read and split on
+// several threads.
 int LoadSource(const std::string& path, SourceLines& source);
-// The same rules for text already in memory.
-void LoadSourceText(std::string_view text, SourceLines& source);
+// The same rules for text already in memory; threads > 1 splits it on that many threads whatever
+// its size (0: as LoadSource would).
+void LoadSourceText(std::string_view text, SourceLines& source, int threads = 0);
 
 class Interaction;
 

@@ -84,6 +84,34 @@ TEST(LoadSourceText, NormalisedLinesLoseTrailingWhitespaceAndGainOneBlankWhileTh
   }
 }
 
+TEST(LoadSourceText, SplitOnSeveralThreadsGivesTheLinesOfOne) {
+  // Line ends, empty lines, trailing whitespace kept aside (a TAB first) and a last line without
+  // a line end fall on every side of the stretches' edges as the thread count changes.
+  std::string crlf;
+  std::string lf;
+  for (int i = 0; i < 40; ++i) {
+    const std::string line = std::string(static_cast<std::size_t>(i % 7), 'x') + (i % 5 == 0 ? "\t " : i % 3 == 0 ? "  " : "");
+    lf += line + "\n";
+    crlf += line + "\r\n";
+    if (i % 9 == 0) lf += "\n";
+  }
+  for (const std::string& text : {lf, crlf, lf + "last", std::string("\n\n\n"), std::string("a")}) {
+    SourceLines one;
+    LoadSourceText(text, one, 1);
+    for (int threads = 2; threads <= 9; ++threads) {
+      SourceLines many;
+      LoadSourceText(text, many, threads);
+      ASSERT_EQ(many.count(), one.count()) << threads << " threads";
+      EXPECT_EQ(many.maxLength, one.maxLength);
+      EXPECT_EQ(many.crlf, one.crlf);
+      for (std::int32_t i = 0; i < one.count(); ++i) {
+        EXPECT_EQ(many[i], one[i]) << "line " << i << ", " << threads << " threads";
+        EXPECT_EQ(many.Normalised(i), one.Normalised(i)) << "line " << i << ", " << threads << " threads";
+      }
+    }
+  }
+}
+
 TEST(LoadSourceText, NormalisedLinesFollowCrLfLinesAndALastLineWithoutEnd) {
   SourceLines s;
   LoadSourceText("a  \r\n\r\nlast", s);
@@ -165,7 +193,7 @@ TEST(LoadSource, LargeBinaryFileLosesNoByte) {
   joined.reserve(bytes.size());
   for (std::size_t i = 0; i < s.spans.size(); ++i) {
     if (i > 0) joined.push_back('\n');
-    joined.append(s.text, s.spans[i].begin, s.spans[i].length);
+    joined.append(s.text.data() + s.spans[i].begin, s.spans[i].length);
   }
   if (!bytes.empty() && bytes.back() == '\n') joined.push_back('\n');
   EXPECT_TRUE(joined == bytes) << "a byte was lost or changed";
