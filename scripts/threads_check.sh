@@ -13,7 +13,7 @@ source "$root/scripts/pastel_batch_lib.bash"
 build=$root/build-tsan
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPASTEL_BENCHMARKS=OFF \
-  -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DPASTEL_STATIC_RUNTIME=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target pastel pastelprefs pastelfmt
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-threads.XXXXXX")
