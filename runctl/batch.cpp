@@ -4,6 +4,8 @@
 
 #include "runctl/batch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -170,6 +172,12 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     console << "Cannot open Log File, IOResult = " << code << "\n" << std::flush;
     return true;
   }
+  // The console lines of each file reach a terminal at once; into a file or a pipe they go in the
+  // stream's own blocks, as standard output does.
+  const bool toTerminal = &console != &std::cout || ::isatty(STDOUT_FILENO) == 1;
+  const auto flush = [&] {
+    if (toTerminal) console.flush();
+  };
   MemoryLines memory;
   log << "*** " << memory.Line() << "\n";
   abort.batchLog = &log;
@@ -206,7 +214,8 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     log << "\n"
         << "SourceFileName: " << source << "\n";
     const std::string memoryLine = memory.Line();
-    console << memoryLine << "\n" << std::flush;
+    console << memoryLine << "\n";
+    flush();
     log << memoryLine << "\n";
 
     pool.Take(run);
@@ -215,18 +224,24 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
       abort.Abort(ErrorKind::File_Err, "Cannot open input file");
       break;
     }
-    if (!silent) console << source << " " << run.lineCount << " lines" << std::flush;
+    if (!silent) {
+      console << source << " " << run.lineCount << " lines";
+      flush();
+    }
     // The scratch file is made when the first run starts; its text is written once it is known
     // which run came last.
     if (!scratch.IsOpen()) {
       if (abort.CheckIO("Open " + scratchPath, scratch.Open(scratchPath))) {
-        if (!silent) console << "\n" << std::flush;
+        if (!silent) console << "\n";
+        flush();
         break;
       }
     }
-    console << run.console << std::flush;
+    console << run.console;
+    flush();
     log << run.log;
-    if (!silent) console << "\n" << std::flush;
+    if (!silent) console << "\n";
+    flush();
     lastOutput = std::move(run.output);
     if (run.exitRequested) EndProgramAtOnce(engine, pool);
     // The last file's text is the scratch file's whatever follows: it is written meanwhile.
@@ -246,7 +261,8 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
                                                    ? done.backupPath + " -- existing backup not replaced "
                                                    : source + " saved as " + done.backupPath;
                       log << line << "\n";
-                      if (!silent) console << line << "\n" << std::flush;
+                      if (!silent) console << line << "\n";
+                      flush();
                     });
     if (abort.IsAborted()) break;
   }
