@@ -452,19 +452,25 @@ void ScratchFile::StartWrite(std::vector<std::string> text) {
 }
 
 void ScratchFile::Write() {
-  // Emptying a large old text takes a while: it is done here, off the driver's way. A device
-  // (the scratch name may lead to one) has nothing to empty.
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) {
-    error_ = errno;
-    return;
-  }
+  // The new text goes over the old one from the start, and the file is cut to its length after:
+  // pages the old text already had are written again instead of being freed and made anew,
+  // which a large text would otherwise wait for. A device (the scratch name may lead to one)
+  // is only written.
+  std::size_t at = 0;
   for (const std::string& piece : text_) {
-    if (const int err = WriteAll(fd_, piece.data(), piece.size()); err != 0) {
-      error_ = err;
-      return;
+    for (std::size_t done = 0; done < piece.size();) {
+      const ssize_t n = ::pwrite(fd_, piece.data() + done, piece.size() - done, static_cast<off_t>(at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        return;
+      }
+      done += static_cast<std::size_t>(n);
     }
+    at += piece.size();
   }
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, static_cast<off_t>(at)) != 0) error_ = errno;
 }
 
 int ScratchFile::Finish() {

@@ -83,8 +83,8 @@ class PreparedReplacement {
 };
 
 // The batch's scratch file. Open makes it (or opens it as it is) when the first run starts; the
-// last run's text then replaces what it held, written on a thread of its own while the driver
-// finishes the batch.
+// last run's text then replaces what it held, written over it from the start on a thread of its
+// own while the driver finishes the batch, and the file cut to the text's length.
 class ScratchFile {
  public:
   ScratchFile() = default;
