@@ -2,6 +2,7 @@
 #include "runctl/run_pool.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <sstream>
 #include <thread>
@@ -57,10 +58,11 @@ constexpr std::size_t kMaxParts = 16;
 
 std::size_t UsableCores();
 
-int PartsFor(const SourceLines& lines, const Settings& settings) {
+// Parts for a source of size bytes (as the file system tells before it is read).
+int PartsFor(std::size_t size, const Settings& settings) {
   // A dictionary run may learn spellings as it goes: it keeps to one engine.
   if (settings.usedict) return 1;
-  const std::size_t parts = std::min({lines.text.size() / kMinPartBytes, UsableCores(), kMaxParts});
+  const std::size_t parts = std::min({size / kMinPartBytes, UsableCores(), kMaxParts});
   return static_cast<int>(std::max<std::size_t>(parts, 1));
 }
 
@@ -74,6 +76,10 @@ bool BackupWillBeKept(const FileRun& run) {
 // Makes one run on the worker's engine; lines hold the source meanwhile (the worker's, so that
 // their room serves the next run too and is not given back while the driver waits).
 void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
+  // A large source's later parts start their engines while it loads.
+  const int parts = PartsFor(run.sizeHint, run.settings);
+  std::optional<PartCrew> crew;
+  if (parts > 1) crew.emplace(worker, parts);
   if (LoadSource(run.source, lines) != 0) return;
   run.loaded = true;
   run.lineCount = lines.count();
@@ -85,7 +91,6 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
   worker.fixedSettings = &run.settings;
   exitRequested = false;
 
-  const int parts = PartsFor(lines, run.settings);
   MemorySink output;
   std::thread populate;
   if (parts > 1) {
@@ -105,7 +110,7 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
       PartedRunOptions options;
       options.parts = parts;
       options.minPartBytes = kMinPartBytes;
-      PartedResult parted = FormatInParts(worker, lines, options);
+      PartedResult parted = crew->Format(lines, options);
       laterParts = std::move(parted.pieces);
       switch (parted.end) {
         case PartedEnd::AbortedFormatting: run.end = RunEnd::AbortedFormatting; break;

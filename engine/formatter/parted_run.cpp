@@ -158,6 +158,24 @@ std::vector<std::int32_t> RoutineLines(const SourceLines& source) {
 
 namespace {
 
+// Cuts at routine headings, about evenly by bytes; the first one early, so that the other parts
+// start soon (they wait for the state there).
+std::vector<std::int32_t> ChooseCuts(const SourceLines& source, const PartedRunOptions& options) {
+  std::vector<std::int32_t> cuts;
+  if (options.parts < 2) return cuts;
+  const auto parts = static_cast<std::size_t>(options.parts);
+  const std::size_t size = source.text.size();
+  const std::size_t first = std::min(size / (parts * 4), options.minPartBytes / 4);
+  const std::size_t share = std::max((size - first) / (parts - 1), options.minPartBytes);
+  for (const std::int32_t line : RoutineLines(source)) {
+    const std::size_t target = first + cuts.size() * share;
+    if (source.spans[static_cast<std::size_t>(line)].begin < target) continue;
+    cuts.push_back(line);
+    if (cuts.size() + 1 == parts) break;
+  }
+  return cuts;
+}
+
 // One part: the lines from its cut to where a later part takes over (or to the end).
 struct Part {
   std::int32_t cutLine = -1;  // -1 for the first part, which starts with the run
@@ -173,15 +191,37 @@ struct Part {
   PartedEnd end = PartedEnd::Complete;
 };
 
+}  // namespace
+
 class PartedRun {
  public:
-  PartedRun(Engine& main, const SourceLines& source, std::vector<std::int32_t> cuts)
-      : main_(main), source_(source), parts_(cuts.size() + 1) {
-    for (std::size_t i = 0; i < cuts.size(); ++i) parts_[i + 1].cutLine = cuts[i];
+  // Starts the later parts' threads at once: each makes its engine, then waits for the source.
+  PartedRun(Engine& main, std::size_t parts) : main_(main), parts_(std::max<std::size_t>(parts, 1)) {
+    for (std::size_t i = 1; i < parts_.size(); ++i) threads_.emplace_back([this, i] { RunPart(i); });
+  }
+  ~PartedRun() {
+    {
+      const std::lock_guard lock(mutex_);
+      cutsKnown_ = true;  // a run that never formats lets its threads go
+      sampleKnown_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) {
+      if (t.joinable()) t.join();
+    }
   }
 
-  PartedResult Run() {
-    for (std::size_t i = 1; i < parts_.size(); ++i) threads_.emplace_back([this, i] { RunPart(i); });
+  PartedResult Run(const SourceLines& source, const PartedRunOptions& options) {
+    source_ = &source;
+    std::vector<std::int32_t> cuts = ChooseCuts(source, options);
+    if (cuts.size() + 1 > parts_.size()) cuts.resize(parts_.size() - 1);
+    used_ = cuts.size() + 1;
+    for (std::size_t i = 0; i < cuts.size(); ++i) parts_[i + 1].cutLine = cuts[i];
+    {
+      const std::lock_guard lock(mutex_);
+      cutsKnown_ = true;
+    }
+    changed_.notify_all();
     FormatPart(0, main_);
     {
       // A first part that met no cut at the top level leaves the others nothing to start from.
@@ -204,9 +244,10 @@ class PartedRun {
     bool StopBefore() override {
       const std::int32_t line = engine_.scanner.CurrentToken.line;
       auto& parts = run_.parts_;
+      const std::size_t used = run_.used_;
       // Cuts passed inside an item are no places to hand over.
-      while (next_ < parts.size() && parts[next_].cutLine < line) ++next_;
-      if (next_ == parts.size() || parts[next_].cutLine != line) return false;
+      while (next_ < used && parts[next_].cutLine < line) ++next_;
+      if (next_ == used || parts[next_].cutLine != line) return false;
       const std::size_t cut = next_++;
       const RunState here = RunState::Capture(engine_);
       if (!run_.sampleKnown()) run_.PublishSample(here);
@@ -257,16 +298,19 @@ class PartedRun {
   // formats from there.
   void RunPart(std::size_t index) {
     Part& part = parts_[index];
-    std::optional<RunState> sample;
+    part.engine = std::make_unique<Engine>(main_.files);
     {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return cutsKnown_; });
+    }
+    std::optional<RunState> sample;
+    if (index < used_) {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return sampleKnown_; });
       sample = sample_;
     }
-    if (sample) {
-      part.engine = std::make_unique<Engine>(main_.files);
-      StartAtCut(part, *sample);
-    }
+    if (!sample) part.engine.reset();
+    if (sample) StartAtCut(part, *sample);
     {
       const std::lock_guard lock(mutex_);
       part.startKnown = true;
@@ -291,7 +335,7 @@ class PartedRun {
     e.settings = main_.settings;
     e.layout.BuildLayoutSets(e.settings);
     e.abort.Abort(ErrorKind::No, "");
-    e.pos.source = &source_;
+    e.pos.source = source_;
     e.pos.filler = e.settings.filler;
     e.writer.lineEnd = main_.writer.lineEnd;
     e.writer.outputFile = &part.output;
@@ -311,10 +355,10 @@ class PartedRun {
 
   // About the size of a part's new text, from its cut to the next: room for it from the start.
   std::size_t ExpectedBytes(const Part& part) const {
-    const auto begin = [&](std::int32_t line) { return source_.spans[static_cast<std::size_t>(line)].begin; };
+    const auto begin = [&](std::int32_t line) { return source_->spans[static_cast<std::size_t>(line)].begin; };
     const std::size_t from = begin(part.cutLine);
     const Part* next = &part + 1;
-    const std::size_t to = next < parts_.data() + parts_.size() ? begin(next->cutLine) : source_.text.size();
+    const std::size_t to = next < parts_.data() + used_ ? begin(next->cutLine) : source_->text.size();
     const std::size_t bytes = to > from ? to - from : 0;
     return bytes + bytes / 4 + 4096;
   }
@@ -341,8 +385,10 @@ class PartedRun {
   }
 
   Engine& main_;
-  const SourceLines& source_;
+  const SourceLines* source_ = nullptr;
   std::vector<Part> parts_;
+  std::size_t used_ = 0;  // parts with a cut (the first included), once the cuts are chosen
+  bool cutsKnown_ = false;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -350,29 +396,19 @@ class PartedRun {
   std::optional<RunState> sample_;  // the run's state at the first cut met at the top level
 };
 
-// Cuts at routine headings, about evenly by bytes; the first one early, so that the other parts
-// start soon (they wait for the state there).
-std::vector<std::int32_t> ChooseCuts(const SourceLines& source, const PartedRunOptions& options) {
-  std::vector<std::int32_t> cuts;
-  if (options.parts < 2) return cuts;
-  const auto parts = static_cast<std::size_t>(options.parts);
-  const std::size_t size = source.text.size();
-  const std::size_t first = std::min(size / (parts * 4), options.minPartBytes / 4);
-  const std::size_t share = std::max((size - first) / (parts - 1), options.minPartBytes);
-  for (const std::int32_t line : RoutineLines(source)) {
-    const std::size_t target = first + cuts.size() * share;
-    if (source.spans[static_cast<std::size_t>(line)].begin < target) continue;
-    cuts.push_back(line);
-    if (cuts.size() + 1 == parts) break;
-  }
-  return cuts;
-}
-
-}  // namespace
 
 PartedResult FormatInParts(Engine& engine, const SourceLines& source, const PartedRunOptions& options) {
-  PartedRun run(engine, source, ChooseCuts(source, options));
-  return run.Run();
+  PartCrew crew(engine, options.parts);
+  return crew.Format(source, options);
+}
+
+PartCrew::PartCrew(Engine& engine, int parts)
+    : run_(std::make_unique<PartedRun>(engine, static_cast<std::size_t>(std::max(parts, 1)))) {}
+
+PartCrew::~PartCrew() = default;
+
+PartedResult PartCrew::Format(const SourceLines& source, const PartedRunOptions& options) {
+  return run_->Run(source, options);
 }
 
 }  // namespace pastel

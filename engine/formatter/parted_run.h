@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,5 +108,21 @@ struct PartedResult {
 // receives followed by the result's pieces; progress, console text and an abort report reach
 // engine's interaction and log in source order, and engine's abort state holds the kind.
 PartedResult FormatInParts(Engine& engine, const SourceLines& source, const PartedRunOptions& options);
+
+class PartedRun;
+
+// The later parts' engines, each on a thread of its own, made before the run's source is loaded
+// so that their start overlaps the loading; Format then does what FormatInParts does, once.
+class PartCrew {
+ public:
+  PartCrew(Engine& engine, int parts);
+  ~PartCrew();
+  PartCrew(const PartCrew&) = delete;
+  PartCrew& operator=(const PartCrew&) = delete;
+  PartedResult Format(const SourceLines& source, const PartedRunOptions& options);
+
+ private:
+  std::unique_ptr<PartedRun> run_;
+};
 
 }  // namespace pastel
