@@ -7,10 +7,14 @@
 #     without an abort (the same files for both programs).
 # pastel runs as `pastel 'DIR/*.pas' /B /S /R` (backups and replacement included), ptop as
 # `ptop IN OUT`, once per file in a shell loop for the directory. The inputs are restored (and
-# synced) before every run. Prints hyperfine's tables, the ratios (ptop time / pastel time) and, when GNU time is
-# there, the peak memory of each pastel batch next to the size of its largest file.
+# synced) before every run. The two programs are measured side by side in several rounds, one
+# after the other, so that a busy moment of a shared machine weighs on both alike. Prints
+# hyperfine's tables, each round's ratio of median times (ptop / pastel), the ratio of the
+# medians over all rounds and, when GNU time is there, the peak memory of each pastel batch next
+# to the size of its largest file.
 #
-# usage: scripts/bench_speed.sh [--runs N] [--size MB] [BIN_DIR]   (default $PASTEL_BIN_DIR)
+# usage: scripts/bench_speed.sh [--runs N] [--rounds R] [--size MB] [BIN_DIR]
+#        (default: 10 runs per round, 3 rounds, 5 MB, $PASTEL_BIN_DIR)
 # BENCH_KEEP=1 keeps the scratch folder (corpus, hyperfine JSON exports) and prints its path.
 set -euo pipefail
 
@@ -19,11 +23,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/pastel_batch_lib.bash"
 
 runs=10
+rounds=3
 size_mb=5
 bin_arg=
 while (($#)); do
   case $1 in
     --runs) runs=$2; shift ;;
+    --rounds) rounds=$2; shift ;;
     --size) size_mb=$2; shift ;;
     -*) die "unknown option $1" ;;
     *) bin_arg=$1 ;;
@@ -113,18 +119,32 @@ bench() { # bench NAME JSON PREPARE PASTELCMD PTOPCMD
 }
 # The inputs are restored before every run and synced to disk, so that no run shares the disk
 # with the write-back of the copy made for it.
-bench "large" "$work/large.json" "cp '$work/large.pristine.pas' '$work/large/big.pas'; rm -f '$work/large/big.~as'; sync" \
-  "'$prog/pastel' '$work/large/*.pas' /B /S /R" "ptop '$work/large/big.pas' '$work/large.ptop.out'"
-bench "many" "$work/many.json" "rm -rf '$work/many' '$work/many.ptop'; cp -r '$work/many.pristine' '$work/many'; mkdir '$work/many.ptop'; sync" \
-  "'$prog/pastel' '$work/many/*.pas' /B /S /R" "bash '$work/ptop_many.sh'"
+for ((round = 1; round <= rounds; round++)); do
+  echo "--- round $round of $rounds"
+  bench "large" "$work/large.$round.json" "cp '$work/large.pristine.pas' '$work/large/big.pas'; rm -f '$work/large/big.~as'; sync" \
+    "'$prog/pastel' '$work/large/*.pas' /B /S /R" "ptop '$work/large/big.pas' '$work/large.ptop.out'"
+  bench "many" "$work/many.$round.json" "rm -rf '$work/many' '$work/many.ptop'; cp -r '$work/many.pristine' '$work/many'; mkdir '$work/many.ptop'; sync" \
+    "'$prog/pastel' '$work/many/*.pas' /B /S /R" "bash '$work/ptop_many.sh'"
+done
 
-# mean_of JSON N: the mean time of the Nth command (1-based) of a hyperfine JSON export.
-mean_of() { grep -o '"mean": *[0-9.e+-]*' "$1" | sed -n "$2p" | sed 's/.*: *//'; }
+# median_of JSON N: the median time of the Nth command (1-based) of a hyperfine JSON export.
+median_of() { grep -o '"median": *[0-9.e+-]*' "$1" | sed -n "$2p" | sed 's/.*: *//'; }
+# middle: the median of the numbers on standard input.
+middle() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo
 for name in large many; do
-  p=$(mean_of "$work/$name.json" 1)
-  t=$(mean_of "$work/$name.json" 2)
-  awk -v n="$name" -v p="$p" -v t="$t" 'BEGIN { printf "%-6s pastel %.4f s, ptop %.4f s: pastel is %.1f times as fast as ptop\n", n, p, t, t / p }'
+  : >"$work/$name.pastel" && : >"$work/$name.ptop"
+  for ((round = 1; round <= rounds; round++)); do
+    p=$(median_of "$work/$name.$round.json" 1)
+    t=$(median_of "$work/$name.$round.json" 2)
+    echo "$p" >>"$work/$name.pastel" && echo "$t" >>"$work/$name.ptop"
+    awk -v n="$name" -v r="$round" -v p="$p" -v t="$t" \
+      'BEGIN { printf "%-6s round %d: pastel %.4f s, ptop %.4f s (medians): %.1f times as fast\n", n, r, p, t, t / p }'
+  done
+  p=$(middle <"$work/$name.pastel")
+  t=$(middle <"$work/$name.ptop")
+  awk -v n="$name" -v p="$p" -v t="$t" \
+    'BEGIN { printf "%-6s pastel %.4f s, ptop %.4f s (medians of the rounds): pastel is %.1f times as fast as ptop\n", n, p, t, t / p }'
 done
 
 if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true >/dev/null 2>&1; then

@@ -139,19 +139,26 @@ bool RunState::operator==(const RunState& o) const {
          atEnd == o.atEnd && currentLine == o.currentLine && words == o.words;
 }
 
-std::vector<std::int32_t> RoutineLines(const SourceLines& source) {
-  // In a unit the routines that matter come after "implementation": the cuts go there.
-  std::int32_t from = 0;
+namespace {
+
+// The first line after a line "implementation" (in a unit the routines that matter follow it),
+// or 0.
+std::int32_t ImplementationEnd(const SourceLines& source) {
   for (std::int32_t i = 0; i < source.count(); ++i) {
     const std::string_view line = source.Normalised(i);
-    if (line.size() > 14 && (line.front() | 0x20) == 'i' && SameTextEq(Trim(line), "implementation")) {
-      from = i + 1;
-      break;
-    }
+    if (line.size() > 14 && (line.front() | 0x20) == 'i' && SameTextEq(Trim(line), "implementation")) return i + 1;
   }
+  return 0;
+}
+
+bool IsRoutineLine(const SourceLines& source, std::int32_t i) { return StartsWithRoutineWord(source.Normalised(i)); }
+
+}  // namespace
+
+std::vector<std::int32_t> RoutineLines(const SourceLines& source) {
   std::vector<std::int32_t> lines;
-  for (std::int32_t i = from; i < source.count(); ++i) {
-    if (StartsWithRoutineWord(source.Normalised(i))) lines.push_back(i);
+  for (std::int32_t i = ImplementationEnd(source); i < source.count(); ++i) {
+    if (IsRoutineLine(source, i)) lines.push_back(i);
   }
   return lines;
 }
@@ -165,13 +172,20 @@ std::vector<std::int32_t> ChooseCuts(const SourceLines& source, const PartedRunO
   if (options.parts < 2) return cuts;
   const auto parts = static_cast<std::size_t>(options.parts);
   const std::size_t size = source.text.size();
-  const std::size_t first = std::min(size / (parts * 4), options.minPartBytes / 4);
+  const std::size_t first = std::min(size / (parts * 4), options.minPartBytes / 16);
   const std::size_t share = std::max((size - first) / (parts - 1), options.minPartBytes);
-  for (const std::int32_t line : RoutineLines(source)) {
+  const auto& spans = source.spans;
+  auto from = static_cast<std::size_t>(ImplementationEnd(source));
+  while (cuts.size() + 1 < parts) {
+    // The first routine heading from the line where the target byte lies on.
     const std::size_t target = first + cuts.size() * share;
-    if (source.spans[static_cast<std::size_t>(line)].begin < target) continue;
+    const auto at = std::partition_point(spans.begin() + static_cast<std::ptrdiff_t>(from), spans.end(),
+                                         [&](const SourceLines::Line& line) { return line.begin < target; });
+    auto line = static_cast<std::int32_t>(at - spans.begin());
+    while (line < source.count() && !IsRoutineLine(source, line)) ++line;
+    if (line >= source.count()) break;
     cuts.push_back(line);
-    if (cuts.size() + 1 == parts) break;
+    from = static_cast<std::size_t>(line) + 1;
   }
   return cuts;
 }
