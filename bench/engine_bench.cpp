@@ -11,6 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <thread>
+
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +181,26 @@ void BM_FormatLargeUnit(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
 }
 BENCHMARK(BM_FormatLargeUnit)->Unit(benchmark::kMillisecond);
+
+// The same source formatted in parts, one per core (at most 16), as a batch formats it.
+void BM_FormatLargeUnitInParts(benchmark::State& state) {
+  const std::string& text = LargeUnit();
+  const auto bytes = static_cast<std::int64_t>(text.size());
+  if (SkipWithoutSources(state, bytes)) return;
+  pastel::Engine& engine = TheBench().engine;
+  pastel::PartedRunOptions parts;
+  parts.parts = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+  int joined = 0;
+  for (auto _ : state) {
+    const pastel::FormatResult r = pastel::FormatText(engine, text, pastel::Settings{}, parts);
+    if (r.kind != pastel::ErrorKind::No) state.SkipWithError(r.report.c_str());
+    joined = r.parts;
+    benchmark::DoNotOptimize(r.output.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+  state.counters["parts"] = joined;
+}
+BENCHMARK(BM_FormatLargeUnitInParts)->Unit(benchmark::kMillisecond);
 
 void BM_ScanLargeUnit(benchmark::State& state) {
   const std::string& text = LargeUnit();

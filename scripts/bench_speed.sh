@@ -133,16 +133,16 @@ median_of() { grep -o '"median": *[0-9.e+-]*' "$1" | sed -n "$2p" | sed 's/.*: *
 middle() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo
 for name in large many; do
-  : >"$work/$name.pastel" && : >"$work/$name.ptop"
+  : >"$work/$name.medians-pastel" && : >"$work/$name.medians-ptop"
   for ((round = 1; round <= rounds; round++)); do
     p=$(median_of "$work/$name.$round.json" 1)
     t=$(median_of "$work/$name.$round.json" 2)
-    echo "$p" >>"$work/$name.pastel" && echo "$t" >>"$work/$name.ptop"
+    echo "$p" >>"$work/$name.medians-pastel" && echo "$t" >>"$work/$name.medians-ptop"
     awk -v n="$name" -v r="$round" -v p="$p" -v t="$t" \
       'BEGIN { printf "%-6s round %d: pastel %.4f s, ptop %.4f s (medians): %.1f times as fast\n", n, r, p, t, t / p }'
   done
-  p=$(middle <"$work/$name.pastel")
-  t=$(middle <"$work/$name.ptop")
+  p=$(middle <"$work/$name.medians-pastel")
+  t=$(middle <"$work/$name.medians-ptop")
   awk -v n="$name" -v p="$p" -v t="$t" \
     'BEGIN { printf "%-6s pastel %.4f s, ptop %.4f s (medians of the rounds): pastel is %.1f times as fast as ptop\n", n, p, t, t / p }'
 done
