@@ -200,7 +200,7 @@ void BM_FormatLargeUnitInParts(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
   state.counters["parts"] = joined;
 }
-BENCHMARK(BM_FormatLargeUnitInParts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatLargeUnitInParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScanLargeUnit(benchmark::State& state) {
   const std::string& text = LargeUnit();
