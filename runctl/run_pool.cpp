@@ -24,6 +24,9 @@ namespace {
 // Runs made ahead hold their source, its lines and their new text: at most this much source
 // is handed out beyond the file the driver waits for.
 constexpr std::size_t kBytesAhead = 4u << 20;
+// ... and at most this many runs per worker: small files are made well ahead, so that a worker
+// held up on one file does not keep the driver waiting.
+constexpr std::size_t kRunsAheadPerWorker = 8;
 
 // A full dictionary ends the program at once. A worker cannot end it for the driver, which
 // may still be reporting earlier files: it notes the request and the driver ends the program
@@ -169,7 +172,7 @@ void RunPool::Dispatch(std::vector<FileRun>& runs, const std::function<void(File
     {
       std::unique_lock<std::mutex> lock(mutex_);
       taken_.wait(lock, [&] {
-        return stopping_ || i == takenRuns_ || (i - takenRuns_ < 2 * workers_ && bytesAhead_ < kBytesAhead);
+        return stopping_ || i == takenRuns_ || (i - takenRuns_ < kRunsAheadPerWorker * workers_ && bytesAhead_ < kBytesAhead);
       });
       if (stopping_) return;
     }
