@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +103,19 @@ bool HasOwnBreakShapedLine(std::string_view out, const pastel::Settings& s) {
   return false;
 }
 
+// True when text may hold a place to cut it into parts: a routine heading at the start of a line
+// after "implementation". Only such texts are formatted in parts as well, which costs threads.
+bool MayCut(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::size_t implementation = lower.find("implementation");
+  if (implementation == std::string::npos) return false;
+  for (const char* word : {"\nprocedure", "\nfunction", "\nconstructor", "\ndestructor"}) {
+    if (lower.find(word, implementation) != std::string::npos) return true;
+  }
+  return false;
+}
+
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "fuzz_format: %s\n%s\n", what, detail.c_str());
   std::fflush(stderr);
@@ -127,6 +141,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const pastel::FormatResult result = pastel::FormatText(TheEngine(), text, settings);
 
   if (TheScratch().HasFiles()) Fail("the run wrote into the program directory", TheScratch().dir);
+  // Formatted in parts, cut at every routine heading, the text comes out the same. Both runs start
+  // on fresh engines: a run leaves spellings in its engine's word table for the next.
+  if (MayCut(text)) {
+    pastel::PartedRunOptions parts;
+    parts.parts = 4;
+    parts.minPartBytes = 1;
+    pastel::Engine oneEngine(TheScratch().files);
+    pastel::Engine partsEngine(TheScratch().files);
+    const pastel::FormatResult whole = pastel::FormatText(oneEngine, text, settings);
+    const pastel::FormatResult parted = pastel::FormatText(partsEngine, text, settings, parts);
+    if (parted.kind != whole.kind || parted.report != whole.report || parted.output != whole.output) {
+      Fail("formatting in parts gave another result", "parts joined: " + std::to_string(parted.parts));
+    }
+  }
   if (result.kind == pastel::ErrorKind::No && !Ambiguous(text) &&
       !HasOwnBreakShapedLine(result.output, settings)) {
     const pastel::MeaningResult meaning = pastel::CompareMeaning(text, result.output, settings.filler);

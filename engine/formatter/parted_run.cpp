@@ -177,7 +177,7 @@ std::vector<std::int32_t> ChooseCuts(const SourceLines& source, const PartedRunO
   const auto& spans = source.spans;
   auto from = static_cast<std::size_t>(ImplementationEnd(source));
   while (cuts.size() + 1 < parts) {
-    // The first routine heading from the line where the target byte lies on.
+    // The first routine heading from the line that holds the target byte on.
     const std::size_t target = first + cuts.size() * share;
     const auto at = std::partition_point(spans.begin() + static_cast<std::ptrdiff_t>(from), spans.end(),
                                          [&](const SourceLines::Line& line) { return line.begin < target; });
@@ -200,7 +200,6 @@ struct Part {
   // Set under the run's lock.
   bool startKnown = false;  // start holds the state after the cut, or the part will not run
   std::optional<RunState> start;
-  bool done = false;
   int handedTo = -1;  // the part that formats on from a later cut
   PartedEnd end = PartedEnd::Complete;
 };

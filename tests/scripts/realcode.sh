@@ -15,8 +15,12 @@
 # environment: REALCODE_DIRS (folders under the fpc-source tree), REALCODE_SETS (names of the
 #   preference sets to run), PASTEL_JOBS (parallel batches, default: the number of cores).
 #
-# Fails on a meaning failure, a line-end mismatch, a backup that differs from its source, or a
-# run that crashed or hung. Aborts and second-run changes are reported, not failures.
+# Every file is also formatted in parts (pastelfmt --parts, cut at every routine heading) and
+# must give the text, report and exit status of one engine.
+#
+# Fails on a meaning failure, a line-end mismatch, a backup that differs from its source, a run
+# that crashed or hung, or a difference when formatted in parts. Aborts and second-run changes are
+# reported, not failures.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -35,6 +39,7 @@ for arg in "$@"; do
   esac
 done
 resolve_bin_dir "$bin_arg"
+[[ -x $BIN/pastelfmt ]] || die "$BIN/pastelfmt is missing (build the target pastelfmt)"
 limit=${REALCODE_LIST_LIMIT:-25}
 ((full)) && limit=1000000
 jobs=$(jobs_default)
@@ -147,6 +152,20 @@ file_checks() {
     }' <"$1"
 }
 
+# parts_check PROGDIR: the names of the corpus files whose output, report or exit status differ
+# when pastelfmt formats them in parts (cut at every routine heading) under PROGDIR's preferences.
+parts_check() {
+  local scratch=$work/parts.$$
+  mkdir -p "$scratch"
+  # shellcheck disable=SC2016
+  xargs -P "$jobs" -I{} sh -c '
+    "$0/pastelfmt" "$1" <"$2/$4" >"$3/$4.one" 2>&1; echo "exit $?" >>"$3/$4.one"
+    "$0/pastelfmt" --parts 8 "$1" <"$2/$4" >"$3/$4.parts" 2>&1; echo "exit $?" >>"$3/$4.parts"
+    cmp -s "$3/$4.one" "$3/$4.parts" || echo "$4"
+    rm -f "$3/$4.one" "$3/$4.parts"' "$BIN" "$1/PASTEL.INI" "$work/corpus" "$scratch" {} <"$work/names"
+  rm -rf "$scratch"
+}
+
 # first_difference A B: the first lines where two files differ, CRs shown as \r.
 first_difference() {
   diff "$1" "$2" | head -n 6 | sed -e 's/\r/\\r/g' -e 's/^/    /' || true
@@ -189,6 +208,7 @@ for entry in "${preference_sets[@]}"; do
   meaning1=$(meaning_check "$sd/pairs1" "$sd/meaning1.txt")
   file_checks "$sd/triples1" >"$sd/filechecks.txt"
   sed -n 's/^line-end\t//p' "$sd/filechecks.txt" >"$sd/lineends.txt"
+  parts_check "$sd/prog0" | while read -r name; do original_of "$name"; done >"$sd/parts.txt"
   sed -n 's/^backup\t//p' "$sd/filechecks.txt" >"$sd/backup.txt"
 
   # Second run over the outputs.
@@ -223,7 +243,8 @@ for entry in "${preference_sets[@]}"; do
     "files $total, aborted $aborted, meaning failures $meaning1, second-run changes $changed" \
     "($(wc -l <"$sd/aborted2.txt") outputs abort on the second run, second-run meaning failures $meaning2," \
     "line-end mismatches $(wc -l <"$sd/lineends.txt"), backup mismatches $(wc -l <"$sd/backup.txt")," \
-    "crashes/hangs $(wc -l <"$sd/broken.txt"); $((SECONDS - started)) s)"
+    "crashes/hangs $(wc -l <"$sd/broken.txt"), differences when formatted in parts $(wc -l <"$sd/parts.txt");" \
+    "$((SECONDS - started)) s)"
   grep -v '^[0-9][0-9]* pairs, ' "$sd/meaning1.txt" >"$sd/meaning1.list" || true
   grep -v '^[0-9][0-9]* pairs, ' "$sd/meaning2.txt" >"$sd/meaning2.list" || true
   print_list "meaning failures" "$sd/meaning1.list"
@@ -231,6 +252,7 @@ for entry in "${preference_sets[@]}"; do
   print_list "line-end mismatches" "$sd/lineends.txt"
   print_list "backup mismatches" "$sd/backup.txt"
   print_list "crashes and hangs" "$sd/broken.txt"
+  print_list "differences when formatted in parts" "$sd/parts.txt"
   print_list "aborted" "$sd/aborted.txt"
   print_list "outputs that abort on the second run" "$sd/aborted2.txt"
   if ((changed > 0)); then
@@ -239,13 +261,13 @@ for entry in "${preference_sets[@]}"; do
     if ((changed > limit)); then echo "    ... $((changed - limit)) more (scripts/realcode_report.sh shows all)"; fi
   fi
 
-  if ((meaning1 > 0 || meaning2 > 0)) || [[ -s $sd/lineends.txt || -s $sd/backup.txt || -s $sd/broken.txt ]]; then
+  if ((meaning1 > 0 || meaning2 > 0)) || [[ -s $sd/lineends.txt || -s $sd/backup.txt || -s $sd/broken.txt || -s $sd/parts.txt ]]; then
     failed=1
   fi
 done
 
 if ((failed)); then
-  echo "FAILED: meaning failures, line-end or backup mismatches, crashes or hangs (see above)"
+  echo "FAILED: meaning failures, line-end or backup mismatches, crashes or hangs, or differences in parts (see above)"
   exit 1
 fi
 echo "passed"
