@@ -68,21 +68,17 @@ FormatResult FormatText(Engine& engine, std::string_view text, const Settings& s
   // no copying of the text written so far as it grows.
   sink.out.reserve(text.size() + text.size() / 4 + 256);
   engine.formatter.StartFile(source, sink);
+  // The run is finished even after an abort (which writes nothing more).
+  bool finished = false;
   if (!engine.abort.IsAborted()) {
     engine.settings.promptnew = false;
-    if (parts.parts > 1 && !engine.settings.usedict) {
-      // Formatting in parts ends the run itself, unless the formatting aborted.
-      const PartedResult parted = FormatInParts(engine, source, parts);
-      result.parts = parted.joined;
-      for (const std::string& piece : parted.pieces) sink.out.append(piece);
-      if (parted.end == PartedEnd::AbortedFormatting) engine.formatter.FinishFile();
-    } else {
-      engine.formatter.FormatFile();
-      engine.formatter.FinishFile();
-    }
-  } else {
-    engine.formatter.FinishFile();
+    const PartedResult done = parts.parts > 1 && !engine.settings.usedict ? FormatInParts(engine, source, parts)
+                                                                          : FormatToEnd(engine);
+    result.parts = done.joined;
+    for (const std::string& piece : done.pieces) sink.out.append(piece);
+    finished = done.end != PartedEnd::AbortedFormatting;
   }
+  if (!finished) engine.formatter.FinishFile();
 
   result.kind = engine.abort.Aborted();
   result.report = capture.text;

@@ -2,8 +2,8 @@
 #include "runctl/run_pool.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -109,24 +109,15 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
   if (!worker.abort.IsAborted()) {
     // A batch run never asks for a new word's spelling and never saves the dictionary.
     worker.settings.promptnew = false;
-    if (parts > 1) {
-      PartedRunOptions options;
-      options.parts = parts;
-      options.minPartBytes = kMinPartBytes;
-      PartedResult parted = crew->Format(lines, options);
-      laterParts = std::move(parted.pieces);
-      switch (parted.end) {
-        case PartedEnd::AbortedFormatting: run.end = RunEnd::AbortedFormatting; break;
-        case PartedEnd::AbortedFinishing: run.end = RunEnd::AbortedFinishing; break;
-        case PartedEnd::Complete: run.end = RunEnd::Complete; break;
-      }
-    } else {
-      worker.formatter.FormatFile();
-      run.end = RunEnd::AbortedFormatting;
-      if (!worker.abort.IsAborted()) {
-        worker.formatter.FinishFile();
-        run.end = worker.abort.IsAborted() ? RunEnd::AbortedFinishing : RunEnd::Complete;
-      }
+    PartedRunOptions options;
+    options.parts = parts;
+    options.minPartBytes = kMinPartBytes;
+    PartedResult done = crew ? crew->Format(lines, options) : FormatToEnd(worker);
+    laterParts = std::move(done.pieces);
+    switch (done.end) {
+      case PartedEnd::AbortedFormatting: run.end = RunEnd::AbortedFormatting; break;
+      case PartedEnd::AbortedFinishing: run.end = RunEnd::AbortedFinishing; break;
+      case PartedEnd::Complete: run.end = RunEnd::Complete; break;
     }
   }
   if (populate.joinable()) populate.join();

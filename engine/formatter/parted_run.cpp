@@ -17,6 +17,14 @@ namespace pastel {
 
 namespace {
 
+// The end of a run whose formatting has stopped at the end of the source or at an abort: FinishFile
+// unless it aborted.
+PartedEnd EndRun(Engine& engine) {
+  if (engine.abort.IsAborted()) return PartedEnd::AbortedFormatting;
+  engine.formatter.FinishFile();
+  return engine.abort.IsAborted() ? PartedEnd::AbortedFinishing : PartedEnd::Complete;
+}
+
 // True when line begins with a routine heading word at column 1.
 bool StartsWithRoutineWord(std::string_view line) {
   if (line.empty()) return false;
@@ -123,20 +131,6 @@ void RunState::LoadInto(Engine& e) const {
   w.lastPieceBlank = lastPieceBlank;
   w.widthOverride = widthOverride;
   for (int k = 0; k < tk::Count; ++k) e.words[static_cast<TokenKind>(k)] = words[static_cast<std::size_t>(k)];
-}
-
-bool RunState::operator==(const RunState& o) const {
-  return blockDepth == o.blockDepth &&
-         std::equal(blockStack.begin(), blockStack.begin() + blockDepth, o.blockStack.begin()) &&
-         indentLevel == o.indentLevel && inDeclare == o.inDeclare && inInterface == o.inInterface &&
-         inParamList == o.inParamList && inDeclList == o.inDeclList && prevKind == o.prevKind &&
-         typeDepth == o.typeDepth && endedAtFileEnd == o.endedAtFileEnd && itemRepeats == o.itemRepeats &&
-         lineBuffer == o.lineBuffer && starts == o.starts && firstWrapPoint == o.firstWrapPoint &&
-         trimPieces == o.trimPieces && blankAfterWrapAllowed == o.blankAfterWrapAllowed &&
-         holdBreakShapedLines == o.holdBreakShapedLines && lastPieceBlank == o.lastPieceBlank &&
-         widthOverride == o.widthOverride && current == o.current && lookahead == o.lookahead &&
-         emitted == o.emitted && lineIndex == o.lineIndex && column == o.column && parenDepth == o.parenDepth &&
-         atEnd == o.atEnd && currentLine == o.currentLine && words == o.words;
 }
 
 namespace {
@@ -298,13 +292,7 @@ class PartedRun {
     Gate gate(*this, index, engine);
     engine.formatter.FormatFile(&gate);
     Part& part = parts_[index];
-    if (part.handedTo >= 0) return;
-    if (engine.abort.IsAborted()) {
-      part.end = PartedEnd::AbortedFormatting;
-      return;
-    }
-    engine.formatter.FinishFile();
-    part.end = engine.abort.IsAborted() ? PartedEnd::AbortedFinishing : PartedEnd::Complete;
+    if (part.handedTo < 0) part.end = EndRun(engine);
   }
 
   // A later part: waits for the state of the first cut, takes it over at its own cut, and
@@ -322,19 +310,21 @@ class PartedRun {
       changed_.wait(lock, [&] { return sampleKnown_; });
       sample = sample_;
     }
-    if (!sample) part.engine.reset();
-    if (sample) StartAtCut(part, *sample);
+    if (sample) {
+      StartAtCut(part, *sample);
+    } else {
+      part.engine.reset();
+    }
     {
       const std::lock_guard lock(mutex_);
       part.startKnown = true;
     }
     changed_.notify_all();
-    if (part.engine) FormatPart(index, *part.engine);
+    if (!part.engine) return;
+    FormatPart(index, *part.engine);
     // The engine's comments belong to this thread's store until it ends.
-    if (part.engine) {
-      part.engine->scanner.CurrentToken.comment.reset();
-      part.engine->scanner.LookaheadToken.comment.reset();
-    }
+    part.engine->scanner.CurrentToken.comment.reset();
+    part.engine->scanner.LookaheadToken.comment.reset();
   }
 
   // Sets a fresh engine up as the run would stand before the routine heading at the cut, had
@@ -409,6 +399,13 @@ class PartedRun {
   std::optional<RunState> sample_;  // the run's state at the first cut met at the top level
 };
 
+
+PartedResult FormatToEnd(Engine& engine) {
+  engine.formatter.FormatFile();
+  PartedResult result;
+  result.end = EndRun(engine);
+  return result;
+}
 
 PartedResult FormatInParts(Engine& engine, const SourceLines& source, const PartedRunOptions& options) {
   PartCrew crew(engine, options.parts);

@@ -82,7 +82,8 @@ struct RunState {
   static RunState Capture(const Engine& e);
   // Gives e this state's formatter, writer and word table (not its tokens or position).
   void LoadInto(Engine& e) const;
-  bool operator==(const RunState& other) const;
+  // Field by field; the block stack beyond blockDepth is zero in every captured state.
+  bool operator==(const RunState& other) const = default;
 };
 
 struct PartedRunOptions {
@@ -108,6 +109,8 @@ struct PartedResult {
 // receives followed by the result's pieces; progress, console text and an abort report reach
 // engine's interaction and log in source order, and engine's abort state holds the kind.
 PartedResult FormatInParts(Engine& engine, const SourceLines& source, const PartedRunOptions& options);
+// The same on engine alone: FormatFile, then FinishFile unless the formatting aborted.
+PartedResult FormatToEnd(Engine& engine);
 
 class PartedRun;
 
