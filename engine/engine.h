@@ -17,9 +17,9 @@
 #include "engine/source/scanner.h"
 #include "engine/source/source_lines.h"
 #include "engine/source/word_table.h"
-#include "runctl/abort.h"
-#include "runctl/files.h"
-#include "runctl/interaction.h"
+#include "runctl/services/abort.h"
+#include "runctl/services/files.h"
+#include "runctl/services/interaction.h"
 
 namespace pastel {
 

@@ -19,8 +19,8 @@
 #include "engine/engine.h"
 #include "engine/source/source_lines.h"
 #include "engine/source/word_table.h"
-#include "runctl/abort.h"
-#include "runctl/files.h"
+#include "runctl/services/abort.h"
+#include "runctl/services/files.h"
 #include "runctl/run_pool.h"
 
 namespace pastel {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/settings/settings.h"
-#include "runctl/abort.h"
-#include "runctl/files.h"
+#include "runctl/services/abort.h"
+#include "runctl/services/files.h"
 
 namespace pastel {
 

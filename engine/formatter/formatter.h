@@ -10,7 +10,7 @@
 #include "engine/output/layout_sets.h"
 #include "engine/output/output_sink.h"
 #include "engine/source/token.h"
-#include "runctl/abort.h"
+#include "runctl/services/abort.h"
 
 namespace pastel {
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string>
 
-#include "runctl/interaction.h"
+#include "runctl/services/interaction.h"
 
 namespace pastel {
 

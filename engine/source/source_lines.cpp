@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "engine/source/word_table.h"
-#include "runctl/interaction.h"
+#include "runctl/services/interaction.h"
 
 namespace pastel {
 

@@ -28,7 +28,7 @@
 
 #include "engine/engine.h"
 #include "engine/settings/settings.h"
-#include "runctl/files.h"
+#include "runctl/services/files.h"
 #include "tools/meaning/meaning.h"
 
 namespace {

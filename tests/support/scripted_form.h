@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runctl/interaction.h"
+#include "runctl/services/interaction.h"
 
 namespace pastel::test {
 

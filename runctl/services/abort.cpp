@@ -1,9 +1,9 @@
 // The abort state of a formatting run and its one report.
-#include "runctl/abort.h"
+#include "runctl/services/abort.h"
 
 #include <string>
 
-#include "runctl/interaction.h"
+#include "runctl/services/interaction.h"
 
 namespace pastel {
 

@@ -1,6 +1,6 @@
 // File services: path parts, backup names, the program's side files, the text-file copy that
 // replaces a file atomically, the backup rule, and the memory figures.
-#include "runctl/files.h"
+#include "runctl/services/files.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -17,7 +17,7 @@
 #include <sstream>
 #include <vector>
 
-#include "runctl/abort.h"
+#include "runctl/services/abort.h"
 
 namespace pastel {
 
