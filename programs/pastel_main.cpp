@@ -8,8 +8,9 @@
 
 namespace {
 
-void StartTextInterface(pastel::Engine&, const std::string&) {
+int StartTextInterface(pastel::Engine&, const std::string&, int, char**) {
   std::cout << "pastel: the text-mode interface is not built yet\n";
+  return 0;
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 
 namespace {
 
-void StartWindowedInterface(pastel::Engine&, const std::string&) {
+int StartWindowedInterface(pastel::Engine&, const std::string&, int, char**) {
   std::cout << "pastelw: the windowed interface is not built yet\n";
+  return 0;
 }
 
 }  // namespace

@@ -300,9 +300,9 @@ int RunProgram(int argc, char** argv, InterfaceStarter startInterface) {
 
   // Exactly one parameter names the file to open, as given: the file system tells case apart.
   const std::string fileToOpen = args.size() == 2 ? args[1] : std::string();
-  startInterface(engine, fileToOpen);
+  const int status = startInterface(engine, fileToOpen, argc, argv);
   engine.dictionary.ReleaseDictionary();
-  return 0;
+  return status;
 }
 
 }  // namespace pastel

@@ -24,8 +24,10 @@ std::vector<std::string> MatchFiles(const std::string& dir, const std::string& p
 bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream& console);
 
 // The start-up sequence shared by both programs. startInterface runs the user interface with
-// the file to open (empty for none) and returns when the user quits. Always returns 0.
-using InterfaceStarter = void (*)(Engine& engine, const std::string& fileToOpen);
+// the file to open (empty for none) and the command line (a toolkit may read its own options
+// from it), and returns the exit status when the user quits: 0, or 1 when the interface cannot
+// start (no terminal, no display). A batch run always ends with 0.
+using InterfaceStarter = int (*)(Engine& engine, const std::string& fileToOpen, int argc, char** argv);
 int RunProgram(int argc, char** argv, InterfaceStarter startInterface);
 
 }  // namespace pastel
