@@ -1,0 +1,36 @@
+#include "runctl/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace pastel {
+namespace {
+
+TEST(Cp437, DrawsBoxesAccentsAndControlGlyphs) {
+  struct Case {
+    unsigned char byte;
+    char32_t shown;
+  };
+  const Case cases[] = {
+      {'A', U'A'},     {0x00, U' '},    {0x01, U'☺'},    {0x1B, U'←'},    {0x7F, U'⌂'},
+      {0x82, U'é'},    {0x9B, U'¢'},    {0xB3, U'│'},    {0xC4, U'─'},    {0xC9, U'╔'},
+      {0xDB, U'█'},    {0xE1, U'ß'},    {0xFA, U'·'},    {0xFF, U'\u00A0'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp437Char(c.byte), c.shown) << "byte " << int(c.byte);
+  }
+}
+
+TEST(Cp437, ExpandsTabsToTheNextMultipleOfEight) {
+  EXPECT_EQ(Cp437DisplayLine("\tx"), U"        x");
+  EXPECT_EQ(Cp437DisplayLine("abc\tx"), U"abc     x");
+  EXPECT_EQ(Cp437DisplayLine("abcdefgh\tx"), U"abcdefgh        x");
+}
+
+TEST(Cp437, HidesACarriageReturnLeftAtTheEndOnly) {
+  EXPECT_EQ(Cp437DisplayLine("x := 1;\r"), U"x := 1;");
+  EXPECT_EQ(Cp437DisplayLine("a\rb"), U"a♪b");
+  EXPECT_EQ(Cp437DisplayWide("\xC9\xCD\xBB"), L"╔═╗");
+}
+
+}  // namespace
+}  // namespace pastel
