@@ -89,6 +89,15 @@ class Formatter {
   void InterfaceSkip();
   void VerbatimRegion();
 
+  // The module's final end. True when an end a simple item meets here closes the module: at
+  // depth 0 (a unit's end), or in the main block itself (its innermost begin, case, record or
+  // object entry is the first entry of the stack, and a begin).
+  bool EndsMainBlock() const;
+  // With the current end followed by '.' and then by anything but comments and blank lines:
+  // writes the end line with the rest of the file as it stands, ends the run's writing and
+  // returns true (the current token is then the end of file). Otherwise changes nothing.
+  bool CopyModuleTail();
+
   std::array<TokenKind, kMaxDepth> BlockStack{};
   std::int32_t blockDepth = 0;
   std::int32_t indentLevel = 0;

@@ -193,6 +193,8 @@ void Formatter::ResetRun(const SourceLines& source) {
   indentLevel = 0;
   e_.writer.ClearLine();
   e_.writer.lastPieceBlank = true;
+  e_.writer.leftMarginOff = false;
+  e_.writer.closed = false;
   e_.writer.trimPieces = true;
   e_.writer.widthOverride = -1;
   typeDepth = 0;

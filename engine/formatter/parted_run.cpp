@@ -93,6 +93,7 @@ RunState RunState::Capture(const Engine& e) {
   s.blankAfterWrapAllowed = w.blankAfterWrapAllowed;
   s.holdBreakShapedLines = w.holdBreakShapedLines;
   s.lastPieceBlank = w.lastPieceBlank;
+  s.closed = w.closed;
   s.widthOverride = w.widthOverride;
   s.current = TokenImage(e.scanner.CurrentToken);
   s.lookahead = TokenImage(e.scanner.LookaheadToken);
@@ -129,6 +130,7 @@ void RunState::LoadInto(Engine& e) const {
   w.blankAfterWrapAllowed = blankAfterWrapAllowed;
   w.holdBreakShapedLines = holdBreakShapedLines;
   w.lastPieceBlank = lastPieceBlank;
+  w.closed = closed;
   w.widthOverride = widthOverride;
   for (int k = 0; k < tk::Count; ++k) e.words[static_cast<TokenKind>(k)] = words[static_cast<std::size_t>(k)];
 }

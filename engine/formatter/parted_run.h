@@ -66,6 +66,7 @@ struct RunState {
   bool blankAfterWrapAllowed = true;
   bool holdBreakShapedLines = true;
   bool lastPieceBlank = true;
+  bool closed = false;
   std::int16_t widthOverride = -1;
   // Scanner and scan position.
   TokenImage current;

@@ -14,6 +14,7 @@ bool ClosesBracket(TokenKind k) { return k == RParen || k == RBracket || k == Do
 }  // namespace
 
 void Formatter::CompoundStatement() {
+  const bool mainBlock = blockDepth == 0;  // the program's block or a unit's initialisation
   inDeclare = false;
   e_.writer.WriteBreakLine();
   Step();
@@ -25,6 +26,10 @@ void Formatter::CompoundStatement() {
   } while (Current() != End && Current() != EndFile);
   if (Current() == EndFile) {
     EndLine();
+    return;
+  }
+  if (mainBlock && CopyModuleTail()) {
+    endedAtFileEnd = true;
     return;
   }
   Step();
@@ -124,7 +129,8 @@ void Formatter::SimpleItem() {
     while (!AtEnd() && Current() != Else && Current() != End && Current() != Until &&
            Current() != Colon && Current() != Semicolon) {
       if (OpensBracket(Current())) ++open;
-      if (ClosesBracket(Current())) --open;
+      // A closing bracket with nothing open (the rest of a construct begun elsewhere) is ignored.
+      if (ClosesBracket(Current()) && open > 0) --open;
       Step();
     }
     const TokenKind stop = Current();
@@ -136,6 +142,7 @@ void Formatter::SimpleItem() {
       if (open > 0) continue;  // a width in a call, an index: the statement goes on
       EndLine();
     } else if (stop == End && e_.scanner.PeekKind(true) == Period) {
+      if (EndsMainBlock() && CopyModuleTail()) return;
       Step();
       Step();
     }

@@ -83,12 +83,14 @@ void Formatter::CopyVerbatim(const Token& first, const Token& last) {
   }
   if (m == INT_MAX) m = 1;
 
+  // The stored lines are copied as they are, break lines too (only the lines that are formatted
+  // pass over them), so a line that reads as a break line is written at once like any other.
+  const bool savedHold = w.holdBreakShapedLines;
+  w.holdBreakShapedLines = false;
   for (std::int32_t i = first.line; i <= last.line && !Aborted(); ++i) {
     std::string_view t = pos.LineText(i);
     const bool isFirst = i == first.line;
     const bool isLast = i == last.line;
-    // Break lines written by an earlier run are dropped here as everywhere else.
-    if (!isFirst && !isLast && pos.IsBreakLine(t)) continue;
     std::string blank;
     if (IsBlankText(t)) {
       blank.assign(static_cast<std::size_t>(m) + 1, ' ');
@@ -104,17 +106,31 @@ void Formatter::CopyVerbatim(const Token& first, const Token& last) {
     }
     if (!isLast) EndLine();
   }
+  w.holdBreakShapedLines = savedHold;
   w.widthOverride = savedWidth;
 }
 
 // The current token is the last one skipped: the text from first to it is copied on a line of
 // its own and scanning resumes behind it, with the token after it current.
+//
+// A copy that found no last token (a comment never closed, a missing end) takes the rest of the
+// file: it ends with the last source line, and the run writes nothing after it, since whatever
+// came after would be copied with the text on the next run and grow the file on every pass.
 void Formatter::CopySkippedText(const Token& first) {
   Scanner& sc = e_.scanner;
-  const Token last = sc.CurrentToken;
+  Token last = sc.CurrentToken;
   const Token after = sc.LookaheadToken;
+  const bool toFileEnd = last.kind == EndFile && e_.pos.source != nullptr && e_.pos.source->count() > 0;
+  if (toFileEnd) {
+    last.line = e_.pos.source->count() - 1;
+    last.col = INT_MAX;
+  }
   EndLine();
   CopyVerbatim(first, last);
+  if (toFileEnd) {
+    EndLine();
+    e_.writer.closed = true;
+  }
   e_.pos.RestorePosition(after.line, after.col, e_.pos.parenDepth);
   sc.Advance();
 }
@@ -181,7 +197,10 @@ void Formatter::VerbatimRegion() {
   bool ended = false;  // the end marker has been copied
   while (i < count && !Aborted()) {
     pos.FetchLine(i);
-    if (pos.atEnd) break;
+    if (pos.atEnd) {
+      i = count;
+      break;
+    }
     ++i;
     w.AppendText(pos.currentLine, Unknown);
     w.trimPieces = false;
@@ -191,6 +210,9 @@ void Formatter::VerbatimRegion() {
     // After the end marker, lines are copied on only while a comment the region opened is open.
     if (ended && open == OpenComment::None) break;
   }
+  // A region that is still open (no end marker, or a comment it opened never closed) has copied
+  // the rest of the file, and nothing may follow it (see CopySkippedText).
+  if (!(ended && open == OpenComment::None) && i >= count) w.closed = true;
   pos.RestorePosition(i, 1, pos.parenDepth);
   e_.settings.leftm = savedLeft;
 

@@ -147,13 +147,17 @@ void Emitter::WriteComment(const CommentLines& comment) {
     return;
   }
   w.FlushLine(level);
-  // Only after the last line may a blank line follow a line too wide for the margins.
+  // Only after the last line may a blank line follow a line too wide for the margins. The first
+  // line starts at the left margin; the others are written as they stand in the source, without
+  // it, so that a second run finds them where the first left them.
   for (std::size_t i = 0; i < comment.lines.size(); ++i) {
     w.AppendText(comment.lines[i], tk::Unknown);
     w.trimPieces = false;
     w.blankAfterWrapAllowed = i + 1 == comment.lines.size();
+    w.leftMarginOff = i > 0;
     w.FlushLine(0);
   }
+  w.leftMarginOff = false;
   w.blankAfterWrapAllowed = true;
 }
 

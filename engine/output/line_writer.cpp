@@ -126,8 +126,8 @@ bool LineWriter::WriteLine(std::string_view text, const char* context) {
 }
 
 std::size_t LineWriter::MarginBlanks(int count) const {
-  return static_cast<std::size_t>(std::max(0, static_cast<int>(e_.settings.leftm))) +
-         static_cast<std::size_t>(std::max(0, count));
+  const int left = leftMarginOff ? 0 : static_cast<int>(e_.settings.leftm);
+  return static_cast<std::size_t>(std::max(0, left)) + static_cast<std::size_t>(std::max(0, count));
 }
 
 bool LineWriter::WriteMargin(int count, std::string_view text) {
@@ -137,8 +137,34 @@ bool LineWriter::WriteMargin(int count, std::string_view text) {
   return code == 0 || !e_.abort.CheckIO(marginFailed ? "Write" : "Writeln", code);
 }
 
+bool LineWriter::WriteLineAsIs(std::string_view text, std::string_view end) {
+  if (e_.abort.IsAborted()) return false;
+  return WriteRaw(text, "Writeln") && WriteRaw(end, "Writeln");
+}
+
+bool LineWriter::WriteJoined(int count, std::string_view text) {
+  if (outputFile == nullptr) return true;
+  std::string line(text);
+  line.append(joinedRest_);
+  bool marginFailed = false;
+  const int code = outputFile->WriteLine(MarginBlanks(count), line, joinedLineEnd_, marginFailed);
+  return code == 0 || !e_.abort.CheckIO(marginFailed ? "Write" : "Writeln", code);
+}
+
+void LineWriter::FlushLineJoined(int level, std::string_view rest, std::string_view restLineEnd) {
+  joinedRest_ = rest;
+  joinedLineEnd_ = restLineEnd;
+  joining_ = true;
+  FlushLine(level);
+  joining_ = false;
+}
+
 void LineWriter::FlushText(int level) {
   if (e_.abort.IsAborted()) return;
+  if (closed) {
+    ClearLine();
+    return;
+  }
   if (level < 0) level = 0;
 
   std::size_t n = lineBuffer.size();
@@ -148,7 +174,7 @@ void LineWriter::FlushText(int level) {
   // line with code) would be dropped by the next run: it waits for the text that follows.
   // Only a line that ends in ')' (perhaps before control characters) can read as one.
   const char lastChar = lineBuffer[n - 1];
-  if (holdBreakShapedLines && (lastChar == ')' || IsTrimChar(lastChar)) &&
+  if (holdBreakShapedLines && !joining_ && (lastChar == ')' || IsTrimChar(lastChar)) &&
       ReadsAsBreakLine(std::string_view(lineBuffer).substr(0, n))) {
     return;
   }
@@ -183,13 +209,18 @@ void LineWriter::FlushText(int level) {
     start = end;
 
     const int margin = static_cast<long long>(chunk.size()) > avail ? 0 : static_cast<int>(indentCols);
-    if (!WriteMargin(margin, trimPieces ? TrimPiece(chunk) : chunk)) return;
+    const std::string_view piece = trimPieces ? TrimPiece(chunk) : chunk;
+    if (last && joining_) {
+      if (!WriteJoined(margin, piece)) return;
+    } else if (!WriteMargin(margin, piece)) {
+      return;
+    }
 
     trimPieces = true;
     indentCols = static_cast<long long>(level) * s.indent + cont;
     avail = width - indentCols;
   }
-  if (s.blankafterwrap && wrapped && blankAfterWrapAllowed) {
+  if (s.blankafterwrap && wrapped && blankAfterWrapAllowed && !joining_) {
     lastPieceBlank = true;
     if (!WriteLine(" ", "Writeln")) return;
   }
@@ -209,16 +240,23 @@ bool LineWriter::ReadsAsBreakLine(std::string_view text) const {
 }
 
 // Moves a break so that neither the chunk [start, end) nor the rest [end, n) alone reads back as a
-// break line: such a chunk takes the next token too, such a rest stays on this line.
+// break line: such a chunk takes the next token too; for such a rest the break moves down to the
+// one the rules choose below it, and the line stays whole only when no break there will do.
 void LineWriter::KeepBreakShapesJoined(std::size_t start, std::size_t& end, std::size_t n, bool& last) const {
   const std::string_view line(lineBuffer);
   while (!last && ReadsAsBreakLine(line.substr(start, end - start))) {
     end = std::min(NextTokenStart(end + 1), n);
     last = end == n;
   }
-  if (!last && ReadsAsBreakLine(line.substr(end, n - end))) {
-    end = n;
-    last = true;
+  while (!last && ReadsAsBreakLine(line.substr(end, n - end))) {
+    bool none = false;
+    const std::size_t lower = end > start + 1 ? ChooseBreak(start, end - 1, n, none) : n;
+    if (none || lower >= end || lower <= start || ReadsAsBreakLine(line.substr(start, lower - start))) {
+      end = n;
+      last = true;
+      return;
+    }
+    end = lower;
   }
 }
 
@@ -232,11 +270,12 @@ std::string LineWriter::MakeBreakLine(int length) const {
 }
 
 void LineWriter::WriteBreakLine() {
-  if (e_.formatter.blockDepth > 0 || !e_.settings.breakline) return;
+  if (e_.formatter.blockDepth > 0 || !e_.settings.breakline || closed) return;
   // A control character as filler (only a damaged preference file holds one) could end the line
-  // or the text when the output is read again, leaving a comment that was never in the source.
+  // or the text when the output is read again, leaving a comment that was never in the source;
+  // a TAB one would read back as blanks, not as a break line.
   const auto filler = static_cast<unsigned char>(e_.settings.filler);
-  if (filler < ' ' && filler != '\t') return;
+  if (filler < ' ') return;
   if (e_.abort.IsAborted()) return;
   if (breakFiller_ != e_.settings.filler || breakWidth_ != LineWidth()) {
     breakLine_ = MakeBreakLine(0);

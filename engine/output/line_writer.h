@@ -47,6 +47,11 @@ class LineWriter {
   // A break line at the outermost level when breakline is on.
   void WriteBreakLine();
   void ClearLine();
+  // Writes lineBuffer at the level like FlushLine, with rest joined to its last line exactly as
+  // it stands and that line ended by restLineEnd (no blank line after a wrap).
+  void FlushLineJoined(int level, std::string_view rest, std::string_view restLineEnd);
+  // Writes text and its line end as they are, bypassing lineBuffer.
+  bool WriteLineAsIs(std::string_view text, std::string_view end);
 
   // Capacity of lineBuffer before AppendText flushes by itself (at least 2047 characters; a
   // longer single text is held whole).
@@ -63,6 +68,11 @@ class LineWriter {
   bool holdBreakShapedLines = true;
   // The last piece written held only whitespace (or nothing has been written yet).
   bool lastPieceBlank = true;
+  // While on, lines are written without the left margin (the later lines of a comment, which
+  // come out as they stand in the source).
+  bool leftMarginOff = false;
+  // The run's text is complete (its last source line is written): nothing more is written.
+  bool closed = false;
   OutputSink* outputFile = nullptr;
   std::string lineEnd = "\n";
   // While a verbatim copy runs the right margin counts as 255.
@@ -82,6 +92,8 @@ class LineWriter {
   std::size_t ChooseBreak(std::size_t start, std::size_t end, std::size_t n, bool& last) const;
   bool WriteRaw(std::string_view text, const char* context);
   bool WriteLine(std::string_view text, const char* context);
+  // WriteMargin for the last line of FlushLineJoined: text, the joined rest, its line end.
+  bool WriteJoined(int count, std::string_view text);
   // leftm blanks plus count blanks.
   std::size_t MarginBlanks(int count) const;
 
@@ -99,6 +111,10 @@ class LineWriter {
   std::string breakLine_;
   char breakFiller_ = 0;
   int breakWidth_ = -1;
+  // Set while FlushLineJoined writes: the text joined to the last line and its line end.
+  std::string_view joinedRest_;
+  std::string_view joinedLineEnd_;
+  bool joining_ = false;
 };
 
 }  // namespace pastel

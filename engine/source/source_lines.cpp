@@ -192,6 +192,18 @@ std::string_view SourceLines::MovedLine(std::int32_t i) const {
   return std::string_view(movedText).substr(at->second, length);
 }
 
+std::string_view SourceLines::LineEndAfter(std::int32_t i) const {
+  // The next line begins right after the line end; the text ends with one spare blank. The line
+  // end's own bytes may have become the line's appended blank, so only the gap tells.
+  const Line& line = spans[static_cast<std::size_t>(i)];
+  const std::size_t next = i + 1 < count() ? spans[static_cast<std::size_t>(i) + 1].begin : text.size() - 1;
+  switch (next - (line.begin + line.length)) {
+    case 0: return {};
+    case 1: return "\n";
+    default: return "\r\n";
+  }
+}
+
 std::vector<std::string> SourceLines::Lines() const {
   std::vector<std::string> out;
   out.reserve(spans.size());

@@ -69,6 +69,13 @@ struct SourceLines {
   }
   // Copies of all lines, for callers that want strings.
   std::vector<std::string> Lines() const;
+  // Line i exactly as read (an empty line is empty), and the line end that followed it in the
+  // file: "\r\n", "\n", or nothing for a last line without one.
+  std::string_view AsRead(std::int32_t i) const {
+    const Line& line = spans[static_cast<std::size_t>(i)];
+    return std::string_view(text.data() + line.begin, line.length);
+  }
+  std::string_view LineEndAfter(std::int32_t i) const;
 
  private:
   std::string_view MovedLine(std::int32_t i) const;

@@ -2,9 +2,9 @@
 //
 // Every tests/golden/cases/<name>.pas is formatted in memory with the preferences named in its
 // first line, a comment such as
-//     { prefs: keepblank=1 rightm=60 identcase=Cap loops.blockindent=0 }
-// (or the same inside "(*" and "*)" when a value holds a brace), and the result is compared with
-// <name>.expected. An expected file whose text is "ABORT: <report>" says that the run must abort
+//     { prefs: keepblank=1 rightm=60 identcase=Cap loops.blockindent=0 filler=#9 }
+// (or the same inside "(*" and "*)" when a value holds a brace; a character field given as #n
+// holds the character of code n), and the result is compared with <name>.expected. An expected file whose text is "ABORT: <report>" says that the run must abort
 // with exactly that report. Besides the comparison every case checks that the expected output
 // formats to itself and that it is the same program as the input. A case whose second run
 // legitimately differs says so in a comment "{ second-run: differs because ... }".
@@ -99,8 +99,15 @@ FieldSetter IntField(std::int16_t pastel::Settings::*member) {
   };
 }
 
+// One character, or #n for the character with code n (a TAB or other control character, which
+// the prefs line cannot hold as it stands).
 FieldSetter CharField(char pastel::Settings::*member) {
   return [member](pastel::Settings& s, std::string_view v) {
+    long code = 0;
+    if (v.size() > 1 && v[0] == '#' && ParseInt(v.substr(1), code) && code >= 0 && code <= 255) {
+      s.*member = static_cast<char>(code);
+      return true;
+    }
     if (v.size() != 1) return false;
     s.*member = v[0];
     return true;

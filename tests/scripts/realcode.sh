@@ -8,18 +8,26 @@
 # listed with their reports; scripts/realcode_report.sh also says which of them Free Pascal
 # compiles in its Turbo Pascal mode.
 #
-# usage: realcode.sh [--full] [--keep] [BIN_DIR]
-#   BIN_DIR  the build's bin folder (default $PASTEL_BIN_DIR)
-#   --full   print every list entry (by default each list is cut after $REALCODE_LIST_LIMIT)
-#   --keep   keep the scratch folder and print its path
+# usage: realcode.sh [--full] [--keep] [--before DIR|REVISION] [BIN_DIR]
+#   BIN_DIR   the build's bin folder (default $PASTEL_BIN_DIR)
+#   --full    print every list entry (by default each list is cut after $REALCODE_LIST_LIMIT)
+#   --keep    keep the scratch folder and print its path
+#   --before  an earlier build to compare with: its bin folder, or a git revision of this
+#             repository, which is then built in the scratch folder. The first run is repeated
+#             with it, and the files that format now and aborted with it (and the reverse) are
+#             counted and listed, with the outputs that differ from its outputs.
 # environment: REALCODE_DIRS (folders under the fpc-source tree), REALCODE_SETS (names of the
 #   preference sets to run), PASTEL_JOBS (parallel batches, default: the number of cores).
 #
 # Every file is also formatted in parts (pastelfmt --parts, cut at every routine heading) and
 # must give the text, report and exit status of one engine.
 #
+# Each source that ends in its final "end." is also formatted with text appended after that end
+# (prose, a second program): the output must be its first output with that text after it as it
+# stands.
+#
 # Fails on a meaning failure, a line-end mismatch, a backup that differs from its source, a run
-# that crashed or hung, or a difference when formatted in parts. Aborts and second-run changes are
+# that crashed or hung, a difference when formatted in parts, or text after the end not kept. Aborts and second-run changes are
 # reported, not failures.
 set -euo pipefail
 
@@ -29,14 +37,18 @@ source "$here/../../scripts/pastel_batch_lib.bash"
 
 full=0
 keep=0
+before=
 bin_arg=
-for arg in "$@"; do
-  case $arg in
+while (($#)); do
+  case $1 in
     --full) full=1 ;;
     --keep) keep=1 ;;
-    -*) die "unknown option $arg" ;;
-    *) bin_arg=$arg ;;
+    --before) (($# > 1)) || die "--before needs a bin folder or a revision"; before=$2; shift ;;
+    --before=*) before=${1#--before=} ;;
+    -*) die "unknown option $1" ;;
+    *) bin_arg=$1 ;;
   esac
+  shift
 done
 resolve_bin_dir "$bin_arg"
 [[ -x $BIN/pastelfmt ]] || die "$BIN/pastelfmt is missing (build the target pastelfmt)"
@@ -49,6 +61,7 @@ preference_sets=(
   "defaults|"
   "narrow|rightm=60 Minll=20 wrappunct=0 blankafterwrap=1 skipinterface=0"
   "blank-pad-case|keepblank=1 skipinterface=0 padfunc=1 identcase=Cap reservedcase=Upper"
+  "left-margin|leftm=4 skipinterface=0"
   "rows-spaces|thennlbefore=0 elsenlbefore=0 elseindent=0 beginend.blockindent=0 loops.blocknlafter=0 sparith=0 spcompare=0 upcasegoto=0 reservedirectives=0 skipinterface=0 identcase=Upper reservedcase=Cap"
 )
 
@@ -57,6 +70,33 @@ if ((keep)); then
   echo "scratch folder: $work"
 else
   trap 'rm -rf "$work"' EXIT
+fi
+
+# build_revision REVISION DIR: builds pastel and pastelprefs of that revision of this repository
+# in DIR and prints the bin folder.
+build_revision() {
+  local revision=$1 dir=$2 repo
+  repo=$(cd "$here/../.." && pwd)
+  git -C "$repo" rev-parse --verify --quiet "$revision^{commit}" >/dev/null || die "no revision $revision in $repo"
+  mkdir -p "$dir/src"
+  git -C "$repo" archive "$revision" | tar -x -C "$dir/src"
+  { cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DPASTEL_BENCHMARKS=OFF &&
+    cmake --build "$dir/build" -j"$jobs" --target pastel pastelprefs; } >"$dir/build.log" 2>&1 ||
+    die "building $revision failed: $(tail -n 5 "$dir/build.log")"
+  echo "$dir/build/bin"
+}
+
+before_bin=
+if [[ -n $before ]]; then
+  if [[ -d $before ]]; then
+    before_bin=$(cd "$before" && pwd)
+  else
+    echo "building $before for the comparison"
+    before_bin=$(build_revision "$before" "$work/before")
+  fi
+  for tool in pastel pastelprefs; do
+    [[ -x $before_bin/$tool ]] || die "$before_bin/$tool is missing"
+  done
 fi
 
 # The corpus: real files, every third one turned into DOS text.
@@ -91,7 +131,7 @@ run_pass() {
   for ((k = 0; k < jobs; k++)); do
     rm -rf "$sd/prog$k" "$sd/$pass.src$k" "$sd/$pass.done$k"
     make_progdir "$sd/prog$k" "$@"
-    mkdir -p "$sd/$pass.src$k"
+    mkdir -p "$sd/$pass.src$k" "$sd/$pass.done$k"
   done
   while IFS=$'\t' read -r k name; do
     cp "$from/$name" "$sd/$pass.src$k/"
@@ -166,6 +206,69 @@ parts_check() {
   rm -rf "$scratch"
 }
 
+# make_tails NAMES FROMDIR OUTDIR SRCDIR EXPDIR: for each named source that ends in "end." and at
+# most one line end, and whose output ends in an "end." line, writes into SRCDIR the source with
+# text after its end (a blank line, prose the scanner would refuse, a second program without a
+# last line end; before the Ctrl-Z of a DOS file) and into EXPDIR the output it must give: the
+# first output followed by that text as it stands and the output's line end. Prints the names,
+# each with the number of source lines before the appended text.
+make_tails() {
+  perl -e '
+    my ($from, $out, $src, $exp) = @ARGV[0 .. 3];
+    sub slurp { my ($p) = @_; open(my $f, "<:raw", $p) or die "$p: $!"; local $/; my $t = <$f>; return defined $t ? $t : ""; }
+    sub spew { my ($p, $t) = @_; open(my $f, ">:raw", $p) or die "$p: $!"; print $f $t; close $f; }
+    my @tail = ("", "Notes: 100% \"done\" -- it'"'"'s not {closed", "program Next; begin writeln(1) end.");
+    while (my $name = <STDIN>) {
+      chomp $name;
+      my $s = slurp("$from/$name");
+      my $z = index($s, "\x1a");
+      my $dos = $z >= 0 ? substr($s, $z) : "";
+      $s = substr($s, 0, $z) if $z >= 0;
+      next unless $s =~ /end\.(\r?\n)?\z/i;
+      my $le = ($s =~ /\r\n/) ? "\r\n" : "\n";
+      my $o = slurp("$out/$name");
+      next unless $o =~ /(^|\n) *end\.(\r?\n)\z/i;
+      my $ole = $2;
+      $s .= $le unless $s =~ /\n\z/;
+      spew("$src/$name", $s . join($le, @tail) . $dos);
+      spew("$exp/$name", $o . join($le, @tail) . $ole);
+      print "$name\t", ($s =~ tr/\n//), "\n";
+    }' "$@"
+}
+
+# run_pass_before SETDIR PASS NAMESFILE FROMDIR FIELDS...: run_pass with the earlier build.
+run_pass_before() {
+  local BIN=$before_bin
+  run_pass "$@"
+}
+
+# compare_with_before SETDIR: the first run repeated with the earlier build; writes the lists
+# SETDIR/nowformat.txt (with the earlier report), nowabort.txt (with today's report) and
+# differ.txt (the files both format, with different outputs), and prints the summary.
+compare_with_before() {
+  local sd=$1 name
+  awk -F'\t' '$2 == "ok" { print $1 }' "$sd/before.results" | LC_ALL=C sort >"$sd/okbefore"
+  : >"$sd/nowformat.txt"
+  : >"$sd/nowabort.txt"
+  : >"$sd/differ.txt"
+  while read -r name; do
+    echo "$(original_of "$name"): $(awk -F'\t' -v n="$name" '$1 == n { print $3; exit }' "$sd/before.results")"
+  done < <(LC_ALL=C comm -13 "$sd/okbefore" "$sd/ok1") >"$sd/nowformat.txt"
+  while read -r name; do
+    echo "$(original_of "$name"): $(awk -F'\t' -v n="$name" '$1 == n { print $3; exit }' "$sd/1.results")"
+  done < <(LC_ALL=C comm -23 "$sd/okbefore" "$sd/ok1") >"$sd/nowabort.txt"
+  while read -r name; do
+    cmp -s "$sd/outbefore/$name" "$sd/out1/$name" || original_of "$name"
+  done < <(LC_ALL=C comm -12 "$sd/okbefore" "$sd/ok1") >"$sd/differ.txt"
+  echo "  against the earlier build: aborted before $(($(wc -l <"$sd/before.results") - $(wc -l <"$sd/okbefore")))," \
+    "now $aborted; $(wc -l <"$sd/nowformat.txt") files format now that aborted before," \
+    "$(wc -l <"$sd/nowabort.txt") abort now that formatted before," \
+    "$(wc -l <"$sd/differ.txt") of the files both format have other outputs"
+  print_list "format now, aborted before (the earlier report)" "$sd/nowformat.txt"
+  print_list "abort now, formatted before" "$sd/nowabort.txt"
+  print_list "outputs that differ from the earlier build's" "$sd/differ.txt"
+}
+
 # first_difference A B: the first lines where two files differ, CRs shown as \r.
 first_difference() {
   diff "$1" "$2" | head -n 6 | sed -e 's/\r/\\r/g' -e 's/^/    /' || true
@@ -211,6 +314,29 @@ for entry in "${preference_sets[@]}"; do
   parts_check "$sd/prog0" | while read -r name; do original_of "$name"; done >"$sd/parts.txt"
   sed -n 's/^backup\t//p' "$sd/filechecks.txt" >"$sd/backup.txt"
 
+  # Text after the final end: the sources that end in it, with text appended after it, give
+  # their first outputs with that text after them as it stands. Where the formatter finds that
+  # end inside a routine or a nested block (conditional compilation can leave its nesting
+  # uneven), it is not the module's end, and the appended text is scanned and refused: such
+  # files are counted apart, and a file refused before the appended text is a failure.
+  mkdir -p "$sd/tailsrc" "$sd/tailexp"
+  make_tails "$work/corpus" "$sd/out1" "$sd/tailsrc" "$sd/tailexp" <"$sd/ok1" >"$sd/tail.lines"
+  cut -f1 "$sd/tail.lines" >"$sd/tail.names"
+  run_pass "$sd" tail "$sd/tail.names" "$sd/tailsrc" "${fields[@]}"
+  : >"$sd/tails.txt"
+  : >"$sd/tails.nested"
+  while IFS=$'\t' read -r name status report; do
+    before=$(awk -F'\t' -v n="$name" '$1 == n { print $2; exit }' "$sd/tail.lines")
+    at=$(sed -n 's/^Abort at line \([0-9]*\)\..*/\1/p' <<<"$report")
+    if [[ $status == ok ]] && cmp -s "$sd/tailexp/$name" "$sd/outtail/$name"; then
+      continue
+    elif [[ $status == aborted && -n $at ]] && ((at > before)); then
+      echo "$(original_of "$name")" >>"$sd/tails.nested"
+    else
+      echo "$(original_of "$name"): $status $report" >>"$sd/tails.txt"
+    fi
+  done <"$sd/tail.results"
+
   # Second run over the outputs.
   run_pass "$sd" 2 "$sd/ok1" "$sd/out1" "${fields[@]}"
   : >"$sd/changed.txt"
@@ -243,7 +369,9 @@ for entry in "${preference_sets[@]}"; do
     "files $total, aborted $aborted, meaning failures $meaning1, second-run changes $changed" \
     "($(wc -l <"$sd/aborted2.txt") outputs abort on the second run, second-run meaning failures $meaning2," \
     "line-end mismatches $(wc -l <"$sd/lineends.txt"), backup mismatches $(wc -l <"$sd/backup.txt")," \
-    "crashes/hangs $(wc -l <"$sd/broken.txt"), differences when formatted in parts $(wc -l <"$sd/parts.txt");" \
+    "crashes/hangs $(wc -l <"$sd/broken.txt"), differences when formatted in parts $(wc -l <"$sd/parts.txt")," \
+    "text after the end not kept $(wc -l <"$sd/tails.txt") of $(wc -l <"$sd/tail.names")" \
+    "($(wc -l <"$sd/tails.nested") ends not the module's);" \
     "$((SECONDS - started)) s)"
   grep -v '^[0-9][0-9]* pairs, ' "$sd/meaning1.txt" >"$sd/meaning1.list" || true
   grep -v '^[0-9][0-9]* pairs, ' "$sd/meaning2.txt" >"$sd/meaning2.list" || true
@@ -253,7 +381,12 @@ for entry in "${preference_sets[@]}"; do
   print_list "backup mismatches" "$sd/backup.txt"
   print_list "crashes and hangs" "$sd/broken.txt"
   print_list "differences when formatted in parts" "$sd/parts.txt"
+  print_list "text after the end not kept" "$sd/tails.txt"
   print_list "aborted" "$sd/aborted.txt"
+  if [[ -n $before_bin ]]; then
+    run_pass_before "$sd" before "$work/names" "$work/corpus" "${fields[@]}"
+    compare_with_before "$sd"
+  fi
   print_list "outputs that abort on the second run" "$sd/aborted2.txt"
   if ((changed > 0)); then
     echo "  second-run changes ($changed), files per kind of difference: $(sed -n 's/^total\t//p' "$sd/causes.txt")"
@@ -261,13 +394,13 @@ for entry in "${preference_sets[@]}"; do
     if ((changed > limit)); then echo "    ... $((changed - limit)) more (scripts/realcode_report.sh shows all)"; fi
   fi
 
-  if ((meaning1 > 0 || meaning2 > 0)) || [[ -s $sd/lineends.txt || -s $sd/backup.txt || -s $sd/broken.txt || -s $sd/parts.txt ]]; then
+  if ((meaning1 > 0 || meaning2 > 0)) || [[ -s $sd/lineends.txt || -s $sd/backup.txt || -s $sd/broken.txt || -s $sd/parts.txt || -s $sd/tails.txt ]]; then
     failed=1
   fi
 done
 
 if ((failed)); then
-  echo "FAILED: meaning failures, line-end or backup mismatches, crashes or hangs, or differences in parts (see above)"
+  echo "FAILED: meaning failures, line-end or backup mismatches, crashes or hangs, differences in parts, or text after the end not kept (see above)"
   exit 1
 fi
 echo "passed"
