@@ -97,6 +97,14 @@ class TempFile {
     return rc == 0 ? 0 : errno;
   }
 
+  // Starts writing the file's data to the disk and returns without waiting for it. Replacing a
+  // file by a rename makes ext4 write the new file's data at that moment, on the thread that
+  // renames; started here, on the thread that made the text, that work is mostly done by then.
+  // Only a hint: a file system that cannot do it changes nothing.
+  void StartWriteBack() {
+    if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   // Syncs the file's data to the disk; 0 or errno.
   int Sync() {
     if (fd >= 0) return ::fdatasync(fd) == 0 ? 0 : errno;
@@ -520,6 +528,8 @@ PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, con
   if (err == 0 && sync) {
     err = copy.temp.Sync();
     copy.synced = err == 0;
+  } else if (err == 0) {
+    copy.temp.StartWriteBack();
   }
   if (err == 0) err = copy.temp.EndWrite();
   if (err != 0) {
