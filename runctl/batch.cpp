@@ -21,6 +21,7 @@
 #include "engine/source/word_table.h"
 #include "runctl/services/abort.h"
 #include "runctl/services/files.h"
+#include "runctl/services/stop_signals.h"
 #include "runctl/run_pool.h"
 
 namespace pastel {
@@ -152,6 +153,12 @@ std::vector<std::string> MatchFiles(const std::string& dir, const std::string& p
 }
 
 bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream& console) {
+  int status = 0;
+  return RunBatch(engine, args, console, status);
+}
+
+bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream& console, int& status) {
+  status = 0;
   Interaction& interaction = engine.interaction;
   AbortState& abort = engine.abort;
   interaction.interactive = true;
@@ -163,6 +170,8 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   interaction.silent = silent;
   interaction.interactive = false;
   interaction.console = &console;
+  // SIGINT and SIGTERM stop the batch between two files (see the loop).
+  const StopSignals stop;
 
   const std::string logPath = engine.files.ProgramFileName(".LOG");
   errno = 0;
@@ -210,6 +219,8 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   std::vector<std::string> lastOutput;  // the text of the last run taken up: what the scratch file holds
 
   for (FileRun& run : runs) {
+    // A file once begun is finished; a stop request is looked at only before the next one.
+    if (stop.Received() != 0) break;
     const std::string& source = run.source;
     log << "\n"
         << "SourceFileName: " << source << "\n";
@@ -273,6 +284,12 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     abort.CheckIO("Write " + scratchPath, scratch.Finish());
   }
   errno = 0;  // no pending error status survives the batch
+  if (stop.Received() != 0) {
+    const std::string line = std::string("Stopped by ") + stop.ReceivedName() + ".";
+    log << line << "\n";
+    console << line << "\n";
+    status = stop.ExitStatus();
+  }
 
   if (abort.IsAborted()) console << "Error in processing, see LogFile.\n";
   engine.dictionary.ReleaseDictionary();
@@ -296,7 +313,7 @@ int RunProgram(int argc, char** argv, InterfaceStarter startInterface) {
   engine.ApplySettings();
   engine.dictionary.ReserveDictionary(files.ProgramFileName(".CAP"));
 
-  if (RunBatch(engine, args, std::cout)) return 0;
+  if (int status = 0; RunBatch(engine, args, std::cout, status)) return status;
 
   // Exactly one parameter names the file to open, as given: the file system tells case apart.
   const std::string fileToOpen = args.size() == 2 ? args[1] : std::string();

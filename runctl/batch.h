@@ -20,13 +20,17 @@ std::string CollectOptions(const std::vector<std::string>& args);
 // names beginning with '.', in byte order.
 std::vector<std::string> MatchFiles(const std::string& dir, const std::string& pattern);
 
-// True when the command line selected batch mode; the batch has then run to its end.
+// True when the command line selected batch mode; the batch has then run to its end. SIGINT and
+// SIGTERM during the batch stop it after the file being replaced; status is then 130 or 143
+// (128 + the signal's number), and 0 otherwise.
+bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream& console, int& status);
 bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream& console);
 
 // The start-up sequence shared by both programs. startInterface runs the user interface with
 // the file to open (empty for none) and the command line (a toolkit may read its own options
 // from it), and returns the exit status when the user quits: 0, or 1 when the interface cannot
-// start (no terminal, no display). A batch run always ends with 0.
+// start (no terminal, no display). A batch run ends with 0, or 130 / 143 when SIGINT / SIGTERM
+// stopped it.
 using InterfaceStarter = int (*)(Engine& engine, const std::string& fileToOpen, int argc, char** argv);
 int RunProgram(int argc, char** argv, InterfaceStarter startInterface);
 

@@ -148,7 +148,9 @@ std::size_t UsableCores() {
 
 RunPool::RunPool(const Engine& driver, bool silent, std::size_t files) : driver_(driver), silent_(silent) {
   const std::size_t cores = UsableCores();
-  workers_ = std::max<std::size_t>(1, std::min(cores, files));
+  // The driver takes a core of its own: it puts every file in place, one after another, and a
+  // worker on its core would hold the whole batch up whenever the two take turns.
+  workers_ = std::max<std::size_t>(1, std::min(cores > 1 ? cores - 1 : 1, files));
   for (std::size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
 }
 

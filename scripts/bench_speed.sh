@@ -4,9 +4,11 @@
 #   - one large source (about 5 MB): the implementation bodies of the Free Vision units joined
 #     into one unit, kept only where pastel formats the whole without an abort;
 #   - a directory of many real files: every file of the real-code corpus that pastel formats
-#     without an abort (the same files for both programs).
+#     without an abort (the same files for both programs);
+#   - a mixed tree as DOS-era code comes: the Free Vision sources with LF line ends next to CR LF
+#     copies of them with and without a Ctrl-Z and a final line end.
 # pastel runs as `pastel 'DIR/*.pas' /B /S /R` (backups and replacement included), ptop as
-# `ptop IN OUT`, once per file in a shell loop for the directory. The inputs are restored (and
+# `ptop IN OUT`, once per file in a shell loop for the directories. The inputs are restored (and
 # synced) before every run. The two programs are measured side by side in several rounds, one
 # after the other, so that a busy moment of a shared machine weighs on both alike. Prints
 # hyperfine's tables, each round's ratio of median times (ptop / pastel), the ratio of the
@@ -106,11 +108,36 @@ done <"$work/trial.results"
 many_files=$(find "$work/many.pristine" -type f | wc -l)
 many_bytes=$(cat "$work/many.pristine"/* | wc -c)
 largest_many=$(find "$work/many.pristine" -type f -printf '%s\n' | sort -n | tail -n 1)
-cat >"$work/ptop_many.sh" <<EOF
-for f in "$work/many"/*.pas; do ptop "\$f" "$work/many.ptop/\${f##*/}" >/dev/null; done
-EOF
 
-echo "large source: $large_bytes bytes; directory: $many_files files, $many_bytes bytes"
+# --- The mixed tree of DOS-era and modern files ----------------------------------------------
+# Every source of Free Vision as it stands (LF line ends) and in four CR LF copies, as DOS
+# editors left them: with a final line end, with one and a Ctrl-Z after it, without a final line
+# end, and without one but with a Ctrl-Z. Kept only where both programs take the file.
+mkdir -p "$work/mixed.pristine"
+while IFS= read -r -d '' path; do
+  stem=$(basename "$path")
+  stem=${stem//./_}
+  dir=$work/mixed.pristine
+  cp "$path" "$dir/${stem}_lf.pas"
+  sed -e 's/\r$//' -e 's/$/\r/' "$path" >"$dir/${stem}_crlf.pas"
+  { cat "$dir/${stem}_crlf.pas"; printf '\032'; } >"$dir/${stem}_crlf_ctrlz.pas"
+  head -c -2 "$dir/${stem}_crlf.pas" >"$dir/${stem}_crlf_open.pas"
+  { cat "$dir/${stem}_crlf_open.pas"; printf '\032'; } >"$dir/${stem}_crlf_open_ctrlz.pas"
+done < <(find "$FPCSRC/packages/fv" -type f \( -name '*.pas' -o -name '*.pp' -o -name '*.inc' \) -print0)
+for f in "$work/mixed.pristine"/*.pas; do formats_cleanly "$f" || rm -f "$f"; done
+mixed_files=$(find "$work/mixed.pristine" -type f | wc -l)
+((mixed_files > 0)) || die "no Free Vision source formats cleanly"
+mixed_dos=$(find "$work/mixed.pristine" -type f -name '*_crlf*' | wc -l)
+mixed_bytes=$(cat "$work/mixed.pristine"/* | wc -c)
+
+for name in many mixed; do
+  cat >"$work/ptop_$name.sh" <<EOF
+for f in "$work/$name"/*.pas; do ptop "\$f" "$work/$name.ptop/\${f##*/}" >/dev/null; done
+EOF
+done
+
+echo "large source: $large_bytes bytes; directory: $many_files files, $many_bytes bytes;" \
+  "mixed tree: $mixed_files files ($mixed_dos CR LF), $mixed_bytes bytes"
 echo
 
 bench() { # bench NAME JSON PREPARE PASTELCMD PTOPCMD
@@ -125,6 +152,8 @@ for ((round = 1; round <= rounds; round++)); do
     "'$prog/pastel' '$work/large/*.pas' /B /S /R" "ptop '$work/large/big.pas' '$work/large.ptop.out'"
   bench "many" "$work/many.$round.json" "rm -rf '$work/many' '$work/many.ptop'; cp -r '$work/many.pristine' '$work/many'; mkdir '$work/many.ptop'; sync" \
     "'$prog/pastel' '$work/many/*.pas' /B /S /R" "bash '$work/ptop_many.sh'"
+  bench "mixed" "$work/mixed.$round.json" "rm -rf '$work/mixed' '$work/mixed.ptop'; cp -r '$work/mixed.pristine' '$work/mixed'; mkdir '$work/mixed.ptop'; sync" \
+    "'$prog/pastel' '$work/mixed/*.pas' /B /S /R" "bash '$work/ptop_mixed.sh'"
 done
 
 # median_of JSON N: the median time of the Nth command (1-based) of a hyperfine JSON export.
@@ -132,7 +161,7 @@ median_of() { grep -o '"median": *[0-9.e+-]*' "$1" | sed -n "$2p" | sed 's/.*: *
 # middle: the median of the numbers on standard input.
 middle() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo
-for name in large many; do
+for name in large many mixed; do
   : >"$work/$name.medians-pastel" && : >"$work/$name.medians-ptop"
   for ((round = 1; round <= rounds; round++)); do
     p=$(median_of "$work/$name.$round.json" 1)

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,27 @@ int WriteAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-// Owns a temporary file until it is renamed into place; removes it otherwise.
+// A fresh name beside the files of dir for a file about to take another name: the process id and
+// a serial number keep it apart from every other such name.
+std::string StagingName(const std::string& dir) {
+  static std::atomic<unsigned> serial{0};
+  static const std::string process = std::to_string(::getpid());
+  return dir + ".pastel-" + process + "-" + std::to_string(++serial);
+}
+
+// Gives the unnamed file open at fd the name path; 0 or errno (EEXIST when path exists).
+int LinkUnnamed(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT && errno != EPERM) return errno;
+  // Kernels that keep AT_EMPTY_PATH to privileged callers link through the descriptor's entry.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// Owns a file written beside the file it is to replace, until it is put in place; removes it
+// otherwise. Where the file system allows it the file has no name until that moment (O_TMPFILE),
+// so that a program killed meanwhile leaves nothing behind; elsewhere it is a named
+// .pastel-XXXXXX file from the start.
 class TempFile {
  public:
   TempFile() = default;
@@ -50,7 +71,14 @@ class TempFile {
   ~TempFile() { Discard(); }
 
   // 0 or the errno of the failed creation.
-  int Create(const std::string& dir) {
+  int Create(const std::string& directory) {
+    dir = directory;
+    fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      unnamed = true;
+      return 0;
+    }
+    unnamed = false;
     std::string pattern = dir + ".pastel-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
@@ -60,19 +88,58 @@ class TempFile {
     return 0;
   }
 
-  // 0 or the errno of the failed close.
-  int Close() {
-    if (fd < 0) return 0;
+  // The text is written: a named file is closed (0 or the errno of the failed close); an unnamed
+  // one stays open, as its name is made from its descriptor.
+  int EndWrite() {
+    if (unnamed || fd < 0) return 0;
     const int rc = ::close(fd);
     fd = -1;
     return rc == 0 ? 0 : errno;
   }
 
-  // 0 or the errno of the failed rename; afterwards the temporary name is gone either way.
-  int RenameTo(const std::string& target) {
-    if (::rename(path.c_str(), target.c_str()) != 0) return errno;
-    path.clear();
-    return 0;
+  // Starts writing the file's data to the disk and returns without waiting for it. Replacing a
+  // file by a rename makes ext4 write the new file's data at that moment, on the thread that
+  // renames; started here, on the thread that made the text, that work is mostly done by then.
+  // Only a hint: a file system that cannot do it changes nothing.
+  void StartWriteBack() {
+    if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
+  // Syncs the file's data to the disk; 0 or errno.
+  int Sync() {
+    if (fd >= 0) return ::fdatasync(fd) == 0 ? 0 : errno;
+    const int reopened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (reopened < 0) return errno;
+    int err = ::fdatasync(reopened) == 0 ? 0 : errno;
+    if (::close(reopened) != 0 && err == 0) err = errno;
+    return err;
+  }
+
+  // Gives the file the name target in one step, replacing a file of that name; 0 or the errno of
+  // the failed step. The file is no longer owned afterwards, whatever the outcome (a failed step
+  // leaves target as it was). An unnamed file gets target itself when no file has that name
+  // (targetMayBeMissing); otherwise it is named beside target first and renamed over it.
+  int PutInPlace(const std::string& target, bool targetMayBeMissing) {
+    if (!unnamed) {
+      if (::rename(path.c_str(), target.c_str()) != 0) return errno;
+      path.clear();
+      return 0;
+    }
+    int err = targetMayBeMissing ? LinkUnnamed(fd, target) : EEXIST;
+    if (err == EEXIST) {
+      do {
+        path = StagingName(dir);
+        err = LinkUnnamed(fd, path);
+      } while (err == EEXIST);
+      if (err == 0) {
+        err = ::rename(path.c_str(), target.c_str()) == 0 ? 0 : errno;
+        if (err == 0) path.clear();
+      } else {
+        path.clear();
+      }
+    }
+    Discard();
+    return err;
   }
 
   void Discard() {
@@ -83,7 +150,9 @@ class TempFile {
   }
 
   int fd = -1;
-  std::string path;
+  bool unnamed = false;
+  std::string dir;   // where the file is made and named
+  std::string path;  // the file's name, while it has one
 };
 
 }  // namespace
@@ -249,9 +318,13 @@ class TextCopyWriter {
   std::size_t total_ = 0;
 };
 
+// How a copy treats a final line without a line end: a text-file copy ends it, a backup keeps
+// the file's bytes exactly.
+enum class CopyKind { Text, ExactBytes };
+
 // Writes the bytes of the file source into a temporary file beside target; nothing is synced
-// or renamed yet.
-bool PrepareCopy(const std::string& source, const std::string& target, PendingCopy& copy) {
+// or put in place yet.
+bool PrepareCopy(const std::string& source, const std::string& target, PendingCopy& copy, CopyKind kind) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return copy.Fail("Open " + source, errno);
   struct stat sourceStat {};
@@ -279,73 +352,29 @@ bool PrepareCopy(const std::string& source, const std::string& target, PendingCo
   }
   ::close(in);
   if (readError != 0) return copy.Fail("Read " + source, readError);
-  if (writeError == 0) writeError = writer.Finish();
-  if (writeError == 0) writeError = copy.temp.Close();
+  if (writeError == 0 && kind == CopyKind::Text) writeError = writer.Finish();
+  if (writeError == 0) writeError = copy.temp.EndWrite();
   if (writeError != 0) return copy.Fail("Write " + target, writeError);
   return true;
 }
 
-// Syncs the data of a prepared copy, whose file is closed once written.
-int SyncCopy(PendingCopy& copy) {
-  if (copy.synced) return 0;
-  const int fd = ::open(copy.temp.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = ::fsync(fd) == 0 ? 0 : errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  copy.synced = err == 0;
-  return err;
-}
-
-// Puts a prepared copy in place by exchanging names with its target, whose old file then bears
-// the temporary name and is unlinked; a plain rename where the file system cannot exchange
-// names. For a target whose old file has another name (a backup): this avoids the flush that
-// the file system starts when a file with unwritten data is renamed over another. 0 or errno.
-int ExchangeInto(PendingCopy& copy) {
-  if (::renameat2(AT_FDCWD, copy.temp.path.c_str(), AT_FDCWD, copy.realTarget.c_str(), RENAME_EXCHANGE) == 0) {
-    copy.temp.Discard();  // the temporary name now holds the old file
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-  return copy.temp.RenameTo(copy.realTarget);
-}
-
-// Puts a prepared copy in place of its target, after syncing its data when asked; with
-// oldFileKept (the target's old file is also the backup) by an exchange of names. 0 or the errno
-// of the failed step; the temporary file is gone either way.
-int CommitCopy(PendingCopy& copy, bool sync, bool oldFileKept = false) {
-  int err = sync ? SyncCopy(copy) : 0;
-  if (err == 0) err = oldFileKept ? ExchangeInto(copy) : copy.temp.RenameTo(copy.realTarget);
+// Puts a prepared copy in place of its target, after syncing its data when asked. 0 or the
+// errno of the failed step; the temporary file is gone either way.
+int CommitCopy(PendingCopy& copy, bool sync) {
+  int err = 0;
+  if (sync && !copy.synced) err = copy.temp.Sync();
+  if (err == 0) return copy.temp.PutInPlace(copy.realTarget, !copy.targetExisted);
   copy.temp.Discard();
   return err;
 }
 
-// True when copying the file would give its bytes unchanged: it is empty, ends with a line end,
-// or holds a Ctrl-Z (the copy adds a line end only to a final line of a file without one).
-bool CopiesUnchanged(int fd, off_t size) {
-  if (size == 0) return true;
-  char last = 0;
-  if (::pread(fd, &last, 1, size - 1) != 1) return false;
-  if (last == '\n' || last == kCtrlZ) return true;
-  std::vector<char> buf(kCopyChunk);
-  for (off_t at = 0; at < size;) {
-    const ssize_t n = ::pread(fd, buf.data(), buf.size(), at);
-    if (n <= 0) return false;
-    if (std::memchr(buf.data(), kCtrlZ, static_cast<std::size_t>(n)) != nullptr) return true;
-    at += n;
-  }
-  return false;
-}
-
-// The file itself when a backup may be a second name of it instead of a copy: copying it would
-// hold the same bytes, and its owner may read and write it (so that a backup stays replaceable
-// by a later run). Empty otherwise.
+// The file itself when a backup may be a second name of it instead of a copy: an ordinary file
+// that its owner may read and write (so that a backup stays replaceable by a later run). Empty
+// otherwise.
 std::string LinkableFile(const std::string& realFile) {
-  const int fd = ::open(realFile.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
   struct stat st {};
-  const bool linkable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                        (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR) && CopiesUnchanged(fd, st.st_size);
-  ::close(fd);
+  if (::stat(realFile.c_str(), &st) != 0) return {};
+  const bool linkable = S_ISREG(st.st_mode) && (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
   return linkable ? realFile : std::string();
 }
 
@@ -355,10 +384,10 @@ void NoteLinkableTarget(PendingCopy& copy) {
 }
 
 // Makes the backup a second name of the source's file (see LinkableFile): no byte is written,
-// and the backup keeps the source's time stamp. Once the source is replaced by its new text
-// under a new file, the old file lives on under the backup name alone. False, with nothing
-// changed or reported, whenever the link cannot be made, so that the caller copies instead (and
-// reports any failure as the copy does).
+// and the backup keeps the source's exact bytes and time stamp. Once the source is replaced by
+// its new text under a new file, the old file lives on under the backup name alone. False
+// whenever the link cannot be made, so that the caller copies instead (and reports any failure
+// as the copy does).
 bool LinkBackup(const std::string& linkableSource, const std::string& backup) {
   if (linkableSource.empty()) return false;
   // Mostly there is no backup yet: the new name is made at once.
@@ -370,31 +399,33 @@ bool LinkBackup(const std::string& linkableSource, const std::string& backup) {
   int refusal = 0;
   if (LocateTarget(backup, realTarget, targetStat, targetExists) != 0) return false;
   if (targetExists && (!MayReplace(targetStat, realTarget, refusal) || realTarget == linkableSource)) return false;
+  // The backup to be replaced gives way first, so that the old file never gets a name of its own
+  // beside them; meanwhile the source still holds it. Should the link still fail, the caller's
+  // copy makes the backup anew.
+  if (targetExists && ::unlink(realTarget.c_str()) != 0) return false;
+  return ::link(linkableSource.c_str(), realTarget.c_str()) == 0;
+}
 
-  // A fresh name beside the backup, then a rename over it: an existing backup is replaced whole.
-  static unsigned serial = 0;
-  static const std::string process = std::to_string(::getpid());
-  const std::string dir = SplitPath(realTarget).dir;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = dir + ".pastel-" + process + "-" + std::to_string(++serial);
-    if (::link(linkableSource.c_str(), name.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    if (::rename(name.c_str(), realTarget.c_str()) != 0) {
-      ::unlink(name.c_str());
-      return false;
-    }
-    return true;
+// A backup that cannot be a second name of the source's file is a copy of its exact bytes,
+// synced before it takes the backup's name (the source is replaced only after it).
+bool CopyBackup(const std::string& source, const std::string& backup, AbortState& abort) {
+  PendingCopy copy;
+  if (!PrepareCopy(source, backup, copy, CopyKind::ExactBytes)) {
+    abort.CheckIO(copy.errorContext, copy.error);
+    return false;
   }
-  return false;
+  if (const int err = CommitCopy(copy, true); err != 0) {
+    abort.CheckIO("Write " + backup, err);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 bool CopyTextFile(const std::string& source, const std::string& target, AbortState& abort) {
   PendingCopy copy;
-  if (!PrepareCopy(source, target, copy)) {
+  if (!PrepareCopy(source, target, copy, CopyKind::Text)) {
     abort.CheckIO(copy.errorContext, copy.error);
     return false;
   }
@@ -495,10 +526,12 @@ PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, con
   }
   if (err == 0) err = writer.Finish();
   if (err == 0 && sync) {
-    err = ::fsync(copy.temp.fd) == 0 ? 0 : errno;
+    err = copy.temp.Sync();
     copy.synced = err == 0;
+  } else if (err == 0) {
+    copy.temp.StartWriteBack();
   }
-  if (err == 0) err = copy.temp.Close();
+  if (err == 0) err = copy.temp.EndWrite();
   if (err != 0) {
     copy.Fail("Write " + target, err);
     return prepared;
@@ -513,7 +546,7 @@ BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scra
                               const std::function<void(const BackupOutcome&)>& afterBackup) {
   PreparedReplacement replacement;
   PendingCopy& copy = replacement.pending();
-  replacement.SetOk(PrepareCopy(scratch, source, copy));
+  replacement.SetOk(PrepareCopy(scratch, source, copy, CopyKind::Text));
   if (replacement.ok()) NoteLinkableTarget(copy);
   return ApplyBackupRule(source, std::move(replacement), backupext, replaceExisting, abort, afterBackup);
 }
@@ -537,7 +570,7 @@ BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement rep
     outcome.keptExisting = true;
   } else {
     linked = prepared && LinkBackup(pending.linkableSource, outcome.backupPath);
-    if (!linked && !CopyTextFile(source, outcome.backupPath, abort)) return outcome;
+    if (!linked && !CopyBackup(source, outcome.backupPath, abort)) return outcome;
     outcome.backupMade = true;
   }
   if (afterBackup) afterBackup(outcome);
@@ -546,13 +579,15 @@ BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement rep
     return outcome;
   }
   // With a backup made by this run the old text is safe under the backup name whatever happens
-  // to the source, so the new text needs no sync of its own; without one it is synced before it
-  // takes the source's place.
-  if (const int err = CommitCopy(pending, outcome.keptExisting, linked); err != 0) {
+  // to the source, so the new text needs no sync of its own: it replaces the source by a rename
+  // over it (on ext4 and btrfs that rename reaches the disk only with the new text's data, so
+  // there the source holds its old or its new text after a crash). Without a backup made now the
+  // new text is synced before it takes the source's place.
+  if (const int err = CommitCopy(pending, outcome.keptExisting); err != 0) {
     abort.CheckIO("Write " + source, err);
     // The source keeps its old file; a backup linked to it becomes a copy of its own, so that
     // later changes to the source do not reach it.
-    if (linked) CopyTextFile(source, outcome.backupPath, abort);
+    if (linked) CopyBackup(source, outcome.backupPath, abort);
     return outcome;
   }
   outcome.replaced = true;

@@ -62,7 +62,8 @@ class ProgramFiles {
 
 // A replacement text written to a temporary file beside the file it is to replace, not yet in
 // place: made ahead (also on another thread), then put in place or dropped by ApplyBackupRule.
-// Dropped unused, its temporary file is removed.
+// Dropped unused, its temporary file is removed. The file has no name while it waits where the
+// file system allows it (O_TMPFILE), so that a program killed meanwhile leaves nothing behind.
 class PreparedReplacement {
  public:
   PreparedReplacement();
@@ -118,10 +119,12 @@ PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, con
 // The backup rule: a backup of source is made unless one exists and replaceExisting is false
 // (a backup path equal to the source path counts as existing and is kept); then the new text is
 // put in place of source. Stops at the first failure (the abort state tells). Nothing is ever
-// copied onto itself. Where copying the source would give its bytes unchanged, the backup is
-// the source's old file itself under the backup name (no byte written, its time stamp kept);
-// otherwise it is a CopyTextFile copy. The new text is synced before it replaces the source only
-// when no backup was made (the old text then has no other copy).
+// copied onto itself. The backup is the source's old file itself under the backup name (no byte
+// written: its exact bytes and time stamp); where the file system refuses that second name, or
+// the owner may not both read and write the source, it is a copy of the same bytes, synced
+// before the source is replaced. The new text is synced before it replaces the source only when
+// no backup was made (the old text then has no other copy). New texts and copies are written as
+// unnamed files where the file system allows it, named only when they are put in place.
 struct BackupOutcome {
   std::string backupPath;
   bool keptExisting = false;  // an existing backup was left untouched

@@ -68,10 +68,11 @@ setup_disk_full_output() {
   LIMIT_KB=128
 }
 setup_disk_full_backup() {
-  # Shrinks to below the limit, but its backup copy does not fit. Without a final line end the
-  # backup must be a copy (the copy ends that line); otherwise it shares the source's file.
+  # Shrinks to below the limit, but its backup copy does not fit. A source its owner may not
+  # write is backed up by a copy (a second name of its file would leave the backup read-only);
+  # otherwise the backup shares the source's file and writes nothing.
   write_long "$src/b.pas" 3000 200
-  truncate -s -1 "$src/b.pas"
+  PERMS+=("444 $src/b.pas")
   LIMIT_KB=128
 }
 setup_progdir_readonly() {

@@ -169,8 +169,7 @@ meaning_check() {
 # file_checks TRIPLES: for each "original<TAB>formatted<TAB>backup":
 # - a source whose first line ends in CR LF must give an output whose every line ends in CR LF,
 #   and any other source an output without CR LF ("line-end" lines);
-# - the backup holds the source byte for byte, except that a final line without a line end gets
-#   the file's line end when the file holds no Ctrl-Z ("backup" lines).
+# - the backup holds the source byte for byte ("backup" lines).
 file_checks() {
   perl -e '
     sub slurp { my ($p) = @_; open(my $f, "<:raw", $p) or return undef; local $/; my $t = <$f>; return defined $t ? $t : ""; }
@@ -184,11 +183,9 @@ file_checks() {
       my $crlfs = () = $t =~ /\r\n/g;
       if ($crlf && $crlfs != $lf) { print "line-end\t$out: CR LF source, but ", $lf - $crlfs, " of $lf output lines end in LF alone\n"; }
       if (!$crlf && $crlfs) { print "line-end\t$out: LF source, but $crlfs output lines end in CR LF\n"; }
-      my $expected = $o;
-      if (length($o) && substr($o, -1) ne "\n" && index($o, "\x1a") < 0) { $expected .= $crlf ? "\r\n" : "\n"; }
       my $b = slurp($backup);
       if (!defined $b) { print "backup\t$backup: missing\n"; }
-      elsif ($b ne $expected) { print "backup\t$backup: differs from its source\n"; }
+      elsif ($b ne $o) { print "backup\t$backup: differs from its source\n"; }
     }' <"$1"
 }
 

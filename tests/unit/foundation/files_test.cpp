@@ -413,8 +413,8 @@ TEST(ApplyBackupRule, KeepsOrMakesTheBackupAndReplacesTheSource) {
 }
 
 // A backup either shares the source's old file (no byte written, the time stamp kept) or is a
-// copy; either way it must hold what the copy would, stay apart from the new source, and stay
-// replaceable by a later run.
+// copy; either way it must hold the source's exact old bytes, stay apart from the new source,
+// and stay replaceable by a later run.
 TEST(ApplyBackupRule, TheBackupHoldsTheOldTextApartFromTheNewSource) {
   const struct {
     const char* name;
@@ -429,7 +429,8 @@ TEST(ApplyBackupRule, TheBackupHoldsTheOldTextApartFromTheNewSource) {
       {"dos text ending in ctrl-z", "begin end.\r\n\x1a", 0644, false, "begin end.\r\n\x1a", true, 0644},
       {"ctrl-z before the last line", "a\r\n\x1a b", 0644, false, "a\r\n\x1a b", true, 0644},
       {"empty source", "", 0644, false, "", true, 0644},
-      {"final line without line end is copied and ended", "begin end.", 0644, false, "begin end.\n", false, 0644},
+      {"final line without line end", "begin end.", 0644, false, "begin end.", true, 0644},
+      {"dos text without a final line end", "a\r\nbegin end.", 0600, false, "a\r\nbegin end.", true, 0600},
       {"read-only for its owner is copied writable", "a\n", 0444, false, "a\n", false, 0644},
       {"symbolic link to the source", "program L;\n", 0644, true, "program L;\n", true, 0644},
   };
