@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/source/source_lines.h"
 #include "engine/source/word_table.h"
+#include "runctl/cli.h"
 #include "runctl/meaning/guard.h"
 #include "runctl/services/abort.h"
 #include "runctl/services/files.h"
@@ -304,6 +305,7 @@ int RunProgram(int argc, char** argv, InterfaceStarter startInterface) {
 
   ProgramFiles files;
   files.Locate(args[0].c_str());
+  if (IsModernCommandLine(args)) return RunModernCommandLine(args, files, std::cin, std::cout, std::cerr);
   Engine engine(files);
   engine.interaction.console = &std::cout;
   engine.ApplySettings();
