@@ -20,7 +20,7 @@
 
 #include "engine/engine.h"
 #include "engine/settings/settings.h"
-#include "tools/meaning/meaning.h"
+#include "runctl/meaning/meaning.h"
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include "engine/engine.h"
 #include "engine/source/source_lines.h"
 #include "engine/source/word_table.h"
+#include "runctl/cli.h"
+#include "runctl/meaning/guard.h"
 #include "runctl/services/abort.h"
 #include "runctl/services/files.h"
 #include "runctl/services/stop_signals.h"
@@ -116,6 +118,13 @@ void EndProgramAtOnce(Engine& engine, RunPool& pool) {
   } else {
     std::exit(0);
   }
+}
+
+// The meaning guard kept the source: the log and the console say so, silent or not.
+void ReportNotReplaced(const std::string& source, int line, std::ostream& log, std::ostream& console) {
+  const std::string text = NotReplacedMessage(source, line);
+  log << text << "\n";
+  console << text << "\n";
 }
 
 }  // namespace
@@ -263,6 +272,11 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     }
     // An abort while the run finishes costs this file its replacement, not the batch.
     if (run.end == RunEnd::AbortedFinishing) continue;
+    if (run.differsAt) {
+      ReportNotReplaced(source, *run.differsAt, log, console);
+      flush();
+      continue;
+    }
 
     // The backup rule shared with the interfaces; the backup line is logged before the source
     // is replaced, so that a failed replacement's abort line follows it.
@@ -308,6 +322,7 @@ int RunProgram(int argc, char** argv, InterfaceStarter startInterface) {
 
   ProgramFiles files;
   files.Locate(args[0].c_str());
+  if (IsModernCommandLine(args)) return RunModernCommandLine(args, files, std::cin, std::cout, std::cerr);
   Engine engine(files);
   engine.interaction.console = &std::cout;
   engine.ApplySettings();

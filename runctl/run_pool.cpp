@@ -16,6 +16,7 @@
 #include "engine/formatter/parted_run.h"
 #include "engine/output/output_sink.h"
 #include "engine/source/source_lines.h"
+#include "runctl/meaning/guard.h"
 
 namespace pastel {
 
@@ -76,6 +77,14 @@ bool BackupWillBeKept(const FileRun& run) {
   return backup == run.source || (!run.replaceBackup && FileExists(backup));
 }
 
+// The meaning guard on a complete run: the source as it is on disk against the run's text. A
+// source that cannot be read again lets the replacement go ahead (its own steps report).
+std::optional<int> GuardedDifference(const FileRun& run) {
+  std::string original;
+  if (!ReadWholeFile(run.source, original)) return std::nullopt;
+  return MeaningDifference(original, run.output, run.settings.filler);
+}
+
 // Makes one run on the worker's engine; lines hold the source meanwhile (the worker's, so that
 // their room serves the next run too and is not given back while the driver waits).
 void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
@@ -132,7 +141,8 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
   worker.abort.batchLog = nullptr;
   worker.fixedSettings = nullptr;
   if (run.end == RunEnd::Complete) {
-    run.replacement = PrepareReplacement(run.output, run.source, BackupWillBeKept(run));
+    run.differsAt = GuardedDifference(run);
+    if (!run.differsAt) run.replacement = PrepareReplacement(run.output, run.source, BackupWillBeKept(run));
   }
 }
 
@@ -205,6 +215,9 @@ void RunPool::Stop() {
 
 void RunPool::Work() {
   Engine worker(driver_.files);
+  // The spellings start as the driver's (the same in a program; a test may make the driver's
+  // engine misspell a symbol to see the meaning guard stop the replacement).
+  worker.words = driver_.words;
   worker.interaction.interactive = false;
   worker.interaction.silent = silent_;
   if (driver_.dictionary.reserved) worker.dictionary.ReserveDictionary(driver_.dictionary.fileName);

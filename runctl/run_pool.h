@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,9 @@ struct FileRun {
   // part of a run formatted in parts).
   std::vector<std::string> output;
   PreparedReplacement replacement;  // the whole text beside the source, when the run is complete
+  // The line of the source at which the complete run's text reads differently (the meaning
+  // guard); the source is then not replaced and no replacement is prepared.
+  std::optional<int> differsAt;
 
   bool done = false;  // guarded by the pool
 };

@@ -11,6 +11,7 @@ packages=(
   tmux xvfb xauth
   fpc fpc-source fp-units-fv-3.2.2 fp-utils
   hyperfine python3 util-linux
+  libcli11-dev libdtl-dev vim-tiny dpkg-dev file
 )
 
 missing=()

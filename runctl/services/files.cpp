@@ -449,18 +449,43 @@ void ProgramFiles::Locate(const char* argv0) {
     path = argv0;
   }
   progdir = SplitPath(path).dir;
+  configdir = progdir;
+  statedir = progdir;
+  // A build tree or a portable copy keeps its side files beside the program, as ever; an
+  // installed program uses the user's directories.
+  if (::access(progdir.empty() ? "." : progdir.c_str(), W_OK) == 0) return;
+  const SideDirectories side = SideFileDirectories(std::getenv("XDG_CONFIG_HOME"), std::getenv("XDG_STATE_HOME"),
+                                                   std::getenv("HOME"));
+  for (const std::string* dir : {&side.config, &side.state}) {
+    std::filesystem::create_directories(*dir, ec);
+  }
+  configdir = side.config;
+  statedir = side.state;
 }
 
 void ProgramFiles::SetDirectory(std::string dir) {
   if (!dir.empty() && dir.back() != '/') dir += '/';
   progdir = std::move(dir);
+  configdir = progdir;
+  statedir = progdir;
 }
 
 std::string ProgramFiles::ProgramFileName(std::string_view ext) const {
-  std::string name = progdir;
+  std::string upper(ext);
+  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  const bool config = upper == ".INI" || upper == ".CAP";
+  std::string name = config ? configdir : statedir;
   name += "PASTEL";
   name += ext;
   return name;
+}
+
+SideDirectories SideFileDirectories(const char* xdgConfigHome, const char* xdgStateHome, const char* home) {
+  const auto base = [home](const char* xdg, const char* fallback) {
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg);
+    return std::string(home != nullptr && home[0] != '\0' ? home : "/tmp") + fallback;
+  };
+  return {base(xdgConfigHome, "/.config") + "/pastel/", base(xdgStateHome, "/.local/state") + "/pastel/"};
 }
 
 PreparedReplacement::PreparedReplacement() : copy_(std::make_unique<PendingCopy>()) {}

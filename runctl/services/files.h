@@ -49,16 +49,30 @@ bool CopyTextFile(const std::string& source, const std::string& target, AbortSta
 // The directory of the running program and the names of its side files.
 class ProgramFiles {
  public:
-  // Takes the directory of /proc/self/exe (falling back to argv0), '/' included.
+  // Takes the directory of /proc/self/exe (falling back to argv0), '/' included. When the
+  // program may not write there (an installed program), the side files live in the user's
+  // directories instead (see SideFileDirectories), which are made when missing.
   void Locate(const char* argv0);
   void SetDirectory(std::string dir);  // for tests and tools; a final '/' is added when missing
-  // progdir + "PASTEL" + ext, for example ProgramFileName(".INI").
+  // The directory of ext's side file + "PASTEL" + ext, for example ProgramFileName(".INI").
   std::string ProgramFileName(std::string_view ext) const;
   const std::string& Directory() const { return progdir; }
 
  private:
   std::string progdir;
+  std::string configdir;  // PASTEL.INI and PASTEL.CAP
+  std::string statedir;   // PASTEL.LOG, PASTEL.TMP and any other side file
 };
+
+// Where an installed program keeps its side files: $XDG_CONFIG_HOME/pastel/ (else
+// $HOME/.config/pastel/) for the preferences and the dictionary, $XDG_STATE_HOME/pastel/ (else
+// $HOME/.local/state/pastel/) for the log and the scratch file. Relative XDG values are ignored,
+// as the XDG rules say. home and the XDG values may be null.
+struct SideDirectories {
+  std::string config;
+  std::string state;
+};
+SideDirectories SideFileDirectories(const char* xdgConfigHome, const char* xdgStateHome, const char* home);
 
 // A replacement text written to a temporary file beside the file it is to replace, not yet in
 // place: made ahead (also on another thread), then put in place or dropped by ApplyBackupRule.

@@ -11,7 +11,9 @@
 
 #include "batch/batch_sandbox.h"
 #include "engine/engine.h"
+#include "engine/source/word_table.h"
 #include "runctl/commands.h"
+#include "runctl/meaning/guard.h"
 #include "support/scripted_form.h"
 
 namespace pastel {
@@ -385,6 +387,48 @@ TEST_P(CommandsTest, PreferenceCommands) {
   ResetToDefaults(*engine);
   engine->prefs.LoadSettings();
   EXPECT_EQ(engine->settings, Settings{});
+}
+
+// The standard guard against an engine made to drop or change a token: the source stays as it
+// was, with no backup, and the message names the line where the texts part.
+TEST_P(CommandsTest, TheStandardGuardKeepsASourceThatWouldReadDifferently) {
+  struct Case {
+    const char* what;
+    TokenKind kind;
+    const char* spelling;  // "" drops the token
+    int line;
+  };
+  const Case cases[] = {
+      {"semicolons dropped", tk::Semicolon, "", 1},
+      {"assignment written as equality", tk::Assign, "=", 3},
+      {"unchanged engine", tk::Assign, ":=", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(backup);
+    const std::string original = "program P;\nbegin\n  x:=1\nend.\n";
+    WriteBytes(source, original);
+    host->windows.clear();
+    selection = CurrentSelection{};
+    engine->words[c.kind] = c.spelling;
+    guard = MakeMeaningGuard(engine->settings);
+    Open(source);
+    ASSERT_EQ(Reformat(), CommandResult::Done);
+    host->Focus(host->Window(source));
+    form.messages.clear();
+    if (c.line == 0) {
+      EXPECT_EQ(Replace(), CommandResult::Done);
+      EXPECT_NE(ReadBytes(source), original);
+      EXPECT_EQ(ReadBytes(backup), original);
+    } else {
+      EXPECT_EQ(Replace(), CommandResult::Stopped);
+      EXPECT_EQ(form.messages.back().text, source + " -- not replaced: the reformatted text reads differently at line " +
+                                               std::to_string(c.line));
+      EXPECT_EQ(ReadBytes(source), original);
+      EXPECT_FALSE(fs::exists(backup));
+    }
+    engine->words[c.kind] = kInitialSpellings[c.kind];
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 #include "engine/engine.h"
 #include "engine/settings/settings.h"
 #include "runctl/services/files.h"
-#include "tools/meaning/meaning.h"
+#include "runctl/meaning/meaning.h"
 
 namespace {
 

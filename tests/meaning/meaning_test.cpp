@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/meaning/meaning.h"
+#include "runctl/meaning/meaning.h"
 
 namespace {
 

@@ -117,6 +117,30 @@ TEST(ProgramFiles, SetDirectoryAddsTheSeparatorOnce) {
   EXPECT_EQ(files.ProgramFileName(".TMP"), "/opt/Pastel/PASTEL.TMP");
 }
 
+TEST(SideFileDirectories, FollowTheXdgVariablesElseTheHomeDirectory) {
+  struct Case {
+    const char* config;
+    const char* state;
+    const char* home;
+    const char* expectedConfig;
+    const char* expectedState;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "/home/ann", "/home/ann/.config/pastel/", "/home/ann/.local/state/pastel/"},
+      {"/cfg", "/st", "/home/ann", "/cfg/pastel/", "/st/pastel/"},
+      {"", "", "/home/ann", "/home/ann/.config/pastel/", "/home/ann/.local/state/pastel/"},
+      // Relative values do not count.
+      {"cfg", "st", "/home/ann", "/home/ann/.config/pastel/", "/home/ann/.local/state/pastel/"},
+      {"/cfg", nullptr, "/home/bob", "/cfg/pastel/", "/home/bob/.local/state/pastel/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.config ? c.config : "(null)") + " " + (c.state ? c.state : "(null)"));
+    const SideDirectories side = SideFileDirectories(c.config, c.state, c.home);
+    EXPECT_EQ(side.config, c.expectedConfig);
+    EXPECT_EQ(side.state, c.expectedState);
+  }
+}
+
 TEST(Memory, FiguresComeFromTheSystem) {
   EXPECT_GT(FreeMemory(), 0);
   EXPECT_GT(LargestFreeBlock(), 0);

@@ -1,4 +1,4 @@
-#include "tools/meaning/meaning.h"
+#include "runctl/meaning/meaning.h"
 
 #include <cstddef>
 #include <cstring>
@@ -495,6 +495,7 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
       const Place pa = PlaceOf(original, a.offset);
       const Place pb = PlaceOf(formatted, b.offset);
       furthest.same = false;
+      furthest.originalLine = pa.line;
       furthest.message = "original " + std::to_string(pa.line) + ":" + std::to_string(pa.col) +
                          ", formatted " + std::to_string(pb.line) + ":" + std::to_string(pb.col) +
                          ": " + Reason(a, b) + ": " + Excerpt(original, a.offset, lexA.Length()) +
@@ -502,7 +503,11 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
       furthestOffset = a.offset;
     }
     // Go back to the last caret read as a pointer and read it as a literal element instead.
-    if (choices.empty() || ++retries > kMaxRetries) return furthest;
+    if (choices.empty()) return furthest;
+    if (++retries > kMaxRetries) {
+      furthest.undecided = true;
+      return furthest;
+    }
     const ChoicePoint c = choices.back();
     choices.pop_back();
     lexA = c.lexA;

@@ -27,6 +27,7 @@
 // The check runs in one linear pass over both texts and allocates only for its message.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,12 @@ struct MeaningResult {
   // Empty when same; otherwise "original L:C, formatted L:C: " followed by what differs and an
   // excerpt of each text at that place. Lines and columns are 1-based and count raw bytes.
   std::string message;
+  // Where they differ: the 1-based line of the original (0 when same).
+  std::size_t originalLine = 0;
+  // The texts differ under every reading tried, but not every reading of their carets could be
+  // tried (more ambiguous carets than the check follows up): it cannot tell, and a caller that
+  // guards a replacement lets it go ahead.
+  bool undecided = false;
 };
 
 // Compares original and formatted; filler is the break-line filler character in force.

@@ -1,0 +1,597 @@
+// The modern command line: option parsing (CLI11), the file search, the preference search, the
+// formatting to a fixed point on several threads and the four modes.
+#include "runctl/cli.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <dtl/dtl.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "engine/engine.h"
+#include "engine/settings/settings.h"
+#include "runctl/meaning/guard.h"
+#include "runctl/services/abort.h"
+#include "runctl/services/files.h"
+
+#ifndef PASTEL_VERSION
+#define PASTEL_VERSION "0"
+#endif
+
+namespace pastel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxPasses = 5;
+constexpr int kChanged = 1;
+constexpr int kFailed = 2;
+
+enum class Mode { None, Check, Diff, Write, Filter };
+
+struct Options {
+  Mode mode = Mode::None;
+  std::vector<std::string> paths;
+  std::string stdinFilename;
+  std::string ini;
+  std::vector<std::string> sets;
+  std::vector<std::string> exts{"pas", "pp", "dpr", "lpr"};
+  unsigned jobs = 0;
+  bool quiet = false;
+  bool verbose = false;
+  bool noBackup = false;
+};
+
+// What became of one file; printed by the main thread in the files' order.
+struct FileOutcome {
+  std::string out;  // for standard output
+  std::string err;  // for standard error
+  int status = 0;   // 0, kChanged or kFailed
+};
+
+std::string ProgramName(const std::vector<std::string>& args) {
+  const std::string name = args.empty() ? std::string() : fs::path(args[0]).filename().string();
+  return name.empty() ? "pastel" : name;
+}
+
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// A preference record as PASTEL.INI holds it: nothing when the file cannot be read, the defaults
+// when it is not a record of this layout (as the programs read it).
+std::optional<Settings> ReadPreferenceRecord(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return std::nullopt;
+  Settings settings;
+  if (bytes.size() == kSettingsFileSize && bytes.compare(0, 4, "3.00") == 0) {
+    SettingsBytes record{};
+    std::memcpy(record.data(), bytes.data(), record.size());
+    settings = DecodeSettings(record);
+  }
+  return settings;
+}
+
+// The messages of the preference checks, as the option dialogs show them.
+std::string ValidationMessage(const ProgramFiles& files, const Settings& settings) {
+  Engine engine(files);
+  std::ostringstream messages;
+  engine.interaction.interactive = false;
+  engine.interaction.console = &messages;
+  engine.settings = settings;
+  if (engine.prefs.ValidateSettings()) return "";
+  std::string text = messages.str();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text.empty() ? "invalid preferences" : text;
+}
+
+// The preferences of each source: the preference file chosen for it with the --set fields over it.
+class PreferenceChooser {
+ public:
+  PreferenceChooser(const Options& options, const ProgramFiles& files) : options_(options), files_(files) {}
+
+  // "" or why the preferences cannot be used (a usage error).
+  std::string Prepare() {
+    for (const std::string& pair : options_.sets) {
+      const std::size_t eq = pair.find('=');
+      if (eq == std::string::npos) return "--set " + pair + ": expected NAME=VALUE";
+      Settings probe;
+      const std::string error = SetSettingsField(probe, pair.substr(0, eq), pair.substr(eq + 1));
+      if (!error.empty()) return "--set " + pair + ": " + error;
+    }
+    if (!options_.ini.empty()) {
+      const std::optional<Settings> record = ReadPreferenceRecord(options_.ini);
+      if (!record) return "cannot read preference file " + options_.ini;
+      fixed_ = Overridden(*record);
+      return CheckedSettings(*fixed_);
+    }
+    own_ = ReadPreferenceRecord(files_.ProgramFileName(".INI")).value_or(Settings{});
+    return CheckedSettings(Overridden(own_));
+  }
+
+  // For a source of that path (the name given to standard input included).
+  Settings For(const std::string& path) {
+    if (fixed_) return *fixed_;
+    const std::string dir = fs::path(path).parent_path().string();
+    const std::string found = FindPreferenceFile(dir.empty() ? "." : dir);
+    if (found.empty()) return Overridden(own_);
+    auto cached = byFile_.find(found);
+    if (cached == byFile_.end()) {
+      cached = byFile_.emplace(found, Overridden(ReadPreferenceRecord(found).value_or(Settings{}))).first;
+    }
+    return cached->second;
+  }
+
+ private:
+  Settings Overridden(Settings settings) const {
+    for (const std::string& pair : options_.sets) {
+      const std::size_t eq = pair.find('=');
+      SetSettingsField(settings, pair.substr(0, eq), pair.substr(eq + 1));
+    }
+    return settings;
+  }
+
+  std::string CheckedSettings(const Settings& settings) const {
+    if (options_.sets.empty()) return "";
+    const std::string message = ValidationMessage(files_, settings);
+    return message.empty() ? "" : "--set: " + message;
+  }
+
+  const Options& options_;
+  const ProgramFiles& files_;
+  std::optional<Settings> fixed_;
+  Settings own_;
+  std::map<std::string, Settings> byFile_;
+};
+
+// "PATH:LINE: Abort at line LINE. ..." from the engine's report "Abort at line LINE. ...".
+std::string AbortLine(const std::string& path, const std::string& report) {
+  std::string text = report;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const std::string lead = "Abort at line ";
+  std::string line = "1";
+  if (text.compare(0, lead.size(), lead) == 0) {
+    std::size_t end = lead.size();
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end > lead.size()) line = text.substr(lead.size(), end - lead.size());
+  }
+  if (text.empty()) text = "Abort";
+  return path + ":" + line + ": " + text + "\n";
+}
+
+// The text formatted again and again until it stays as it is.
+struct FixedPoint {
+  std::string text;
+  int passes = 0;
+  bool stable = false;
+  std::string abortReport;  // the engine's report when a pass aborted
+};
+
+FixedPoint FormatToFixedPoint(Engine& engine, const std::string& original, const Settings& settings) {
+  FixedPoint result;
+  result.text = original;
+  while (result.passes < kMaxPasses) {
+    ++result.passes;
+    FormatResult pass = FormatText(engine, result.text, settings);
+    if (pass.kind != ErrorKind::No) {
+      result.abortReport = pass.report.empty() ? std::string("Abort") : pass.report;
+      return result;
+    }
+    if (pass.output == result.text) {
+      result.stable = true;
+      return result;
+    }
+    result.text = std::move(pass.output);
+  }
+  return result;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string UnifiedDiff(const std::string& path, const std::string& before, const std::string& after) {
+  const std::vector<std::string> a = SplitLines(before);
+  const std::vector<std::string> b = SplitLines(after);
+  dtl::Diff<std::string, std::vector<std::string>> diff(a, b);
+  diff.onHuge();
+  diff.compose();
+  diff.composeUnifiedHunks();
+  std::ostringstream out;
+  out << "--- a/" << path << "\n+++ b/" << path << "\n";
+  diff.printUnifiedFormat(out);
+  return out.str();
+}
+
+// Puts text in place of path without a backup: a temporary file beside it, synced, with the
+// permission bits of path, renamed over it. "" or what failed.
+std::string ReplaceWithoutBackup(const std::string& path, const std::string& text) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "cannot read " + path + ": " + std::strerror(errno);
+  const PathParts parts = SplitPath(path);
+  std::string temp = parts.dir + ".pastel-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return "cannot write beside " + path + ": " + std::strerror(errno);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < text.size() && error == 0) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      error = errno;
+    }
+  }
+  if (error == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return "cannot write " + path + ": " + std::strerror(error);
+  }
+  return "";
+}
+
+// Puts text in place of path with the backup rule of the preferences (an existing backup kept).
+std::string ReplaceWithBackup(const std::string& path, const std::string& text, const Settings& settings,
+                              std::string& note) {
+  const std::string backup = BackupPath(path, settings.backupext);
+  const bool backupKept = backup == path || FileExists(backup);
+  std::ostringstream log;
+  AbortState abort;
+  abort.batchLog = &log;
+  ApplyBackupRule(path, PrepareReplacement({text}, path, backupKept), settings.backupext, false, abort,
+                  [&](const BackupOutcome& done) {
+                    note = done.keptExisting ? done.backupPath + " -- existing backup not replaced"
+                                             : path + " saved as " + done.backupPath;
+                  });
+  if (!abort.IsAborted()) return "";
+  std::string report = log.str();
+  while (!report.empty() && report.back() == '\n') report.pop_back();
+  return path + ": " + report;
+}
+
+class ModernRun {
+ public:
+  ModernRun(const Options& options, const ProgramFiles& files, std::string program)
+      : options_(options), files_(files), program_(std::move(program)), prefs_(options, files) {}
+
+  int Run(std::istream& in, std::ostream& out, std::ostream& err) {
+    if (const std::string problem = prefs_.Prepare(); !problem.empty()) return UsageError(err, problem);
+    if (options_.mode == Mode::Filter) return Filter(in, out, err);
+    return Files(out, err);
+  }
+
+  int UsageError(std::ostream& err, const std::string& problem) const {
+    err << program_ << ": " << problem << " (see " << program_ << " --help)\n";
+    return kFailed;
+  }
+
+ private:
+  int Filter(std::istream& in, std::ostream& out, std::ostream& err) {
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = options_.stdinFilename.empty() ? std::string("<stdin>") : options_.stdinFilename;
+    const Settings settings = prefs_.For(options_.stdinFilename.empty() ? "./-" : options_.stdinFilename);
+    Engine engine(files_);
+    ReserveDictionary(engine, settings);
+    std::string formatted;
+    FileOutcome outcome = Format(engine, name, original, settings, formatted);
+    err << outcome.err;
+    // An editor's buffer is never emptied: without a result the input goes back as it came.
+    out << (outcome.status == kFailed ? original : formatted);
+    out.flush();
+    return outcome.status == kFailed ? kFailed : 0;
+  }
+
+  int Files(std::ostream& out, std::ostream& err) {
+    std::vector<std::string> sources;
+    std::vector<FileOutcome> outcomes;
+    for (const std::string& path : options_.paths) {
+      std::error_code ec;
+      if (!fs::exists(path, ec)) {
+        FileOutcome missing;
+        missing.err = path + ": cannot read: no such file or directory\n";
+        missing.status = kFailed;
+        sources.push_back(path);
+        outcomes.push_back(std::move(missing));
+        continue;
+      }
+      for (std::string& source : SourcesUnder(path, options_.exts)) {
+        if (std::find(sources.begin(), sources.end(), source) != sources.end()) continue;
+        sources.push_back(std::move(source));
+        outcomes.emplace_back();
+      }
+    }
+    std::vector<Settings> settings;
+    settings.reserve(sources.size());
+    for (const std::string& source : sources) settings.push_back(prefs_.For(source));
+
+    RunInParallel(sources, settings, outcomes);
+
+    int status = 0;
+    for (const FileOutcome& outcome : outcomes) {
+      out << outcome.out;
+      err << outcome.err;
+      status = std::max(status, outcome.status);
+    }
+    if (options_.verbose) err << program_ << ": " << sources.size() << " files\n";
+    return status;
+  }
+
+  void RunInParallel(const std::vector<std::string>& sources, const std::vector<Settings>& settings,
+                     std::vector<FileOutcome>& outcomes) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      Engine engine(files_);
+      for (std::size_t i = next++; i < sources.size(); i = next++) {
+        if (outcomes[i].status == kFailed) continue;  // already reported (a missing path)
+        ReserveDictionary(engine, settings[i]);
+        outcomes[i] = OneFile(engine, sources[i], settings[i]);
+      }
+    };
+    const unsigned jobs = options_.jobs != 0 ? options_.jobs : UsableCores();
+    const std::size_t threads = std::min<std::size_t>(jobs, std::max<std::size_t>(sources.size(), 1));
+    if (threads <= 1) {
+      work();
+      return;
+    }
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (std::thread& thread : pool) thread.join();
+  }
+
+  void ReserveDictionary(Engine& engine, const Settings& settings) const {
+    if (settings.usedict && !engine.dictionary.reserved) {
+      engine.dictionary.ReserveDictionary(files_.ProgramFileName(".CAP"));
+    }
+  }
+
+  // Formats original to its fixed point into formatted; the outcome tells whether it changed
+  // or why it cannot be used (messages already in the outcome's err).
+  FileOutcome Format(Engine& engine, const std::string& name, const std::string& original, const Settings& settings,
+                     std::string& formatted) const {
+    FileOutcome outcome;
+    FixedPoint done = FormatToFixedPoint(engine, original, settings);
+    if (!done.abortReport.empty()) {
+      outcome.err = AbortLine(name, done.abortReport);
+      outcome.status = kFailed;
+      return outcome;
+    }
+    if (!done.stable) {
+      outcome.err = name + ": unstable after " + std::to_string(kMaxPasses) + " passes\n";
+      outcome.status = kFailed;
+      return outcome;
+    }
+    if (const std::optional<int> line = MeaningDifference(original, done.text, settings.filler)) {
+      outcome.err = NotReplacedMessage(name, *line) + "\n";
+      outcome.status = kFailed;
+      return outcome;
+    }
+    if (options_.verbose) {
+      outcome.err = name + ": " + (done.text == original ? "unchanged" : "reformatted") + " (" +
+                    std::to_string(done.passes) + (done.passes == 1 ? " pass" : " passes") + ")\n";
+    }
+    outcome.status = done.text == original ? 0 : kChanged;
+    formatted = std::move(done.text);
+    return outcome;
+  }
+
+  FileOutcome OneFile(Engine& engine, const std::string& path, const Settings& settings) const {
+    std::string original;
+    if (!ReadWholeFile(path, original)) {
+      FileOutcome unreadable;
+      unreadable.err = path + ": cannot read: " + std::strerror(errno) + "\n";
+      unreadable.status = kFailed;
+      return unreadable;
+    }
+    std::string formatted;
+    FileOutcome outcome = Format(engine, path, original, settings, formatted);
+    if (outcome.status != kChanged) return outcome;
+    switch (options_.mode) {
+      case Mode::Check:
+        if (!options_.quiet) outcome.out = path + "\n";
+        break;
+      case Mode::Diff:
+        outcome.out = UnifiedDiff(path, original, formatted);
+        break;
+      case Mode::Write: {
+        std::string note;
+        const std::string failure = options_.noBackup ? ReplaceWithoutBackup(path, formatted)
+                                                      : ReplaceWithBackup(path, formatted, settings, note);
+        if (!failure.empty()) {
+          outcome.err += failure + "\n";
+          outcome.status = kFailed;
+        } else {
+          if (options_.verbose && !note.empty()) outcome.err += note + "\n";
+          // Written: nothing is left to change.
+          outcome.status = 0;
+        }
+        break;
+      }
+      case Mode::Filter:
+      case Mode::None:
+        break;
+    }
+    return outcome;
+  }
+
+  const Options& options_;
+  const ProgramFiles& files_;
+  const std::string program_;
+  PreferenceChooser prefs_;
+};
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool IsHidden(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return name.size() > 1 && name[0] == '.' && name != "..";
+}
+
+// Fills options from the command line; "" or the usage error. Help and version are answered
+// on out (answered set).
+std::string ParseOptions(const std::vector<std::string>& args, const std::string& program, Options& options,
+                         std::ostream& out, bool& answered) {
+  CLI::App app{"Reformats Turbo Pascal 7 sources. Without --check, --diff or --write: standard input to "
+               "standard output (also with - or --stdin).\nThe DOS-style command line (" +
+                   program + " 'src/*.pas' /B ...) stays as it was.",
+               program};
+  app.set_help_flag("-h,--help", "Show this help and exit");
+  bool version = false;
+  bool check = false;
+  bool diff = false;
+  bool write = false;
+  bool filter = false;
+  std::string exts;
+  app.add_flag("--version", version, "Show the version and exit");
+  app.add_flag("--check", check, "List the files that would change; write nothing (exit status 1 when any would)");
+  app.add_flag("--diff", diff, "Print a unified diff of each file that would change (exit status as --check)");
+  app.add_flag("--write", write, "Reformat the files in place (meaning guard, backup rule of the preferences)");
+  app.add_flag("--stdin", filter, "Format standard input to standard output (also: -)");
+  app.add_option("--stdin-filename", options.stdinFilename,
+                 "Name standard input in messages and choose its preference file as for that file");
+  app.add_option("--ini", options.ini, "Use this preference file instead of searching for PASTEL.INI");
+  app.add_option("--set", options.sets, "Set one preference field over the preference file (NAME=VALUE)")
+      ->allow_extra_args(false);
+  app.add_option("--ext", exts, "Extensions searched in directories, comma-separated (default pas,pp,dpr,lpr)");
+  app.add_option("-j,--jobs", options.jobs, "Files formatted at once (default: the usable cores)")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("-q,--quiet", options.quiet, "Only the exit status and errors (no list from --check)");
+  app.add_flag("-v,--verbose", options.verbose, "A line for each file on standard error");
+  app.add_flag("--no-backup", options.noBackup, "With --write: keep no backup of the files replaced");
+  app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)");
+  app.footer("Exit status: 0 nothing to change, 1 some file would change (--check, --diff), 2 a file could not be "
+             "read, formatted or written, or a usage error.");
+
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    answered = true;
+    return "";
+  } catch (const CLI::ParseError& e) {
+    return e.what();
+  }
+  if (version) {
+    out << program << " " << PASTEL_VERSION << "\n";
+    answered = true;
+    return "";
+  }
+  // "-" among the paths asks for the filter.
+  const auto dash = std::find(options.paths.begin(), options.paths.end(), "-");
+  if (dash != options.paths.end()) {
+    filter = true;
+    options.paths.erase(dash);
+  }
+  const int modes = int{check} + int{diff} + int{write} + int{filter};
+  if (modes > 1) return "choose one of --check, --diff, --write and -/--stdin";
+  if (filter && !options.paths.empty()) return "standard input is formatted alone, without PATH";
+  if (modes == 0 && !options.paths.empty()) return "say --check, --diff or --write for the files";
+  if ((check || diff || write) && options.paths.empty()) return "no PATH given";
+  if (!options.stdinFilename.empty() && !(filter || modes == 0)) return "--stdin-filename goes with - or --stdin";
+  if (options.quiet && options.verbose) return "--quiet and --verbose exclude each other";
+  if (options.noBackup && !write) return "--no-backup goes with --write";
+  options.mode = check ? Mode::Check : diff ? Mode::Diff : write ? Mode::Write : Mode::Filter;
+  if (!exts.empty()) {
+    options.exts.clear();
+    std::stringstream list(exts);
+    for (std::string ext; std::getline(list, ext, ',');) {
+      if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+      if (ext.empty()) return "--ext " + exts + ": empty extension";
+      options.exts.push_back(LowerAscii(ext));
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+bool IsModernCommandLine(const std::vector<std::string>& args) {
+  return args.size() > 1 && (args[1] == "-" || args[1].rfind("--", 0) == 0);
+}
+
+std::vector<std::string> SourcesUnder(const std::string& path, const std::vector<std::string>& exts) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return {path};
+  const auto wanted = [&](const fs::path& file) {
+    std::string ext = file.extension().string();
+    if (ext.size() < 2) return false;
+    ext = LowerAscii(ext.substr(1));
+    return std::find(exts.begin(), exts.end(), ext) != exts.end();
+  };
+  std::vector<std::string> found;
+  fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
+  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::error_code statError;
+    if (IsHidden(it->path())) {
+      if (it->is_directory(statError)) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file(statError) && wanted(it->path())) found.push_back(it->path().string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string FindPreferenceFile(const std::string& dir) {
+  std::error_code ec;
+  fs::path at = fs::absolute(dir, ec);
+  if (ec) return "";
+  at = at.lexically_normal();
+  for (;;) {
+    const fs::path candidate = at / "PASTEL.INI";
+    if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    if (fs::exists(at / ".git", ec) || !at.has_relative_path()) return "";
+    at = at.parent_path();
+  }
+}
+
+int RunModernCommandLine(const std::vector<std::string>& args, const ProgramFiles& files, std::istream& in,
+                         std::ostream& out, std::ostream& err) {
+  const std::string program = ProgramName(args);
+  Options options;
+  bool answered = false;
+  const std::string problem = ParseOptions(args, program, options, out, answered);
+  if (!problem.empty()) {
+    err << program << ": " << problem << " (see " << program << " --help)\n";
+    return kFailed;
+  }
+  if (answered) return 0;
+  ModernRun run(options, files, program);
+  return run.Run(in, out, err);
+}
+
+}  // namespace pastel

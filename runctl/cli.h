@@ -1,0 +1,43 @@
+// The modern command line beside the DOS-style one, for editors and CI:
+//
+//   pastel --check PATH...   lists the files that would change (exit status 1 when any would)
+//   pastel --diff PATH...    prints a unified diff of each file that would change (same status)
+//   pastel --write PATH...   reformats in place: atomic replacement, meaning guard, backup rule
+//   pastel - / --stdin       standard input to standard output (the filter form for editors)
+//
+// A PATH may be a directory, searched recursively for Pascal sources. Texts are formatted to a
+// fixed point (at most five passes). Preferences come from --ini FILE, else from the first
+// PASTEL.INI in the file's directory or its parents (up to a directory holding .git), else from
+// the program's own, with --set NAME=VALUE over them. Exit status: 0 nothing to change, 1 some
+// file would change (--check, --diff), 2 a file could not be read, formatted or written, or a
+// usage error. Messages go to standard error, results to standard output.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pastel {
+
+class ProgramFiles;
+
+// True when parameter 1 begins with "--" or is "-".
+bool IsModernCommandLine(const std::vector<std::string>& args);
+
+// Runs the modern command line; args[0] is the program path (its name is used in messages).
+// Returns the exit status.
+int RunModernCommandLine(const std::vector<std::string>& args, const ProgramFiles& files, std::istream& in,
+                         std::ostream& out, std::ostream& err);
+
+// The files a PATH stands for: the file itself, or the files below a directory whose extension
+// is one of exts (without the dot, letter case ignored), hidden directories and files skipped,
+// in byte order of their paths.
+std::vector<std::string> SourcesUnder(const std::string& path, const std::vector<std::string>& exts);
+
+// The preference file for a source in directory dir: the first PASTEL.INI in dir or one of its
+// parents, the search ending at a directory that holds .git (that one still searched); "" when
+// there is none.
+std::string FindPreferenceFile(const std::string& dir);
+
+}  // namespace pastel

@@ -1,0 +1,78 @@
+#include "runctl/meaning/guard.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/settings/settings.h"
+#include "runctl/meaning/meaning.h"
+
+namespace pastel {
+
+namespace {
+
+std::optional<int> LineOf(const MeaningResult& result) {
+  if (result.same || result.undecided) return std::nullopt;
+  return static_cast<int>(result.originalLine);
+}
+
+}  // namespace
+
+std::optional<int> MeaningDifference(std::string_view original, std::string_view formatted, char filler) {
+  return LineOf(CompareMeaning(original, formatted, filler));
+}
+
+std::optional<int> MeaningDifference(std::string_view original, const std::vector<std::string>& formatted,
+                                     char filler) {
+  if (formatted.size() == 1) return MeaningDifference(original, formatted.front(), filler);
+  std::size_t size = 0;
+  for (const std::string& piece : formatted) size += piece.size();
+  std::string joined;
+  joined.reserve(size);
+  for (const std::string& piece : formatted) joined += piece;
+  return MeaningDifference(original, joined, filler);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  out.clear();
+  // Read straight into the string, grown when the file turns out longer than it was.
+  std::size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  out.resize(size + 1);
+  std::size_t have = 0;
+  bool ok = true;
+  for (;;) {
+    if (have == out.size()) out.resize(out.size() * 2);
+    const ssize_t got = ::read(fd, out.data() + have, out.size() - have);
+    if (got > 0) {
+      have += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  out.resize(have);
+  return ok;
+}
+
+std::string NotReplacedMessage(const std::string& path, int line) {
+  return path + " -- not replaced: the reformatted text reads differently at line " + std::to_string(line);
+}
+
+MeaningGuard MakeMeaningGuard(const Settings& settings) {
+  return [&settings](const std::string& source, const std::string& scratch) -> std::optional<int> {
+    std::string original;
+    std::string formatted;
+    if (!ReadWholeFile(source, original) || !ReadWholeFile(scratch, formatted)) return std::nullopt;
+    return MeaningDifference(original, formatted, settings.filler);
+  };
+}
+
+}  // namespace pastel

@@ -1,0 +1,60 @@
+// The meaning guard in the batch: an engine made to drop a token formats every file, but a source
+// whose new text reads differently is left as it was (no backup), the log and the console say
+// where, and the batch goes on with the next file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "batch/batch_sandbox.h"
+#include "engine/engine.h"
+#include "engine/source/word_table.h"
+#include "runctl/batch.h"
+
+namespace pastel {
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::ReadBytes;
+using testutil::WriteBytes;
+
+TEST(BatchGuard, ASourceThatWouldReadDifferentlyIsNotReplacedAndTheBatchGoesOn) {
+  char pattern[] = "/tmp/pastel-guard-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  fs::create_directory(dir + "/prog");
+  ProgramFiles files;
+  files.SetDirectory(dir + "/prog");
+  // a.pas needs its semicolons, b.pas has none: only a.pas reads differently without them.
+  const std::string a = "program A;\nbegin\n  x:=1; y:=2\nend.\n";
+  const std::string b = "begin x:=1 end.\n";
+  WriteBytes(dir + "/a.pas", a);
+  WriteBytes(dir + "/b.pas", b);
+
+  Engine engine(files);
+  engine.ApplySettings();
+  engine.words[tk::Semicolon] = "";
+  std::ostringstream console;
+  ASSERT_TRUE(RunBatch(engine, {"pastel", dir + "/*.pas", "/B", "/S"}, console));
+
+  const std::string refused = dir + "/a.pas -- not replaced: the reformatted text reads differently at line 1";
+  const std::string log = ReadBytes(dir + "/prog/PASTEL.LOG");
+  EXPECT_NE(log.find(refused + "\n"), std::string::npos) << log;
+  EXPECT_NE(console.str().find(refused + "\n"), std::string::npos) << console.str();
+  EXPECT_EQ(ReadBytes(dir + "/a.pas"), a);
+  EXPECT_FALSE(fs::exists(dir + "/a.~as"));
+  EXPECT_EQ(ReadBytes(dir + "/b.~as"), b);
+  EXPECT_EQ(ReadBytes(dir + "/b.pas"),
+            "(*----------------------------------------------------------------------------*)\n"
+            "begin\n  x := 1\nend.\n");
+  EXPECT_EQ(console.str().find("Error in processing"), std::string::npos);
+  // Nothing beside the sources but the backup of b.pas.
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) entries += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 3);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace pastel

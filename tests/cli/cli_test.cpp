@@ -1,0 +1,302 @@
+// The modern command line, run in-process on files in a temporary directory: the modes and their
+// exit statuses, the filter, the search of directories and of preference files, --set, --jobs
+// and the usage errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_sandbox.h"
+#include "engine/engine.h"
+#include "engine/settings/settings.h"
+#include "runctl/cli.h"
+#include "runctl/services/files.h"
+
+namespace pastel {
+namespace {
+
+namespace fs = std::filesystem;
+using testutil::ReadBytes;
+using testutil::WriteBytes;
+
+const std::string kBreak = "(*----------------------------------------------------------------------------*)\n";
+const std::string kRaw = "program P; begin x:=1 end.\n";
+const std::string kFormatted = "program P;\n" + kBreak + "begin\n  x := 1\nend.\n";
+const std::string kFormattedIndent4 = "program P;\n" + kBreak + "begin\n    x := 1\nend.\n";
+// The engine aborts at line 2: an end at top level before the end of the file.
+const std::string kAborts = "program P;\nend;\nbegin end.\n";
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pastel-cli-XXXXXX";
+    dir = mkdtemp(pattern);
+    fs::create_directory(dir + "/prog");
+    files.SetDirectory(dir + "/prog");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Result Run(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), "pastel");
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    Result r;
+    r.status = RunModernCommandLine(args, files, in, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+  }
+  std::string Put(const std::string& name, const std::string& text) {
+    const fs::path path = fs::path(dir) / name;
+    fs::create_directories(path.parent_path());
+    WriteBytes(path, text);
+    return path.string();
+  }
+  void PutPreferences(const std::string& path, const std::string& pairs) {
+    Settings s;
+    ASSERT_EQ(ApplySettingsText(s, pairs), "");
+    const SettingsBytes bytes = EncodeSettings(s);
+    WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+  }
+
+  std::string dir;
+  ProgramFiles files;
+};
+
+TEST(CommandLineChoice, ParameterOneDecides) {
+  EXPECT_TRUE(IsModernCommandLine({"pastel", "--check", "a.pas"}));
+  EXPECT_TRUE(IsModernCommandLine({"pastel", "-"}));
+  EXPECT_TRUE(IsModernCommandLine({"pastel", "--version"}));
+  EXPECT_FALSE(IsModernCommandLine({"pastel", "src/*.pas", "--check"}));
+  EXPECT_FALSE(IsModernCommandLine({"pastel", "src/*.pas", "/B"}));
+  EXPECT_FALSE(IsModernCommandLine({"pastel", "-x"}));
+  EXPECT_FALSE(IsModernCommandLine({"pastel"}));
+}
+
+TEST_F(CliTest, CheckAndDiffListWhatWouldChangeAndWriteNothing) {
+  const std::string raw = Put("raw.pas", kRaw);
+  const std::string done = Put("done.pas", kFormatted);
+
+  Result check = Run({"--check", raw, done});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, raw + "\n");
+  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(Run({"--check", done}).status, 0);
+  EXPECT_EQ(Run({"--check", "--quiet", raw}).out, "");
+
+  Result diff = Run({"--diff", done, raw});
+  EXPECT_EQ(diff.status, 1);
+  EXPECT_EQ(diff.out, "--- a/" + raw + "\n+++ b/" + raw +
+                          "\n@@ -1,1 +1,5 @@\n-program P; begin x:=1 end.\n+program P;\n+" +
+                          kBreak.substr(0, kBreak.size() - 1) + "\n+begin\n+  x := 1\n+end.\n");
+  EXPECT_EQ(ReadBytes(raw), kRaw);
+  EXPECT_EQ(ReadBytes(done), kFormatted);
+  EXPECT_EQ(fs::directory_iterator(dir) != fs::directory_iterator(), true);
+  EXPECT_FALSE(fs::exists(dir + "/raw.~as"));
+}
+
+TEST_F(CliTest, WriteReplacesWithTheBackupRuleAndCheckThenPasses) {
+  const std::string a = Put("a.pas", kRaw);
+  const std::string b = Put("b.pas", kRaw);
+  Result write = Run({"--write", a});
+  EXPECT_EQ(write.status, 0);
+  EXPECT_EQ(write.out, "");
+  EXPECT_EQ(ReadBytes(a), kFormatted);
+  EXPECT_EQ(ReadBytes(dir + "/a.~as"), kRaw);
+  EXPECT_EQ(Run({"--check", a}).status, 0);
+
+  EXPECT_EQ(Run({"--write", "--no-backup", b}).status, 0);
+  EXPECT_EQ(ReadBytes(b), kFormatted);
+  EXPECT_FALSE(fs::exists(dir + "/b.~as"));
+  // Nothing else was left beside the sources.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.pas", "a.~as", "b.pas", "prog"}));
+}
+
+TEST_F(CliTest, RealCodeReachesAFixedPointThatCheckAccepts) {
+  fs::create_directories(dir + "/src");
+  for (const auto& entry : fs::directory_iterator(PASTEL_SOURCE_DIR "/samples")) {
+    fs::copy_file(entry.path(), fs::path(dir) / "src" / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
+  }
+  const std::string src = dir + "/src";
+  ASSERT_EQ(Run({"--check", src}).status, 1);
+  const Result write = Run({"--write", "--no-backup", src});
+  EXPECT_EQ(write.status, 0) << write.err;
+  const Result again = Run({"--check", src});
+  EXPECT_EQ(again.status, 0) << again.out;
+}
+
+TEST_F(CliTest, FailuresAreReportedInTheFormEditorsParse) {
+  const std::string bad = Put("bad.pas", kAborts);
+  const std::string raw = Put("raw.pas", kRaw);
+  for (const char* mode : {"--check", "--diff", "--write"}) {
+    SCOPED_TRACE(mode);
+    Result r = Run({mode, bad, dir + "/missing.pas"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind(bad + ":2: Abort at line 2. Nest_Error", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(dir + "/missing.pas: cannot read"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(bad), kAborts);
+  }
+  // A failure outweighs a change.
+  EXPECT_EQ(Run({"--check", raw, bad}).status, 2);
+}
+
+TEST_F(CliTest, TheFilterNeverLosesTheInput) {
+  Result ok = Run({"-"}, kRaw);
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, kFormatted);
+  EXPECT_EQ(ok.err, "");
+  EXPECT_EQ(Run({"--stdin"}, kRaw).out, kFormatted);
+
+  Result bad = Run({"-", "--stdin-filename", "src/bad.pas"}, kAborts);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, kAborts);
+  EXPECT_EQ(bad.err.rfind("src/bad.pas:2: Abort at line 2.", 0), 0u) << bad.err;
+  EXPECT_EQ(Run({"-"}, kAborts).err.rfind("<stdin>:2: ", 0), 0u);
+}
+
+TEST_F(CliTest, DirectoriesAreSearchedRecursivelyInSortedOrder) {
+  const std::string zeta = Put("tree/zeta.pas", kRaw);
+  const std::string upper = Put("tree/sub/Alpha.PAS", kRaw);
+  const std::string pp = Put("tree/b.pp", kRaw);
+  const std::string dpr = Put("tree/c.dpr", kRaw);
+  const std::string lpr = Put("tree/sub/deep/d.LPR", kRaw);
+  Put("tree/.hidden/h.pas", kRaw);
+  Put("tree/notes.txt", kRaw);
+  Put("tree/inc.inc", kRaw);
+  const std::string tree = dir + "/tree";
+
+  EXPECT_EQ(Run({"--check", tree}).out, pp + "\n" + dpr + "\n" + upper + "\n" + lpr + "\n" + zeta + "\n");
+  const std::string inc = dir + "/tree/inc.inc";
+  EXPECT_EQ(Run({"--check", "--ext", "inc,PP", tree}).out, pp + "\n" + inc + "\n");
+  // A file named on the command line is taken whatever its extension.
+  EXPECT_EQ(Run({"--check", dir + "/tree/notes.txt"}).out, dir + "/tree/notes.txt\n");
+}
+
+TEST_F(CliTest, JobsDoNotChangeTheOrderOfTheOutput) {
+  std::vector<std::string> args{"--diff", "--jobs"};
+  args.push_back("1");
+  for (int i = 0; i < 40; ++i) Put("many/f" + std::to_string(i) + ".pas", i % 3 == 0 ? kFormatted : kRaw);
+  Put("many/f7.pas", kAborts);
+  args.push_back(dir + "/many");
+  const Result one = Run(args);
+  args[2] = "8";
+  const Result eight = Run(args);
+  EXPECT_EQ(one.status, 2);
+  EXPECT_EQ(eight.status, one.status);
+  EXPECT_EQ(eight.out, one.out);
+  EXPECT_EQ(eight.err, one.err);
+  EXPECT_NE(one.out.find("+++ b/" + dir + "/many/f1.pas\n"), std::string::npos);
+}
+
+TEST_F(CliTest, PreferencesComeFromTheNearestFileUpToTheRepository) {
+  const std::string top = Put("repo/top.pas", kRaw);
+  const std::string deep = Put("repo/a/b/deep.pas", kRaw);
+  const std::string outside = Put("elsewhere/x.pas", kRaw);
+  PutPreferences(dir + "/repo/PASTEL.INI", "indent=4");
+  // The program's own preference file counts where no other is found.
+  PutPreferences(dir + "/prog/PASTEL.INI", "indent=2");
+
+  EXPECT_EQ(Run({"--write", "--no-backup", top, deep, outside}).status, 0);
+  EXPECT_EQ(ReadBytes(top), kFormattedIndent4);
+  EXPECT_EQ(ReadBytes(deep), kFormattedIndent4);
+  EXPECT_EQ(ReadBytes(outside), kFormatted);
+
+  // A directory holding .git ends the search: the file above it is not used.
+  fs::create_directories(dir + "/repo/inner/.git");
+  const std::string inner = Put("repo/inner/src/i.pas", kRaw);
+  EXPECT_EQ(Run({"--write", "--no-backup", inner}).status, 0);
+  EXPECT_EQ(ReadBytes(inner), kFormatted);
+
+  // The filter chooses as for a file of the name it is given.
+  EXPECT_EQ(Run({"-", "--stdin-filename", dir + "/repo/a/new.pas"}, kRaw).out, kFormattedIndent4);
+  // --ini wins over the search, --set over both.
+  PutPreferences(dir + "/three.ini", "indent=3");
+  EXPECT_EQ(Run({"-", "--ini", dir + "/three.ini", "--stdin-filename", top}, kRaw).out,
+            "program P;\n" + kBreak + "begin\n   x := 1\nend.\n");
+  EXPECT_EQ(Run({"-", "--set", "indent=4", "--stdin-filename", outside}, kRaw).out, kFormattedIndent4);
+  EXPECT_EQ(Run({"-", "--set", "indent=3", "--set", "filler==", "--stdin-filename", top}, kRaw).out,
+            "program P;\n(*============================================================================*)\n"
+            "begin\n   x := 1\nend.\n");
+}
+
+TEST_F(CliTest, SetIsValidatedWithTheMessagesOfThePreferenceChecks) {
+  Settings refused;
+  refused.indent = 40;
+  Engine engine(files);
+  std::ostringstream expected;
+  engine.interaction.interactive = false;
+  engine.interaction.console = &expected;
+  engine.settings = refused;
+  ASSERT_FALSE(engine.prefs.ValidateSettings());
+  std::string message = expected.str();
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+
+  const Result r = Run({"-", "--set", "indent=40"}, kRaw);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "pastel: --set: " + message + " (see pastel --help)\n");
+
+  const Result unknown = Run({"-", "--set", "indnt=4"}, kRaw);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("indnt"), std::string::npos);
+}
+
+TEST_F(CliTest, UsageErrorsGiveOneLineAndStatusTwo) {
+  const std::string raw = Put("raw.pas", kRaw);
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--check"},
+      {"--check", "--write", raw},
+      {"--jobs", "0", "--check", raw},
+      {"--jobs", "many", "--check", raw},
+      {"-", raw},
+      {"--quiet", "--verbose", "--check", raw},
+      {"--no-backup", "--check", raw},
+      {"--set", "indent", "-"},
+      {"--ini", dir + "/none.ini", "-"},
+      {"--ext", ",", "--check", raw},
+      {"--stdin-filename"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find("(see pastel --help)"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadBytes(raw), kRaw);
+}
+
+TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
+  const Result help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--check", "--diff", "--write", "--stdin", "--stdin-filename", "--ini", "--set",
+                             "--ext", "--jobs", "--quiet", "--verbose", "--no-backup"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const Result version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("pastel ", 0), 0u);
+  EXPECT_EQ(version.err, "");
+}
+
+}  // namespace
+}  // namespace pastel

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The Debian package: `cpack -G DEB` from the build, its dependencies and contents, then the
+# package unpacked into a temporary root (dpkg-deb -x) and the installed pastel run there as an
+# unprivileged user, whose program directory is not writable: --version, --check on a sample, the
+# preferences taken from the user's config directory, and a /B batch whose log lands in the
+# user's state directory (and nothing beside the program).
+#
+# As root the installed programs run as the user nobody (setpriv or runuser); as any other user
+# they run as that user, with the unpacked bin directory made read-only.
+#
+# usage: package.sh [BIN_DIR]   (default $PASTEL_BIN_DIR; the build directory is its parent)
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source-path=SCRIPTDIR/../../scripts source=pastel_batch_lib.bash
+source "$here/../../scripts/pastel_batch_lib.bash"
+resolve_bin_dir "${1:-}"
+build=$(dirname "$BIN")
+source_dir=${PASTEL_SOURCE_DIR:-$here/../..}
+[[ -f $build/CPackConfig.cmake ]] || die "$build/CPackConfig.cmake is missing (configure the build first)"
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup.sh installs it)"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-package.XXXXXX")
+cleanup() {
+  chmod -R u+rwX "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+
+nobody_uid=65534
+nobody_gid=65534
+as_user() {
+  if (($(id -u) != 0)); then
+    "$@"
+  elif command -v setpriv >/dev/null; then
+    setpriv --reuid=$nobody_uid --regid=$nobody_gid --clear-groups -- "$@"
+  else
+    runuser -u "$(id -nu $nobody_uid)" -- "$@"
+  fi
+}
+give_to_user() {
+  if (($(id -u) == 0)); then chown -R "$nobody_uid:$nobody_gid" "$@"; fi
+}
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# --- Build and inspect the package -------------------------------------------------------------
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.out" 2>&1 ||
+  { cat "$work/cpack.out" >&2; die "cpack failed"; }
+deb=$(find "$work/pkg" -maxdepth 1 -name 'pastel_*.deb' | head -n 1)
+[[ -n $deb ]] || die "cpack made no pastel_*.deb"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+# The dependencies come from the libraries the programs link: the C library at least, with the
+# version dpkg-shlibdeps found.
+[[ $depends == *"libc6 (>="* ]] || fail "Depends lacks the C library as dpkg-shlibdeps names it: '$depends'"
+
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for path in ./usr/bin/pastel ./usr/bin/pastelw ./usr/bin/pastelcheck ./usr/bin/pastelprefs \
+  ./usr/share/man/man1/pastel.1 ./usr/share/man/man1/pastelw.1 ./usr/share/applications/pastelw.desktop; do
+  grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+done
+
+# --- Unpack and run as the unprivileged user ------------------------------------------------------
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+chmod 555 "$root/usr/bin"
+home=$work/home
+src=$work/src
+mkdir -p "$home" "$src"
+cp "$source_dir/samples/shapes.pas" "$source_dir/samples/ledger.pas" "$src/"
+give_to_user "$home" "$src"
+run() { as_user env -i PATH=/usr/bin:/bin HOME="$home" ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} "$@"; }
+pastel=$root/usr/bin/pastel
+config=$home/.config/pastel
+state=$home/.local/state/pastel
+
+version=$(run "$pastel" --version) || fail "--version exits with status $?"
+[[ $version =~ ^pastel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$version'"
+
+status=0
+listed=$(run "$pastel" --check "$src/shapes.pas") || status=$?
+((status == 1)) || fail "--check on an unformatted sample: status $status, expected 1"
+[[ $listed == "$src/shapes.pas" ]] || fail "--check listed '$listed'"
+
+# The program's own preferences come from the config directory.
+[[ -d $config && -d $state ]] || fail "the config and state directories were not made"
+run "$root/usr/bin/pastelprefs" "$config/PASTEL.INI" indent=7 >/dev/null || fail "pastelprefs could not write $config"
+filtered=$(printf 'program p;\nbegin\nx:=1\nend.\n' | run "$pastel" -) || fail "the filter exits with status $?"
+grep -q '^       x := 1' <<<"$filtered" || fail "the filter did not use $config/PASTEL.INI (indent=7): $filtered"
+rm -f "$config/PASTEL.INI"
+
+before=$(cat "$src/ledger.pas")
+run "$pastel" "$src/*.pas" /B /S >"$work/batch.out" 2>&1 || fail "the batch exits with status $?"
+[[ -f $state/PASTEL.LOG ]] || fail "no PASTEL.LOG in $state"
+grep -qF "ledger.pas" "$state/PASTEL.LOG" 2>/dev/null || fail "the log does not name ledger.pas"
+[[ $(cat "$src/ledger.pas") != "$before" ]] || fail "the batch did not reformat ledger.pas"
+[[ -f $src/$(backup_name ledger.pas) ]] || fail "the batch kept no backup of ledger.pas"
+leftover=$(find "$root/usr/bin" -name 'PASTEL.*')
+[[ -z $leftover ]] || fail "side files beside the installed program: $leftover"
+
+if ((failures > 0)); then
+  echo "package: $failures failure(s)" >&2
+  exit 1
+fi
+echo "package: $(basename "$deb") (Depends: $depends) installs and runs as an unprivileged user"
