@@ -158,8 +158,12 @@ class OptionDialogWindow : public finalcut::FDialog {
         break;
       case ControlKind::RadioGroup: {
         auto* group = new finalcut::FButtonGroup{this};
+        // A button group keeps a cell of room on every side for its frame, drawn or not; the
+        // group without a frame is placed so that its four items stand at the control's cells.
         group->unsetBorder();
-        group->setGeometry(at, CellSize(c.width, 4));
+        group->setHorizontalScrollBarMode(finalcut::ScrollBarMode::Hidden);
+        group->setVerticalScrollBarMode(finalcut::ScrollBarMode::Hidden);
+        group->setGeometry(FPoint{c.column - 1, c.row - 1}, CellSize(c.width + 2, 4 + 2));
         for (int item = 0; item < 4; ++item) {
           auto* radio = new finalcut::FRadioButton{ShownText(kCaseItems[item]), group};
           radio->setGeometry(FPoint{1, 1 + item}, CellSize(c.width, 1));
