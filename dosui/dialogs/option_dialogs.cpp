@@ -169,8 +169,11 @@ class OptionDialogWindow : public finalcut::FDialog {
           radio->setGeometry(FPoint{1, 1 + item}, CellSize(c.width, 1));
           w.radios[item] = radio;
         }
-        w.radios.at(static_cast<std::size_t>(value.selected))->setChecked();
-        w.focus = group;
+        auto* selected = w.radios.at(static_cast<std::size_t>(value.selected));
+        selected->setChecked();
+        // The group hands the focus on to its checked item only when the focus moves in while
+        // the dialog runs; before that the item itself has to take it.
+        w.focus = selected;
         break;
       }
       case ControlKind::InputLine:

@@ -105,13 +105,15 @@ int main(int argc, char** argv) {
 
   int fcArgc = 1;
   finalcut::FApplication app{fcArgc, argv};
-  finalcut::FWidget* messageParent = &app;
+  // The application object takes one child, the main window; message boxes go over that.
+  finalcut::FWidget* messageParent = nullptr;
   ProbeForm form{log, messageParent};
   engine.interaction.interactive = true;
   engine.interaction.form = &form;
 
   ProbeWindow window{&app, engine, log};
   finalcut::FWidget::setMainWidget(&window);
+  messageParent = &window;
   window.show();
   log.Line("ready");
   return app.exec();
