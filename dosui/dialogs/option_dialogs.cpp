@@ -5,6 +5,7 @@
 #include <final/final.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -95,6 +96,26 @@ class NoteDialog : public finalcut::FDialog {
   finalcut::FButton* ok_ = nullptr;
 };
 
+// FINAL CUT's line edit keeps Esc to itself, and Esc reaches only the focused widget; this one
+// passes it on, so that Esc cancels a dialog whatever control has the focus.
+class InputLine : public finalcut::FLineEdit {
+ public:
+  InputLine(finalcut::FWidget* parent, std::function<void()> onEscape)
+      : FLineEdit{parent}, onEscape_{std::move(onEscape)} {}
+
+  void onKeyPress(finalcut::FKeyEvent* event) override {
+    if (event->key() == finalcut::FKey::Escape || event->key() == finalcut::FKey::Escape_mintty) {
+      event->accept();
+      onEscape_();
+      return;
+    }
+    FLineEdit::onKeyPress(event);
+  }
+
+ private:
+  std::function<void()> onEscape_;
+};
+
 // The widgets of one control; only those of its kind are set.
 struct ControlWidgets {
   finalcut::FCheckBox* check = nullptr;
@@ -177,7 +198,7 @@ class OptionDialogWindow : public finalcut::FDialog {
         break;
       }
       case ControlKind::InputLine:
-        w.edit = new finalcut::FLineEdit{this};
+        w.edit = new InputLine{this, [this] { done(ResultCode::Reject); }};
         w.edit->unsetShadow();
         w.edit->setGeometry(at, CellSize(c.width, 1));
         w.edit->setMaxLength(static_cast<std::size_t>(c.maxLength));
