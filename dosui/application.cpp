@@ -25,7 +25,7 @@ class PastelApplication : public finalcut::FApplication {
     const auto& theme = getColorTheme();
     setColor(theme->term_fg, theme->term_bg);
     const std::wstring row(getDesktopWidth(), static_cast<wchar_t>(finalcut::UniChar::MediumShade));
-    for (std::size_t y = 2; y + 1 <= getDesktopHeight() - 1; ++y) {
+    for (std::size_t y = 2; y < getDesktopHeight(); ++y) {
       print() << finalcut::FPoint{1, static_cast<int>(y)} << finalcut::FString{row};
     }
   }

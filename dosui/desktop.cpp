@@ -410,7 +410,6 @@ void Desktop::ResetToDefaults() { pastel::ResetToDefaults(engine_); }
 
 void Desktop::AboutBox(int which) {
   AboutDialog box(this, AboutTexts()[static_cast<std::size_t>(which)]);
-  box.show();
   box.exec();
 }
 

@@ -46,7 +46,6 @@ class AnswerDialog : public finalcut::FDialog {
     setModal();
   }
   std::uint16_t Run() {
-    show();
     exec();
     return answer;
   }
@@ -54,7 +53,7 @@ class AnswerDialog : public finalcut::FDialog {
     answer = code;
     done(ResultCode::Accept);
   }
-  std::uint16_t answer = cmCancel;
+  std::uint16_t answer = cmCancel;  // also the answer of Esc, which closes the box
 };
 
 class MessageBox : public AnswerDialog {
