@@ -1,0 +1,427 @@
+#include "dosui/desktop.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "dosui/dialogs/option_dialogs.h"
+#include "engine/engine.h"
+
+namespace pastel::dosui {
+
+using finalcut::FKey;
+using finalcut::FPoint;
+using finalcut::FSize;
+
+namespace {
+
+// Free memory of the system: what it can still give to programs without swapping.
+unsigned long long FreeMemoryBytes() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string name;
+  unsigned long long kilobytes = 0;
+  std::string unit;
+  while (meminfo >> name >> kilobytes >> unit) {
+    if (name == "MemAvailable:") return kilobytes * 1024;
+  }
+  return 0;
+}
+
+int DesktopWidth(const finalcut::FWidget& w) { return static_cast<int>(w.getDesktopWidth()); }
+// The rows between the menu bar and the status line.
+int DesktopRows(const finalcut::FWidget& w) { return static_cast<int>(w.getDesktopHeight()) - 2; }
+
+// A menu item's text with its key shown at the right, as "Alt-X" rather than the library's own
+// key names.
+std::wstring WithKey(const std::wstring& label, const std::wstring& key) {
+  const auto visible = static_cast<int>(label.size() - (label.find(L'&') != std::wstring::npos ? 1 : 0));
+  return label + std::wstring(static_cast<std::size_t>(std::max(2, 12 - visible)), L' ') + key;
+}
+
+struct AboutText {
+  const wchar_t* title;
+  int width;
+  int height;
+  std::vector<std::wstring> lines;
+};
+
+const std::vector<AboutText>& AboutTexts() {
+  static const std::vector<AboutText> texts{
+      {L"Product Support", 64, 15,
+       {L"PASTEL reformats Turbo Pascal source files.", L"",
+        L"Questions and reports of faults are welcome: describe what", L"you did, what you expected and what happened, and add the",
+        L"source file and your PASTEL.INI if you can.", L"",
+        L"Before you report, try Reset to Defaults on the Control menu", L"and run Reformat Source once more.", L"",
+        L"The reformatted copy is checked by you before it replaces", L"the source: Replace Original File always keeps a backup."}},
+      {L"Ombudsman", 74, 15,
+       {L"When a reformatted copy reads differently from its source, that is",
+        L"a fault of this program, never of your source.", L"",
+        L"Keep the source, the copy (its scratch extension) and PASTEL.INI,",
+        L"and say which preferences you changed.", L"",
+        L"Nothing is replaced before you answer Yes to the questions of",
+        L"Replace Original File, and the original is saved under its backup", L"name first.", L""}},
+      {L"Copyright Notice", 40, 15,
+       {L"PASTEL 3.00", L"Pascal source formatter", L"", L"Text-mode interface", L"",
+        L"This copy may be used, copied and", L"shared freely."}},
+  };
+  return texts;
+}
+
+class AboutDialog : public finalcut::FDialog {
+ public:
+  AboutDialog(finalcut::FWidget* parent, const AboutText& about) : FDialog{parent} {
+    setText(about.title);
+    setModal();
+    const int x = 1 + std::max(0, (DesktopWidth(*parent) - about.width) / 2);
+    const int y = 1 + std::max(0, (DesktopRows(*parent) - about.height) / 2);
+    setGeometry(FPoint{x, y}, FSize{static_cast<std::size_t>(about.width), static_cast<std::size_t>(about.height)});
+    for (std::size_t i = 0; i < about.lines.size(); ++i) {
+      auto label = std::make_unique<finalcut::FLabel>(finalcut::FString{about.lines[i]}, this);
+      label->setGeometry(FPoint{2, 1 + static_cast<int>(i)}, FSize{getClientWidth() - 2, 1});
+      labels_.push_back(std::move(label));
+    }
+    ok_.setGeometry(FPoint{static_cast<int>(getClientWidth()) / 2 - 4, static_cast<int>(getClientHeight()) - 1},
+                    FSize{10, 1});
+    ok_.addCallback("clicked", [this] { done(ResultCode::Accept); });
+    ok_.setFocus();
+  }
+
+ private:
+  std::vector<std::unique_ptr<finalcut::FLabel>> labels_;
+  finalcut::FButton ok_{L"&Ok", this};
+};
+
+// The file-open dialog: "*.PAS" in any letter case, directories listed.
+std::string AskSourceFile(finalcut::FWidget* parent) {
+  finalcut::FFileDialog dialog(".", "*.[pP][aA][sS]", finalcut::FFileDialog::DialogType::Open, parent);
+  dialog.setText(L"Open Source File");
+  if (dialog.exec() != finalcut::FDialog::ResultCode::Accept) return {};
+  const finalcut::FString file = dialog.getSelectedFile();
+  if (file.isEmpty()) return {};
+  return (dialog.getPath() + file).toString();
+}
+
+}  // namespace
+
+StatusLine::StatusLine(finalcut::FWidget* parent, std::vector<Item> items)
+    : FWindow{parent}, items_(std::move(items)) {
+  setAlwaysOnTop();
+  unsetFocusable();
+  ignorePadding();
+  Place();
+}
+
+void StatusLine::Place() {
+  const auto width = getDesktopWidth();
+  setGeometry(FPoint{1, static_cast<int>(getDesktopHeight())}, FSize{width, 1}, false);
+}
+
+void StatusLine::draw() {
+  const auto& theme = getColorTheme();
+  std::wstring row;
+  print() << FPoint{1, 1};
+  for (const Item& item : items_) {
+    setColor(theme->menu_active_fg, theme->menu_active_bg);
+    print(L" ");
+    setColor(theme->menu_hotkey_fg, theme->menu_hotkey_bg);
+    print(finalcut::FString{item.key});
+    setColor(theme->menu_active_fg, theme->menu_active_bg);
+    print(finalcut::FString{item.text + L" "});
+    row += L" " + item.key + item.text + L" ";
+  }
+  const auto width = static_cast<std::size_t>(getWidth());
+  if (row.size() < width) print(finalcut::FString{std::wstring(width - row.size(), L' ')});
+}
+
+void StatusLine::onMouseDown(finalcut::FMouseEvent* event) {
+  if (event->getButton() != finalcut::MouseButton::Left) return;
+  int x = 1;
+  for (const Item& item : items_) {
+    const int width = static_cast<int>(item.key.size() + item.text.size()) + 2;
+    if (event->getX() >= x && event->getX() < x + width) {
+      item.action();
+      return;
+    }
+    x += width;
+  }
+}
+
+MemoryField::MemoryField(finalcut::FWidget* parent) : FWindow{parent} {
+  setAlwaysOnTop();
+  unsetFocusable();
+  ignorePadding();
+  Place();
+}
+
+void MemoryField::Place() {
+  const int width = static_cast<int>(getDesktopWidth());
+  setGeometry(FPoint{std::max(1, width - 9), static_cast<int>(getDesktopHeight())}, FSize{9, 1}, false);
+}
+
+void MemoryField::Refresh() {
+  const std::wstring text = MemoryText(FreeMemoryBytes());
+  if (text == shown_) return;
+  shown_ = text;
+  redraw();
+}
+
+void MemoryField::draw() {
+  const auto& theme = getColorTheme();
+  setColor(theme->menu_active_fg, theme->menu_active_bg);
+  if (shown_.empty()) shown_ = MemoryText(FreeMemoryBytes());
+  print() << FPoint{1, 1} << finalcut::FString{shown_};
+}
+
+KeyAction::KeyAction(finalcut::FWidget* parent, std::function<void()> action)
+    : FWidget{parent}, action_(std::move(action)) {
+  hide();
+}
+
+void KeyAction::onAccel(finalcut::FAccelEvent* event) {
+  event->accept();
+  action_();
+}
+
+Desktop::Desktop(finalcut::FWidget* root, Engine& engine)
+    : FWidget{root}, engine_(engine), services_{engine.interaction, selection_}, form_(*this) {
+  engine_.interaction.form = &form_;
+  BuildMenus();
+  status_ = std::make_unique<StatusLine>(
+      this, std::vector<StatusLine::Item>{
+                {L"Alt-F1", L":Exit", [this] { Exit(); }},
+                {L"Alt-F2", L":Close", [this] { CloseFocused(); }},
+                {L"Alt-F3", L":Toggle 43/50", [this] { ToggleRows(); }},
+                {L"F10", L":Menu", [this] { OpenMenuBar(); }},
+            });
+  memory_ = std::make_unique<MemoryField>(this);
+  AddKey(FKey::F3, [this] { Open(); });
+  AddKey(FKey::Meta_x, [this] { Exit(); });
+  // Alt-F1..F3 arrive as F49..F51 where terminfo names them, else as Meta+F1..F3.
+  AddKey(FKey::Meta_f1, [this] { Exit(); });
+  AddKey(FKey::F49, [this] { Exit(); });
+  AddKey(FKey::Meta_f2, [this] { CloseFocused(); });
+  AddKey(FKey::F50, [this] { CloseFocused(); });
+  AddKey(FKey::Meta_f3, [this] { ToggleRows(); });
+  AddKey(FKey::F51, [this] { ToggleRows(); });
+}
+
+Desktop::~Desktop() {
+  engine_.interaction.form = nullptr;
+  // The windows go before the members they use.
+  const std::vector<FileWindow*> open = windows_;
+  windows_.clear();
+  for (FileWindow* window : open) delete window;
+}
+
+void Desktop::AddKey(FKey key, std::function<void()> action) {
+  keys_.push_back(std::make_unique<KeyAction>(this, std::move(action)));
+  getRootWidget()->setAcceleratorList().push_back({key, keys_.back().get()});
+}
+
+void Desktop::BuildMenus() {
+  auto menu = [this](const wchar_t* text) {
+    menus_.push_back(std::make_unique<finalcut::FMenu>(finalcut::FString{text}, &menubar_));
+    return menus_.back().get();
+  };
+  auto item = [this](finalcut::FMenu* parent, const std::wstring& text, std::function<void()> action) {
+    items_.push_back(std::make_unique<finalcut::FMenuItem>(finalcut::FString{text}, parent));
+    items_.back()->addCallback("clicked", std::move(action));
+  };
+  auto separator = [this](finalcut::FMenu* parent) {
+    items_.push_back(std::make_unique<finalcut::FMenuItem>(parent));
+    items_.back()->setSeparator();
+  };
+  auto dialog = [this](OptionDialog which) {
+    return [this, which] { RunOptionDialog(this, engine_, which); };
+  };
+
+  finalcut::FMenu* file = menu(L"&File");
+  item(file, WithKey(L"&Open", L"F3"), [this] { Open(); });
+  separator(file);
+  item(file, WithKey(L"E&xit", L"Alt-X"), [this] { Exit(); });
+
+  finalcut::FMenu* window = menu(L"&Window");
+  item(window, L"&Tile", [this] { Tile(); });
+  item(window, L"&Cascade", [this] { Cascade(); });
+
+  finalcut::FMenu* control = menu(L"&Control");
+  item(control, L"&General", dialog(OptionDialog::General));
+  item(control, L"&Spaces", dialog(OptionDialog::Spaces));
+  item(control, L"'&if' Statements", dialog(OptionDialog::IfStatements));
+  item(control, L"&Block Structure", dialog(OptionDialog::BlockStructure));
+  item(control, L"&Capitalization Rules", dialog(OptionDialog::CapitalizationRules));
+  separator(control);
+  item(control, L"&Reset to Defaults", [this] { ResetToDefaults(); });
+
+  finalcut::FMenu* pastel = menu(L"&PASTEL");
+  item(pastel, L"Re&format Source", [this] { ReformatSource(); });
+  item(pastel, L"&Replace Original File", [this] { ReplaceOriginalFile(); });
+
+  finalcut::FMenu* about = menu(L"&About");
+  item(about, L"&Product Support", [this] { AboutBox(0); });
+  item(about, L"Om&budsman", [this] { AboutBox(1); });
+  item(about, L"&Copyright", [this] { AboutBox(2); });
+}
+
+void Desktop::ShowFields() {
+  status_->show();
+  memory_->show();
+  finalcut::FWindow::raiseWindow(status_.get());
+  finalcut::FWindow::raiseWindow(memory_.get());
+}
+
+void Desktop::adjustSize() {
+  FWidget::adjustSize();
+  if (status_) status_->Place();
+  if (memory_) memory_->Place();
+}
+
+void Desktop::Idle() {
+  memory_->Refresh();
+}
+
+FileWindow* Desktop::WindowOf(const ShownFile& shown) {
+  for (FileWindow* window : windows_) {
+    if (&window->viewer() == &shown) return window;
+  }
+  return nullptr;
+}
+
+FileWindow* Desktop::WindowNumbered(int number) {
+  for (FileWindow* window : windows_) {
+    if (window->number() == number) return window;
+  }
+  return nullptr;
+}
+
+ShownFile* Desktop::FindFileWindow(const std::string& path) {
+  for (FileWindow* window : windows_) {
+    if (window->viewer().Path() == path) return &window->viewer();
+  }
+  return nullptr;
+}
+
+ShownFile* Desktop::OpenFileWindow(const std::string& path) {
+  auto* window = new FileWindow(this, services_, numbers_.Take());
+  window->setGeometry(FPoint{1, 1}, FSize{getDesktopWidth(), static_cast<std::size_t>(DesktopRows(*this))});
+  if (!window->viewer().Load(path)) {
+    delete window;
+    return nullptr;
+  }
+  window->Relayout();
+  window->onClosing = [this](FileWindow& closing) { Forget(closing); };
+  windows_.push_back(window);
+  window->show();
+  Activate(*window);
+  return &window->viewer();
+}
+
+void Desktop::ReloadFileWindow(ShownFile& shown, bool focus) {
+  FileWindow* window = WindowOf(shown);
+  if (window == nullptr) return;
+  window->viewer().Load(window->viewer().Path());
+  window->viewer().redraw();
+  if (focus) Activate(*window);
+}
+
+void Desktop::CloseFileWindow(ShownFile& shown) {
+  if (FileWindow* window = WindowOf(shown)) window->close();
+}
+
+void Desktop::Forget(FileWindow& window) {
+  std::erase(windows_, &window);
+}
+
+void Desktop::Activate(FileWindow& window) {
+  finalcut::FWindow::raiseWindow(&window);
+  window.activateDialog();
+  window.viewer().setFocus();
+  window.viewer().TrackFocus();
+  window.redraw();
+}
+
+void Desktop::Arrange(const std::vector<CellRect>& cells) {
+  for (std::size_t i = 0; i < cells.size() && i < windows_.size(); ++i) {
+    const CellRect& cell = cells[i];
+    windows_[i]->setGeometry(FPoint{1 + cell.x, 1 + cell.y},
+                             FSize{static_cast<std::size_t>(cell.width), static_cast<std::size_t>(cell.height)});
+  }
+  finalcut::getFApplication()->redraw();
+}
+
+void Desktop::Tile() {
+  const int count = static_cast<int>(windows_.size());
+  if (auto cells = TileRects(count, DesktopWidth(*this), DesktopRows(*this))) Arrange(*cells);
+}
+
+void Desktop::Cascade() {
+  const int count = static_cast<int>(windows_.size());
+  if (auto cells = CascadeRects(count, DesktopWidth(*this), DesktopRows(*this))) Arrange(*cells);
+}
+
+void Desktop::Beep() { finalcut::FVTerm::getFOutput()->beep(); }
+
+void Desktop::Open() {
+  const std::string path = AskSourceFile(this);
+  if (path.empty()) return;
+  if (ShownFile* shown = FindFileWindow(path)) {
+    ReloadFileWindow(*shown, true);
+  } else {
+    OpenFileWindow(path);
+  }
+}
+
+void Desktop::CloseFocused() {
+  for (FileWindow* window : windows_) {
+    if (window->isWindowActive()) {
+      window->close();
+      return;
+    }
+  }
+}
+
+void Desktop::OpenMenuBar() {
+  finalcut::FAccelEvent event(finalcut::Event::Accelerator, getFocusWidget());
+  menubar_.onAccel(&event);
+}
+
+void Desktop::Exit() { finalcut::getFApplication()->quit(); }
+
+void Desktop::ToggleRows() {
+  const std::size_t rows = getDesktopHeight() < 43 ? 50 : 25;
+  setTerminalSize(FSize{getDesktopWidth(), rows});
+}
+
+CommandContext Desktop::Context() {
+  return CommandContext{engine_, *this, selection_, kTextModeStyle, {}};
+}
+
+void Desktop::ReformatSource() {
+  CommandContext context = Context();
+  pastel::ReformatSource(context);
+}
+
+void Desktop::ReplaceOriginalFile() {
+  CommandContext context = Context();
+  pastel::ReplaceOriginalFile(context);
+}
+
+void Desktop::ResetToDefaults() { pastel::ResetToDefaults(engine_); }
+
+void Desktop::AboutBox(int which) {
+  AboutDialog box(this, AboutTexts()[static_cast<std::size_t>(which)]);
+  box.exec();
+}
+
+void Desktop::onKeyPress(finalcut::FKeyEvent* event) {
+  const auto key = static_cast<std::uint32_t>(event->key());
+  const auto first = static_cast<std::uint32_t>(FKey::Meta_1);
+  if (key >= first && key < first + 9) {
+    if (FileWindow* window = WindowNumbered(static_cast<int>(key - first) + 1)) Activate(*window);
+    event->accept();
+    return;
+  }
+  FWidget::onKeyPress(event);
+}
+
+}  // namespace pastel::dosui

@@ -1,0 +1,129 @@
+// The desktop of the text-mode application: it owns the menu bar, the status line, the memory
+// indicator and the file windows, runs the commands, and is the commands' FileWindowHost.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <final/final.h>
+
+#include "dosui/file_window.h"
+#include "dosui/layout.h"
+#include "dosui/text_form.h"
+#include "runctl/commands.h"
+
+namespace pastel {
+class Engine;
+}
+
+namespace pastel::dosui {
+
+// The bottom row: " Alt-F1:Exit  Alt-F2:Close  Alt-F3:Toggle 43/50  F10:Menu ".
+class StatusLine : public finalcut::FWindow {
+ public:
+  struct Item {
+    std::wstring key;   // highlighted
+    std::wstring text;  // after the key
+    std::function<void()> action;
+  };
+  StatusLine(finalcut::FWidget* parent, std::vector<Item> items);
+  void Place();
+  void onMouseDown(finalcut::FMouseEvent* event) override;
+
+ protected:
+  void draw() override;
+
+ private:
+  std::vector<Item> items_;
+};
+
+// Free memory, right-aligned in 9 columns over the right end of the status line.
+class MemoryField : public finalcut::FWindow {
+ public:
+  explicit MemoryField(finalcut::FWidget* parent);
+  void Place();
+  // Redraws when the figure changed since it was last shown.
+  void Refresh();
+
+ protected:
+  void draw() override;
+
+ private:
+  std::wstring shown_;
+};
+
+// An invisible receiver of one global key.
+class KeyAction : public finalcut::FWidget {
+ public:
+  KeyAction(finalcut::FWidget* parent, std::function<void()> action);
+  void onAccel(finalcut::FAccelEvent* event) override;
+
+ private:
+  std::function<void()> action_;
+};
+
+class Desktop : public finalcut::FWidget, public FileWindowHost {
+ public:
+  Desktop(finalcut::FWidget* root, Engine& engine);
+  ~Desktop() override;
+
+  // FileWindowHost
+  ShownFile* FindFileWindow(const std::string& path) override;
+  ShownFile* OpenFileWindow(const std::string& path) override;
+  void ReloadFileWindow(ShownFile& window, bool focus) override;
+  void CloseFileWindow(ShownFile& window) override;
+  void Tile() override;
+  void Beep() override;
+
+  // The commands.
+  void Open();
+  void Cascade();
+  void CloseFocused();
+  void Exit();
+  void OpenMenuBar();
+  void ToggleRows();
+  void ReformatSource();
+  void ReplaceOriginalFile();
+  void ResetToDefaults();
+  void AboutBox(int which);
+
+  // Called by the application when it is idle.
+  void Idle();
+  // Shows the always-on-top fields once the screen exists.
+  void ShowFields();
+
+  void onKeyPress(finalcut::FKeyEvent* event) override;
+
+ protected:
+  void adjustSize() override;
+
+ private:
+  void BuildMenus();
+  void AddKey(finalcut::FKey key, std::function<void()> action);
+  FileWindow* WindowOf(const ShownFile& shown);
+  FileWindow* WindowNumbered(int number);
+  void Activate(FileWindow& window);
+  void Forget(FileWindow& window);
+  void Arrange(const std::vector<CellRect>& cells);
+  CommandContext Context();
+
+  Engine& engine_;
+  CurrentSelection selection_;
+  FileWindowServices services_;
+  TextModeForm form_;
+  WindowNumbering numbers_;
+  std::vector<FileWindow*> windows_;  // open file windows, in creation order
+  std::vector<std::string> openHistory_;
+
+  // Before the menu bar: its construction already lays out the desktop.
+  std::unique_ptr<StatusLine> status_;
+  std::unique_ptr<MemoryField> memory_;
+  finalcut::FMenuBar menubar_{this};
+  std::vector<std::unique_ptr<finalcut::FMenu>> menus_;
+  std::vector<std::unique_ptr<finalcut::FMenuItem>> items_;
+  std::vector<std::unique_ptr<KeyAction>> keys_;
+};
+
+}  // namespace pastel::dosui

@@ -1,0 +1,271 @@
+#include "dosui/file_window.h"
+
+#include <algorithm>
+
+#include "dosui/layout.h"
+#include "runctl/cp437.h"
+#include "runctl/services/interaction.h"
+
+namespace pastel::dosui {
+
+using finalcut::FKey;
+using finalcut::FPoint;
+using finalcut::FSize;
+
+FileViewer::FileViewer(FileWindow* window, FileWindowServices& services)
+    : FWidget{window}, services_(services), lines_(std::make_unique<SourceLines>()) {
+  ignorePadding();
+  finalcut::initScrollbar(vbar_, finalcut::Orientation::Vertical, this, &FileViewer::OnVerticalBar);
+  finalcut::initScrollbar(hbar_, finalcut::Orientation::Horizontal, this, &FileViewer::OnHorizontalBar);
+}
+
+FileViewer::~FileViewer() {
+  // The commands then see no selected file until another window handles an event with focus.
+  services_.selection.currentFile.clear();
+  // currentWindow would point at a destroyed viewer; with currentFile empty the commands never
+  // use it, and clearing it keeps it from dangling.
+  if (services_.selection.currentWindow == this) services_.selection.currentWindow = nullptr;
+}
+
+bool FileViewer::Load(const std::string& path) {
+  valid_ = true;
+  path_ = path;
+  lines_ = std::make_unique<SourceLines>();
+  if (LoadSource(path_, *lines_) != 0) {
+    lines_ = std::make_unique<SourceLines>();
+    services_.interaction.ShowMessage("Cannot open file " + path_ + ".",
+                                      static_cast<std::uint16_t>(Error | mfOKButton), cmOK);
+    valid_ = false;
+  }
+  top_ = 0;
+  left_ = 0;
+  SetLimits();
+  return valid_;
+}
+
+int FileViewer::TextWidth() const { return std::max(1, static_cast<int>(getWidth()) - 2); }
+int FileViewer::TextHeight() const { return std::max(1, static_cast<int>(getHeight()) - 2); }
+int FileViewer::MaxTop() const { return std::max(0, limitY_ - TextHeight()); }
+int FileViewer::MaxLeft() const { return std::max(0, limitX_ - TextWidth()); }
+
+void FileViewer::SetLimits() {
+  limitX_ = lines_->maxLength;
+  limitY_ = lines_->count();
+  PlaceScrollbars();
+  ScrollTo(left_, top_);
+}
+
+void FileViewer::ScrollTo(int column, int line) {
+  left_ = std::clamp(column, 0, MaxLeft());
+  top_ = std::clamp(line, 0, MaxTop());
+  vbar_->setValue(top_);
+  hbar_->setValue(left_);
+  if (isShown()) {
+    redraw();
+    vbar_->drawBar();
+    hbar_->drawBar();
+  }
+}
+
+void FileViewer::PlaceScrollbars() {
+  const auto width = getWidth();
+  const auto height = getHeight();
+  if (width < 3 || height < 3) return;
+  vbar_->setGeometry(FPoint{static_cast<int>(width), 2}, FSize{1, height - 2});
+  hbar_->setGeometry(FPoint{2, static_cast<int>(height)}, FSize{width - 2, 1});
+  vbar_->setRange(0, MaxTop());
+  vbar_->setPageSize(limitY_, TextHeight());
+  hbar_->setRange(0, MaxLeft());
+  hbar_->setPageSize(limitX_, TextWidth());
+  vbar_->setValue(top_);
+  hbar_->setValue(left_);
+  if (isShown()) {
+    vbar_->show();
+    hbar_->show();
+  }
+}
+
+void FileViewer::adjustSize() {
+  FWidget::adjustSize();
+  PlaceScrollbars();
+  ScrollTo(left_, top_);
+}
+
+void FileViewer::draw() {
+  // Shown again after a reload: the bars follow the lines now held.
+  if (!vbar_->isShown()) {
+    vbar_->show();
+    hbar_->show();
+  }
+  const auto& theme = getColorTheme();
+  setColor(theme->dialog_fg, theme->dialog_bg);
+  const int width = TextWidth();
+  const std::wstring blank(static_cast<std::size_t>(width), L' ');
+  for (int row = 0; row < TextHeight(); ++row) {
+    std::wstring shown = blank;
+    const int index = top_ + row;
+    if (index < lines_->count()) {
+      const std::wstring line = Cp437DisplayWide((*lines_)[index]);
+      if (static_cast<int>(line.size()) > left_) {
+        const std::size_t take = std::min(line.size() - static_cast<std::size_t>(left_), blank.size());
+        shown.replace(0, take, line, static_cast<std::size_t>(left_), take);
+      }
+    }
+    print() << FPoint{2, 2 + row} << finalcut::FString{shown};
+  }
+  vbar_->redraw();
+  hbar_->redraw();
+}
+
+void FileViewer::OnVerticalBar(const finalcut::FWidget*) {
+  const int page = TextHeight();
+  switch (vbar_->getScrollType()) {
+    case finalcut::FScrollbar::ScrollType::Jump:
+      ScrollTo(left_, vbar_->getValue());
+      break;
+    case finalcut::FScrollbar::ScrollType::StepBackward:
+    case finalcut::FScrollbar::ScrollType::WheelUp:
+      ScrollTo(left_, top_ - 1);
+      break;
+    case finalcut::FScrollbar::ScrollType::StepForward:
+    case finalcut::FScrollbar::ScrollType::WheelDown:
+      ScrollTo(left_, top_ + 1);
+      break;
+    case finalcut::FScrollbar::ScrollType::PageBackward:
+      ScrollTo(left_, top_ - page);
+      break;
+    case finalcut::FScrollbar::ScrollType::PageForward:
+      ScrollTo(left_, top_ + page);
+      break;
+    default:
+      break;
+  }
+}
+
+void FileViewer::OnHorizontalBar(const finalcut::FWidget*) {
+  const int page = TextWidth();
+  switch (hbar_->getScrollType()) {
+    case finalcut::FScrollbar::ScrollType::Jump:
+      ScrollTo(hbar_->getValue(), top_);
+      break;
+    case finalcut::FScrollbar::ScrollType::StepBackward:
+    case finalcut::FScrollbar::ScrollType::WheelUp:
+      ScrollTo(left_ - 1, top_);
+      break;
+    case finalcut::FScrollbar::ScrollType::StepForward:
+    case finalcut::FScrollbar::ScrollType::WheelDown:
+      ScrollTo(left_ + 1, top_);
+      break;
+    case finalcut::FScrollbar::ScrollType::PageBackward:
+      ScrollTo(left_ - page, top_);
+      break;
+    case finalcut::FScrollbar::ScrollType::PageForward:
+      ScrollTo(left_ + page, top_);
+      break;
+    default:
+      break;
+  }
+}
+
+void FileViewer::onKeyPress(finalcut::FKeyEvent* event) {
+  const int page = TextHeight();
+  const int wide = TextWidth();
+  switch (event->key()) {
+    case FKey::Up: ScrollTo(left_, top_ - 1); break;
+    case FKey::Down: ScrollTo(left_, top_ + 1); break;
+    case FKey::Page_up: ScrollTo(left_, top_ - page); break;
+    case FKey::Page_down: ScrollTo(left_, top_ + page); break;
+    case FKey::Ctrl_page_up: ScrollTo(left_, 0); break;
+    case FKey::Ctrl_page_down: ScrollTo(left_, MaxTop()); break;
+    case FKey::Left: ScrollTo(left_ - 1, top_); break;
+    case FKey::Right: ScrollTo(left_ + 1, top_); break;
+    case FKey::Ctrl_left: ScrollTo(left_ - wide, top_); break;
+    case FKey::Ctrl_right: ScrollTo(left_ + wide, top_); break;
+    case FKey::Home: ScrollTo(0, top_); break;
+    case FKey::End: ScrollTo(MaxLeft(), top_); break;
+    case FKey::Ctrl_home: ScrollTo(0, 0); break;
+    case FKey::Ctrl_end: ScrollTo(0, MaxTop()); break;
+    case FKey::Escape:
+    case FKey::Escape_mintty:
+      // Esc would close the window (a dialog's default); the viewer keeps it.
+      break;
+    default:
+      return;
+  }
+  event->accept();
+}
+
+void FileViewer::onWheel(finalcut::FWheelEvent* event) {
+  if (event->getWheel() == finalcut::MouseWheel::Up) ScrollTo(left_, top_ - 3);
+  if (event->getWheel() == finalcut::MouseWheel::Down) ScrollTo(left_, top_ + 3);
+}
+
+void FileViewer::onMouseDown(finalcut::FMouseEvent* event) {
+  if (event->getButton() != finalcut::MouseButton::Left) return;
+  if (auto* window = finalcut::FWindow::getWindowWidget(this); window != nullptr && !window->isWindowActive()) {
+    finalcut::FWindow::raiseWindow(window);
+    static_cast<finalcut::FDialog*>(window)->activateDialog();
+  }
+  setFocus();
+  TrackFocus();
+}
+
+bool FileViewer::event(finalcut::FEvent* event) {
+  const bool handled = FWidget::event(event);
+  TrackFocus();
+  return handled;
+}
+
+void FileViewer::TrackFocus() {
+  if (!hasFocus()) return;
+  services_.selection.currentFile = path_;
+  services_.selection.currentWindow = this;
+}
+
+FileWindow::FileWindow(finalcut::FWidget* desktop, FileWindowServices& services, int number)
+    : FDialog{desktop}, number_(number), viewer_{this, services} {
+  setResizeable();
+  setMinimumSize(FSize{kMinTileWidth, kMinTileHeight});
+  setShadow(false);
+}
+
+void FileWindow::UpdateTitle() {
+  const std::wstring number = std::to_wstring(number_) + L" ";
+  // The title row also holds the menu button on the left and the zoom button on the right.
+  const int room = static_cast<int>(getWidth()) - 8 - static_cast<int>(number.size());
+  setText(finalcut::FString{number + FitTitle(DisplayText(viewer_.Path()), room)});
+}
+
+void FileWindow::Relayout() {
+  if (getHeight() < 3) return;
+  viewer_.setGeometry(FPoint{1, 2}, FSize{getWidth(), getHeight() - 1});
+  UpdateTitle();
+}
+
+void FileWindow::setSize(const FSize& size, bool adjust) {
+  FDialog::setSize(size, adjust);
+  Relayout();
+}
+
+void FileWindow::setGeometry(const FPoint& pos, const FSize& size, bool adjust) {
+  FDialog::setGeometry(pos, size, adjust);
+  Relayout();
+}
+
+void FileWindow::adjustSize() {
+  FDialog::adjustSize();
+  Relayout();
+}
+
+bool FileWindow::event(finalcut::FEvent* event) {
+  const bool handled = FDialog::event(event);
+  viewer_.TrackFocus();
+  return handled;
+}
+
+void FileWindow::onClose(finalcut::FCloseEvent* event) {
+  if (onClosing) onClosing(*this);
+  FDialog::onClose(event);
+}
+
+}  // namespace pastel::dosui

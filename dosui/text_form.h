@@ -1,0 +1,49 @@
+// The text-mode form of the interaction services: the message box, the input box and the "WAIT"
+// progress box, drawn over the desktop.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "runctl/services/interaction.h"
+
+namespace finalcut {
+class FWidget;
+}
+
+namespace pastel::dosui {
+
+class WaitBox;
+
+// The least time between two redraws of the progress box: a run keeps control of the screen,
+// so each redraw is written to the terminal at once, and more often than this costs the run time
+// without showing the user anything new.
+constexpr std::chrono::milliseconds kProgressInterval{40};
+
+class TextModeForm : public InteractionForm {
+ public:
+  explicit TextModeForm(finalcut::FWidget& desktop);
+  ~TextModeForm() override;
+
+  std::uint16_t ShowMessage(const std::string& text, std::uint16_t options) override;
+  std::uint16_t InputText(const std::string& title, const std::string& label, std::string& text,
+                          int limit) override;
+  void ProgressOpen(const std::string& text) override;
+  void ProgressLine(std::int32_t index) override;
+  void ProgressClose() override;
+
+  // Redraws of the progress box so far (for the benchmark's share of the progress cost).
+  std::int64_t progressRedraws = 0;
+
+ private:
+  finalcut::FWidget& desktop_;
+  std::unique_ptr<WaitBox> wait_;
+  std::chrono::steady_clock::time_point lastRedraw_{};
+};
+
+// The title of a message box for the kind in the low two bits of options.
+const char* MessageTitle(std::uint16_t options);
+
+}  // namespace pastel::dosui
