@@ -1,1 +1,721 @@
-int main() { return 0; }
+// The windowed program's dialogs under the offscreen platform: the forms against the dialog
+// resources they stand for, the transfer of every preference in both directions, OK with a
+// value that fails its check, Cancel, the note dialogs, the dictionary prompt and the progress
+// box, and the preference file they write.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "engine/engine.h"
+#include "runctl/commands.h"
+#include "support/scripted_form.h"
+#include "winui/dialogs/dialog_units.h"
+#include "winui/dialogs/option_dialogs.h"
+#include "winui/dialogs/option_form.h"
+#include "winui/dialogs/transfer.h"
+
+Q_DECLARE_METATYPE(pastel::winui::OptionDialog)
+Q_DECLARE_METATYPE(pastel::winui::NoteDialog)
+
+namespace pastel::winui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string FileOf(const Settings& settings) {
+  const SettingsBytes bytes = EncodeSettings(settings);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Acts on the first modal widget that satisfies wanted, once the blocking call that follows
+// has opened it. Schedule it right before that call.
+void WhenModal(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [wanted, act] {
+    QWidget* modal = nullptr;
+    for (int i = 0; i < 400; ++i) {
+      modal = QApplication::activeModalWidget();
+      if (modal != nullptr && wanted(modal)) break;
+      modal = nullptr;
+      QTest::qWait(5);
+    }
+    if (modal == nullptr) {
+      qWarning("no modal widget came up");
+      return;
+    }
+    act(modal);
+  });
+}
+
+auto Named(const QString& name) {
+  return [name](QWidget* w) { return w->objectName() == name; };
+}
+
+template <class T>
+T* Control(const QWidget& dialog, int id) {
+  T* control = qobject_cast<T*>(FindControl(dialog, id));
+  if (control == nullptr) qWarning("control %d missing or of another kind", id);
+  return control;
+}
+
+void Click(const QWidget& dialog, int id) {
+  if (auto* button = Control<QAbstractButton>(dialog, id)) button->click();
+}
+
+void Type(const QWidget& dialog, int id, const QString& text) {
+  if (auto* edit = Control<QLineEdit>(dialog, id)) edit->setText(text);
+}
+
+// The message form of the windowed program in its simplest shape: a real modal QMessageBox
+// that the test answers, so that a message raised inside a dialog's OK runs nested as it will
+// in the program.
+class MessageBoxForm : public InteractionForm {
+ public:
+  std::uint16_t ShowMessage(const std::string& text, std::uint16_t options) override {
+    texts.push_back(text);
+    optionsSeen.push_back(options);
+    QMessageBox box(QMessageBox::Critical, "Error", QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
+    return cmOK;
+  }
+  std::uint16_t InputText(const std::string&, const std::string&, std::string&, int) override { return cmCancel; }
+  void ProgressOpen(const std::string&) override {}
+  void ProgressLine(std::int32_t) override {}
+  void ProgressClose() override {}
+
+  std::vector<std::string> texts;
+  std::vector<std::uint16_t> optionsSeen;
+};
+
+// A program directory of its own with an engine that has read its preferences.
+struct Program {
+  Program() {
+    char pattern[] = "/tmp/pastel-windlg-XXXXXX";
+    dir = mkdtemp(pattern);
+    files.SetDirectory(dir.string());
+    engine = std::make_unique<Engine>(files);
+    form.Install(engine->interaction);
+    engine->ApplySettings();
+  }
+  ~Program() {
+    engine.reset();
+    fs::remove_all(dir);
+  }
+  fs::path Ini() const { return dir / "PASTEL.INI"; }
+
+  fs::path dir;
+  ProgramFiles files;
+  std::unique_ptr<Engine> engine;
+  test::ScriptedForm form;
+};
+
+}  // namespace
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { program = std::make_unique<Program>(); }
+  void cleanup() { program.reset(); }
+
+  void conversions_data();
+  void conversions();
+  void displayRoundTrip();
+  void dialogUnits_data();
+  void dialogUnits();
+  void forms_data();
+  void forms();
+  void controlsFollowTheFont();
+
+  void transfer_data();
+  void transferIn_data() { transfer_data(); }
+  void transferIn();
+  void transferOut_data() { transfer_data(); }
+  void transferOut();
+
+  void okWithFailingCheck();
+  void okWithoutChangesRewritesTheFile();
+  void cancel_data();
+  void cancel();
+  void notes_data();
+  void notes();
+  void capitalize_data();
+  void capitalize();
+  void waitShowsLine();
+  void fileWrittenByDialogsMatchesTextModeSave();
+
+ private:
+  Engine& engine() { return *program->engine; }
+  std::unique_ptr<Program> program;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Conversions of the fields
+
+void DialogsTest::conversions_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("width");
+  QTest::addColumn<QString>("expected");
+
+  QTest::newRow("number whole") << "number" << "120" << 3 << "120";
+  QTest::newRow("number cut to width") << "number" << "1279" << 3 << "127";
+  QTest::newRow("number one digit of two") << "number" << "12" << 1 << "1";
+  QTest::newRow("number trimmed") << "number" << " 7 " << 3 << "7";
+  QTest::newRow("number negative") << "number" << "-5" << 2 << "-5";
+  QTest::newRow("number explicit plus") << "number" << "+9" << 2 << "9";
+  QTest::newRow("number blank cut") << "number" << " 7" << 1 << "1";
+  QTest::newRow("number lone sign") << "number" << "-5" << 1 << "1";
+  QTest::newRow("number letters") << "number" << "abc" << 3 << "1";
+  QTest::newRow("number digits then letter") << "number" << "2x" << 3 << "1";
+  QTest::newRow("number empty") << "number" << "" << 3 << "1";
+  QTest::newRow("number cut to 16 bits") << "number" << "70000" << 5 << "4464";
+  QTest::newRow("number wraps negative") << "number" << "40000" << 5 << "-25536";
+  QTest::newRow("text shown whole, cut") << "text" << ".ABCDEF" << 4 << ".ABC";
+  QTest::newRow("text shorter than width") << "text" << ".P" << 4 << ".P";
+  QTest::newRow("text empty") << "text" << "" << 4 << "";
+  QTest::newRow("character first") << "char" << "=+" << 0 << "=";
+  QTest::newRow("character code page") << "char" << QString(QChar(0x2550)) << 0 << QString(QChar(0xCD));
+  QTest::newRow("character empty") << "char" << "" << 0 << "(none)";
+}
+
+void DialogsTest::conversions() {
+  QFETCH(QString, kind);
+  QFETCH(QString, text);
+  QFETCH(int, width);
+  QFETCH(QString, expected);
+  std::string got;
+  if (kind == "number") {
+    got = std::to_string(ReadNumberField(text, width));
+  } else if (kind == "text") {
+    got = ReadTextField(text, width);
+  } else {
+    const auto c = ReadCharacterField(text);
+    got = c ? std::string(1, *c) : "(none)";
+  }
+  QCOMPARE(QString::fromLatin1(got.data(), static_cast<qsizetype>(got.size())), expected);
+}
+
+void DialogsTest::displayRoundTrip() {
+  for (int b = 1; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    QCOMPARE(static_cast<unsigned char>(FromDisplay(ToDisplay(byte)).front()), static_cast<unsigned char>(b));
+  }
+  QCOMPARE(FromDisplay(QString::fromUtf8("ok\u00e9\u4e00")), std::string("ok\x82?"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry and the forms
+
+void DialogsTest::dialogUnits_data() {
+  QTest::addColumn<int>("bx");
+  QTest::addColumn<int>("by");
+  QTest::addColumn<QRect>("units");
+  QTest::addColumn<QRect>("pixels");
+  QTest::newRow("7x14 check box") << 7 << 14 << QRect(75, 27, 12, 12) << QRect(131, 47, 21, 21);
+  QTest::newRow("7x14 dialog") << 7 << 14 << QRect(65, 38, 176, 110) << QRect(114, 67, 308, 193);
+  QTest::newRow("rounds to nearest") << 6 << 13 << QRect(1, 1, 3, 3) << QRect(2, 2, 5, 5);
+  QTest::newRow("8x16 exact") << 8 << 16 << QRect(4, 8, 40, 12) << QRect(8, 16, 80, 24);
+}
+
+void DialogsTest::dialogUnits() {
+  QFETCH(int, bx);
+  QFETCH(int, by);
+  QFETCH(QRect, units);
+  QFETCH(QRect, pixels);
+  QCOMPARE(ToPixels(units, BaseUnits{bx, by}), pixels);
+}
+
+// Controls of the resources: kind, text and rectangle in dialog units.
+void DialogsTest::forms_data() {
+  QTest::addColumn<OptionDialog>("dialog");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QRect>("frame");
+  QTest::addColumn<int>("id");
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QRect>("units");
+
+  const QRect blocks(65, 38, 176, 110), ifs(60, 39, 193, 97), spaces(68, 29, 162, 127);
+  const QRect general(21, 24, 274, 158), caps(78, 43, 150, 126);
+  auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
+  row("blocks 11") << OptionDialog::Blocks << "Block Structure" << blocks << 11 << "QCheckBox" << "" << QRect(75, 27, 12, 12);
+  row("blocks 53") << OptionDialog::Blocks << "Block Structure" << blocks << 53 << "QCheckBox" << "" << QRect(143, 75, 12, 12);
+  row("blocks OK") << OptionDialog::Blocks << "Block Structure" << blocks << 1 << "QPushButton" << "OK" << QRect(90, 93, 29, 11);
+  row("blocks Cancel") << OptionDialog::Blocks << "Block Structure" << blocks << 2 << "QPushButton" << "Cancel" << QRect(140, 93, 29, 11);
+  row("if 101") << OptionDialog::IfStatements << "'if' Statements" << ifs << 101 << "QCheckBox" << "Blank Line Before" << QRect(10, 8, 69, 12);
+  row("if 108") << OptionDialog::IfStatements << "'if' Statements" << ifs << 108 << "QCheckBox" << "Indent" << QRect(109, 45, 32, 12);
+  row("if OK") << OptionDialog::IfStatements << "'if' Statements" << ifs << 1 << "QPushButton" << "OK" << QRect(98, 80, 29, 11);
+  row("spaces 508") << OptionDialog::Spaces << "Spaces" << spaces << 508 << "QCheckBox" << "Around Comparison ( = <>  >  <  >= <= )" << QRect(6, 19, 166, 12);
+  row("spaces 517") << OptionDialog::Spaces << "Spaces" << spaces << 517 << "QCheckBox" << "After Colon" << QRect(40, 88, 92, 12);
+  row("spaces Cancel") << OptionDialog::Spaces << "Spaces" << spaces << 2 << "QPushButton" << "Cancel" << QRect(115, 110, 29, 11);
+  row("general 501") << OptionDialog::General << "General" << general << 501 << "QLineEdit" << "" << QRect(90, 9, 30, 12);
+  row("general 524") << OptionDialog::General << "General" << general << 524 << "QLineEdit" << "" << QRect(84, 71, 16, 12);
+  row("general 511") << OptionDialog::General << "General" << general << 511 << "QCheckBox" << "Break Line" << QRect(143, 46, 49, 8);
+  row("general 512") << OptionDialog::General << "General" << general << 512 << "QLineEdit" << "" << QRect(217, 44, 8, 12);
+  row("general 600") << OptionDialog::General << "General" << general << 600 << "QPushButton" << "Note:" << QRect(232, 45, 33, 10);
+  row("general 61") << OptionDialog::General << "General" << general << 61 << "QCheckBox" << "Blank line before 'with'" << QRect(143, 103, 89, 12);
+  row("general 1062") << OptionDialog::General << "General" << general << 1062 << "QCheckBox" << "Do not reformat interface part of unit." << QRect(9, 132, 131, 12);
+  row("general OK") << OptionDialog::General << "General" << general << 1 << "QPushButton" << "OK" << QRect(192, 143, 29, 11);
+  row("caps 121") << OptionDialog::CapRules << "Capitalization Rules" << caps << 121 << "QGroupBox" << "Reserved Word" << QRect(8, 2, 60, 60);
+  row("caps 104") << OptionDialog::CapRules << "Capitalization Rules" << caps << 104 << "QRadioButton" << "As is" << QRect(13, 49, 41, 12);
+  row("caps 107") << OptionDialog::CapRules << "Capitalization Rules" << caps << 107 << "QRadioButton" << "Cap" << QRect(86, 37, 41, 12);
+  row("caps 538") << OptionDialog::CapRules << "Capitalization Rules" << caps << 538 << "QPushButton" << "Note:" << QRect(106, 93, 33, 10);
+  row("caps Cancel") << OptionDialog::CapRules << "Capitalization Rules" << caps << 2 << "QPushButton" << "Cancel" << QRect(114, 111, 32, 11);
+}
+
+void DialogsTest::forms() {
+  QFETCH(OptionDialog, dialog);
+  QFETCH(QString, caption);
+  QFETCH(QRect, frame);
+  QFETCH(int, id);
+  QFETCH(QString, kind);
+  QFETCH(QString, text);
+  QFETCH(QRect, units);
+
+  OptionForm form(nullptr, engine(), dialog);
+  QCOMPARE(form.objectName(), QString(ResourceOf(dialog)));
+  QCOMPARE(form.windowTitle(), caption);
+  const BaseUnits base = BaseUnitsOf(form.font());
+  QCOMPARE(form.size(), ToPixels(frame, base).size());
+  QCOMPARE(form.pos(), ToPixels(frame, base).topLeft());
+
+  QWidget* control = FindControl(form, id);
+  QVERIFY(control != nullptr);
+  QCOMPARE(QString(control->metaObject()->className()), kind);
+  QString shown;
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) shown = button->text();
+  if (auto* box = qobject_cast<QGroupBox*>(control)) shown = box->title();
+  QCOMPARE(shown, text);
+  // Where the font needs it, a text control is wider than its rectangle, never narrower.
+  const QRect expected = ToPixels(units, base);
+  QCOMPARE(control->pos(), expected.topLeft());
+  QCOMPARE(control->height(), expected.height());
+  if (text.isEmpty() || kind == "QPushButton" || kind == "QGroupBox") {
+    QCOMPARE(control->width(), expected.width());
+  } else {
+    QVERIFY(control->width() >= expected.width());
+  }
+}
+
+// The same resource laid out in a larger font grows with it.
+void DialogsTest::controlsFollowTheFont() {
+  OptionForm small(nullptr, engine(), OptionDialog::General);
+  const QFont normal = QApplication::font();
+  QFont large = normal;
+  large.setPointSize(normal.pointSize() * 2);
+  QApplication::setFont(large);
+  OptionForm big(nullptr, engine(), OptionDialog::General);
+  QApplication::setFont(normal);
+  const BaseUnits smallBase = BaseUnitsOf(small.font());
+  const BaseUnits bigBase = BaseUnitsOf(big.font());
+  QVERIFY(bigBase.x > smallBase.x && bigBase.y > smallBase.y);
+  QCOMPARE(FindControl(big, 510)->geometry(), ToPixels(QRect(220, 22, 30, 12), bigBase));
+  QVERIFY(big.width() > small.width());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transfer of every preference
+
+// kind: "check" (both values are tried), "radio" (all four values), "edit" (value shows as text;
+// typed is stored as stored).
+void DialogsTest::transfer_data() {
+  QTest::addColumn<OptionDialog>("dialog");
+  QTest::addColumn<int>("id");
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("stored");
+
+  auto check = [](OptionDialog dialog, int id, const std::string& field) {
+    QTest::addRow("%s %d %s", ResourceOf(dialog), id, field.c_str())
+        << dialog << id << QString::fromStdString(field) << "check" << "" << "" << "" << "";
+  };
+  auto edit = [](int id, const char* field, const char* value, const QString& text, const QString& typed, const char* stored) {
+    QTest::addRow("GENERAL %d %s %s", id, field, stored)
+        << OptionDialog::General << id << field << "edit" << value << text << typed << stored;
+  };
+
+  const char* kinds[] = {"beginend", "caseblock", "loops", "subprograms", "declarations"};
+  const char* columns[] = {"blockindent", "blockbefore", "blockafter"};
+  for (int row = 0; row < 5; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      check(OptionDialog::Blocks, 10 * (row + 1) + column + 1, std::string(kinds[row]) + "." + columns[column]);
+    }
+  }
+  const char* ifFields[] = {"ifblankbefore", "ifindent",     "ifblankafter", "thennlbefore", "thenindent",
+                            "thennlafter",   "elsenlbefore", "elseindent",   "elsenlafter"};
+  for (int i = 0; i < 9; ++i) check(OptionDialog::IfStatements, 101 + i, ifFields[i]);
+  const char* spaceFields[] = {"sparith",      "spcompare",     "sprange",      "spbeforeassign",
+                               "spafterassign", "spbeforecomma", "spaftercomma", "spbeforesemi",
+                               "spaftersemi",  "spbeforecolon", "spaftercolon"};
+  for (int i = 0; i < 11; ++i) check(OptionDialog::Spaces, 507 + i, spaceFields[i]);
+
+  edit(501, "scratch", ".NEW", ".NEW", ".NEW", ".NEW");
+  edit(501, "scratch", ".LONGER", ".LONGER", ".ABCDEF", ".ABC");
+  edit(502, "backupext", "$", "$", "$", "$");
+  edit(502, "backupext", "#156", QString(QChar(0x00A3)), "!", "!");
+  edit(503, "indent", "7", "7", "7", "7");
+  edit(503, "indent", "10", "10", "10", "1");
+  edit(504, "wrap", "5", "5", "5", "5");
+  edit(504, "wrap", "12", "12", "x", "1");
+  edit(524, "Minll", "25", "25", "25", "25");
+  edit(524, "Minll", "40", "40", "40", "40");
+  edit(509, "leftm", "12", "12", "12", "12");
+  edit(509, "leftm", "5", "5", "5", "5");
+  edit(510, "rightm", "120", "120", "120", "120");
+  edit(510, "rightm", "100", "100", "1001", "100");
+  edit(512, "filler", "=", "=", "=", "=");
+  edit(512, "filler", "#205", QString(QChar(0x2550)), QString(QChar(0x2550)), "#205");
+  const char* generalChecks[][2] = {{"505", "wrappunct"}, {"506", "blankafterwrap"}, {"511", "breakline"},
+                                    {"513", "padfunc"},   {"514", "keepblank"},      {"515", "upcasegoto"},
+                                    {"61", "blankwith"},  {"1062", "skipinterface"}};
+  for (const auto& [id, field] : generalChecks) check(OptionDialog::General, std::atoi(id), field);
+
+  QTest::newRow("CAP_RULES 101 reservedcase") << OptionDialog::CapRules << 101 << "reservedcase" << "radio" << "" << "" << "" << "";
+  QTest::newRow("CAP_RULES 105 identcase") << OptionDialog::CapRules << 105 << "identcase" << "radio" << "" << "" << "" << "";
+  check(OptionDialog::CapRules, 109, "usedict");
+  check(OptionDialog::CapRules, 110, "promptnew");
+  check(OptionDialog::CapRules, 111, "reservedirectives");
+}
+
+// The settings in force, shown in the controls when the dialog opens.
+void DialogsTest::transferIn() {
+  QFETCH(OptionDialog, dialog);
+  QFETCH(int, id);
+  QFETCH(QString, field);
+  QFETCH(QString, kind);
+  QFETCH(QString, value);
+  QFETCH(QString, text);
+  const std::string name = field.toStdString();
+
+  if (kind == "check") {
+    for (const char* state : {"1", "0"}) {
+      QCOMPARE(SetSettingsField(engine().settings, name, state), std::string());
+      OptionForm form(nullptr, engine(), dialog);
+      QCOMPARE(Control<QCheckBox>(form, id)->isChecked(), std::string(state) == "1");
+    }
+  } else if (kind == "radio") {
+    for (int mode = 0; mode < 4; ++mode) {
+      QCOMPARE(SetSettingsField(engine().settings, name, std::to_string(mode)), std::string());
+      OptionForm form(nullptr, engine(), dialog);
+      for (int i = 0; i < 4; ++i) QCOMPARE(Control<QRadioButton>(form, id + i)->isChecked(), i == mode);
+    }
+  } else {
+    QCOMPARE(SetSettingsField(engine().settings, name, value.toStdString()), std::string());
+    OptionForm form(nullptr, engine(), dialog);
+    QCOMPARE(Control<QLineEdit>(form, id)->text(), text);
+  }
+  QVERIFY(program->form.messages.empty());
+}
+
+// What the controls hold after OK, in the settings in force, the accepted record and the file;
+// every other preference keeps its value.
+void DialogsTest::transferOut() {
+  QFETCH(OptionDialog, dialog);
+  QFETCH(int, id);
+  QFETCH(QString, field);
+  QFETCH(QString, kind);
+  QFETCH(QString, typed);
+  QFETCH(QString, stored);
+  const std::string name = field.toStdString();
+
+  // Each case: what to do to the controls, and the value the field must then hold.
+  std::vector<std::pair<std::function<void(OptionForm&)>, std::string>> cases;
+  if (kind == "check") {
+    for (bool state : {true, false}) {
+      cases.emplace_back([id, state](OptionForm& form) { Control<QCheckBox>(form, id)->setChecked(state); },
+                         state ? "1" : "0");
+    }
+  } else if (kind == "radio") {
+    for (int mode = 3; mode >= 0; --mode) {
+      cases.emplace_back([id, mode](OptionForm& form) { Control<QRadioButton>(form, id + mode)->setChecked(true); },
+                         std::to_string(mode));
+    }
+  } else {
+    cases.emplace_back([id, typed](OptionForm& form) { Type(form, id, typed); }, stored.toStdString());
+  }
+
+  for (const auto& [edit, expectedValue] : cases) {
+    Settings expected = engine().settings;
+    QCOMPARE(SetSettingsField(expected, name, expectedValue), std::string());
+    OptionForm form(nullptr, engine(), dialog);
+    edit(form);
+    Click(form, 1);
+    QVERIFY(form.Accepted());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(GetSettingsField(engine().settings, name), GetSettingsField(expected, name));
+    QVERIFY(engine().settings == expected);
+    QVERIFY(engine().prefs.acceptedsettings == expected);
+    QVERIFY(ReadBytes(program->Ini()) == FileOf(expected));
+  }
+  QVERIFY(program->form.messages.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// OK and Cancel
+
+// A right margin that fails its check together with a changed indent: the check's message is
+// answered in a real message box, the dialog closes and both go back to the last accepted set.
+void DialogsTest::okWithFailingCheck() {
+  MessageBoxForm boxes;
+  engine().interaction.form = &boxes;
+
+  WhenModal(Named("GENERAL"), [](QWidget* dialog) {
+    Type(*dialog, 503, "4");
+    Click(*dialog, 1);
+  });
+  QVERIFY(RunOptionDialog(nullptr, engine(), OptionDialog::General));
+  Settings accepted = engine().settings;
+  QCOMPARE(accepted.indent, std::int16_t{4});
+  QVERIFY(ReadBytes(program->Ini()) == FileOf(accepted));
+
+  QString answered;
+  WhenModal(Named("GENERAL"), [&answered](QWidget* dialog) {
+    Type(*dialog, 503, "6");
+    Type(*dialog, 510, "200");
+    WhenModal([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+              [&answered](QWidget* box) {
+                answered = qobject_cast<QMessageBox*>(box)->text();
+                qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+              });
+    Click(*dialog, 1);
+  });
+  QVERIFY(!RunOptionDialog(nullptr, engine(), OptionDialog::General));
+  QCOMPARE(answered, QString("Right margin < 128 -- condition failed"));
+  QCOMPARE(boxes.optionsSeen, std::vector<std::uint16_t>{mfOKButton | Error});
+  QVERIFY(engine().settings == accepted);
+  QVERIFY(engine().prefs.acceptedsettings == accepted);
+  QVERIFY(ReadBytes(program->Ini()) == FileOf(accepted));
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void DialogsTest::okWithoutChangesRewritesTheFile() {
+  QVERIFY(!fs::exists(program->Ini()));
+  WhenModal(Named("SPACES"), [](QWidget* dialog) { Click(*dialog, 1); });
+  QVERIFY(RunOptionDialog(nullptr, engine(), OptionDialog::Spaces));
+  QVERIFY(ReadBytes(program->Ini()) == FileOf(Settings{}));
+}
+
+void DialogsTest::cancel_data() {
+  QTest::addColumn<OptionDialog>("dialog");
+  QTest::addColumn<bool>("byClosing");
+  for (OptionDialog dialog : {OptionDialog::Blocks, OptionDialog::IfStatements, OptionDialog::Spaces,
+                              OptionDialog::General, OptionDialog::CapRules}) {
+    QTest::addRow("%s Cancel", ResourceOf(dialog)) << dialog << false;
+  }
+  QTest::newRow("GENERAL closed") << OptionDialog::General << true;
+  QTest::newRow("CAP_RULES Escape") << OptionDialog::CapRules << true;
+}
+
+// Every control changed, then Cancel (or the frame's close, or Esc): nothing is read or written.
+void DialogsTest::cancel() {
+  QFETCH(OptionDialog, dialog);
+  QFETCH(bool, byClosing);
+  const QString escapeRow = "CAP_RULES Escape";
+  const bool escape = QString(QTest::currentDataTag()) == escapeRow;
+  WhenModal(Named(ResourceOf(dialog)), [dialog, byClosing, escape](QWidget* shown) {
+    for (const ControlBinding& binding : BindingsOf(dialog)) {
+      if (auto* edit = qobject_cast<QLineEdit*>(FindControl(*shown, binding.id))) edit->setText("9");
+      if (auto* box = qobject_cast<QCheckBox*>(FindControl(*shown, binding.id))) box->toggle();
+      if (auto* radio = qobject_cast<QRadioButton*>(FindControl(*shown, binding.id))) radio->setChecked(true);
+    }
+    if (escape) {
+      QTest::keyClick(shown, Qt::Key_Escape);
+    } else if (byClosing) {
+      shown->close();
+    } else {
+      Click(*shown, 2);
+    }
+  });
+  QVERIFY(!RunOptionDialog(nullptr, engine(), dialog));
+  QVERIFY(engine().settings == Settings{});
+  QVERIFY(engine().prefs.acceptedsettings == Settings{});
+  QVERIFY(!fs::exists(program->Ini()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notes, the dictionary prompt and the progress box
+
+void DialogsTest::notes_data() {
+  QTest::addColumn<OptionDialog>("dialog");
+  QTest::addColumn<int>("button");
+  QTest::addColumn<QString>("resource");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("firstText");
+  QTest::addColumn<int>("height");
+  QTest::newRow("598 wrap") << OptionDialog::General << 598 << "WRAP_NOTE" << "Continuation Lines"
+                            << "Continuation line wrap will be to the first of '=', ':', ':=', '(' if possible." << 77;
+  QTest::newRow("600 break line") << OptionDialog::General << 600 << "BREAK_NOTE" << "Break Line"
+                                  << "These are highly visible comments inserted at strategic points." << 84;
+  QTest::newRow("599 padding") << OptionDialog::General << 599 << "PAD_NOTE" << "Padding"
+                               << "Blank pad 'function', 'procedure' and 'destructor' to the same length as 'constructor'."
+                               << 77;
+  QTest::newRow("597 keep blank lines") << OptionDialog::General << 597 << "KBL_NOTE" << "Keep Blank Lines"
+                                        << "Keep blank lines from the original source." << 77;
+  QTest::newRow("508 dictionary") << OptionDialog::CapRules << 508 << "DICT_NOTE" << "Dictionary"
+                                  << "Use the optional dictionary for capitalization." << 77;
+  QTest::newRow("538 directives") << OptionDialog::CapRules << 538 << "RES_NOTE" << "Directives"
+                                  << "Treat directives (virtual, far, etc.) as reserved words for capitalization" << 77;
+}
+
+// The "Note:" button opens its note over the dialog; its OK closes only the note.
+void DialogsTest::notes() {
+  QFETCH(OptionDialog, dialog);
+  QFETCH(int, button);
+  QFETCH(QString, resource);
+  QFETCH(QString, caption);
+  QFETCH(QString, firstText);
+  QFETCH(int, height);
+
+  OptionForm form(nullptr, engine(), dialog);
+  form.show();
+  QString seenCaption, seenText;
+  QWidget* seenParent = nullptr;
+  QSize seenSize;
+  WhenModal(Named(resource), [&](QWidget* note) {
+    seenCaption = note->windowTitle();
+    seenText = note->findChild<QLabel*>("text1")->text();
+    seenParent = note->parentWidget();
+    seenSize = note->size();
+    Click(*note, 1);
+  });
+  Click(form, button);
+  QCOMPARE(seenCaption, caption);
+  QCOMPARE(seenText, firstText);
+  QCOMPARE(seenParent, &form);
+  QCOMPARE(seenSize, ToPixels(QRect(0, 0, 131, height), BaseUnitsOf(form.font())).size());
+  QVERIFY(form.isVisible());
+  QVERIFY(!fs::exists(program->Ini()));
+}
+
+void DialogsTest::capitalize_data() {
+  QTest::addColumn<bool>("ok");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("result");
+  QTest::newRow("OK takes the answer") << true << "WriteLn" << "WriteLn";
+  QTest::newRow("OK cuts at limit + 1") << true << "WriteLnXYZ" << "WriteLnX";
+  QTest::newRow("OK with the label unchanged") << true << QString() << "writeln";
+  QTest::newRow("Cancel leaves the text") << false << "WriteLn" << "proposed";
+}
+
+void DialogsTest::capitalize() {
+  QFETCH(bool, ok);
+  QFETCH(QString, typed);
+  QFETCH(QString, result);
+  std::string text = "proposed";
+  QString caption, shownLabel, shownEdit;
+  WhenModal(Named("CAPITALIZE"), [&](QWidget* dialog) {
+    caption = dialog->windowTitle();
+    shownLabel = Control<QLabel>(*dialog, 104)->text();
+    shownEdit = Control<QLineEdit>(*dialog, 103)->text();
+    if (!typed.isNull()) Type(*dialog, 103, typed);
+    Click(*dialog, ok ? 1 : 2);
+  });
+  const std::uint16_t answer = RunCapitalizeDialog(nullptr, "writeln", text, 7);
+  QCOMPARE(answer, ok ? cmOK : cmCancel);
+  QCOMPARE(caption, QString("Capitalize"));
+  QCOMPARE(shownLabel, QString("writeln"));
+  QCOMPARE(shownEdit, QString("writeln"));
+  QCOMPARE(QString::fromStdString(text), result);
+}
+
+// The progress box shows each line as it is set, painted before any event loop runs.
+void DialogsTest::waitShowsLine() {
+  WaitDialog wait(nullptr);
+  QCOMPARE(wait.objectName(), QString("WAIT"));
+  QCOMPARE(wait.windowTitle(), QString("Wait"));
+  QVERIFY(!wait.isModal());
+  QVERIFY(!(wait.windowFlags() & Qt::WindowCloseButtonHint));
+  QVERIFY(!(wait.windowFlags() & Qt::WindowMinMaxButtonsHint));
+  QCOMPARE(wait.findChild<QLabel*>("processing")->text(), QString("Processing ..."));
+  QCOMPARE(wait.findChild<QLabel*>("lineCaption")->text(), QString("Line #"));
+  auto* line = Control<QLabel>(wait, 99);
+  QCOMPARE(line->text(), QString("Line"));
+  wait.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&wait));
+
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  line->installEventFilter(&counter);
+  for (int index : {0, 1234, -7}) {
+    const int before = counter.paints;
+    wait.SetLine(index);
+    QCOMPARE(line->text(), QString::number(index));
+    QVERIFY(counter.paints > before);
+  }
+  line->removeEventFilter(&counter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The preference file
+
+// Preferences changed in three dialogs make the same PASTEL.INI as the same record saved the way
+// the text-mode program saves it, and an engine started on either file reads that record.
+void DialogsTest::fileWrittenByDialogsMatchesTextModeSave() {
+  auto okWith = [this](OptionDialog dialog, std::function<void(QWidget&)> edit) {
+    WhenModal(Named(ResourceOf(dialog)), [edit](QWidget* shown) {
+      edit(*shown);
+      Click(*shown, 1);
+    });
+    return RunOptionDialog(nullptr, engine(), dialog);
+  };
+  QVERIFY(okWith(OptionDialog::General, [](QWidget& d) {
+    Type(d, 503, "4");
+    Type(d, 510, "100");
+    Type(d, 501, ".NEW");
+    Type(d, 512, "=");
+    Control<QCheckBox>(d, 1062)->setChecked(false);
+  }));
+  QVERIFY(okWith(OptionDialog::CapRules, [](QWidget& d) { Control<QRadioButton>(d, 107)->setChecked(true); }));
+  QVERIFY(okWith(OptionDialog::Blocks, [](QWidget& d) { Control<QCheckBox>(d, 52)->setChecked(false); }));
+
+  Settings expected;
+  QCOMPARE(ApplySettingsText(expected, "indent=4 rightm=100 scratch=.NEW filler== skipinterface=0 identcase=Cap "
+                                       "declarations.blockbefore=0"),
+           std::string());
+  Program textMode;
+  QVERIFY(SaveDialogSettings(*textMode.engine, expected));
+  QVERIFY(ReadBytes(program->Ini()) == ReadBytes(textMode.Ini()));
+
+  for (const fs::path& dir : {program->dir, textMode.dir}) {
+    ProgramFiles files;
+    files.SetDirectory(dir.string());
+    Engine reader(files);
+    reader.ApplySettings();
+    QVERIFY(reader.settings == expected);
+  }
+}
+
+}  // namespace pastel::winui
+
+QTEST_MAIN(pastel::winui::DialogsTest)
+#include "dialogs_test.moc"

@@ -1,8 +1,11 @@
 #include "winui/dialogs/dialog_units.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QVariant>
+#include <algorithm>
 #include <QWidget>
 
 namespace pastel::winui {
@@ -13,6 +16,42 @@ constexpr const char* kUnitsProperty = "dialogUnits";
 constexpr const char* kIdProperty = "ctlId";
 
 QRect UnitsOf(const QWidget& widget) { return widget.property(kUnitsProperty).toRect(); }
+
+// A one-line text control (check box, radio button, static text) whose text needs more room
+// than its rectangle gives in this font.
+bool IsTextControl(const QWidget& widget) {
+  if (qobject_cast<const QLabel*>(&widget) != nullptr) return !static_cast<const QLabel&>(widget).wordWrap();
+  return qobject_cast<const QAbstractButton*>(&widget) != nullptr && !widget.inherits("QPushButton");
+}
+
+// The rightmost pixel column a text control may reach: the dialog's edge, the edge of a frame
+// or group box around it, or just before the next control to its right on the same rows.
+int RightLimit(const QDialog& dialog, const QWidget& control) {
+  const QRect own = control.geometry();
+  int limit = dialog.width() - 1;
+  for (const QWidget* other : dialog.findChildren<QWidget*>()) {
+    if (other == &control || other->parentWidget() != control.parentWidget()) continue;
+    const QRect box = other->geometry();
+    if (box.contains(own)) {
+      limit = std::min(limit, box.right() - 1);
+    } else if (box.left() > own.right() && box.top() <= own.bottom() && box.bottom() >= own.top()) {
+      limit = std::min(limit, box.left() - 2);
+    }
+  }
+  return limit;
+}
+
+// Fonts differ from the ones the rectangles were drawn for: a text control grows to the width
+// its text asks for as far as there is free room, and never shrinks.
+void WidenTextControls(QDialog& dialog) {
+  for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+    if (!IsTextControl(*widget) || !widget->property(kUnitsProperty).isValid()) continue;
+    const QRect own = widget->geometry();
+    const int wanted = widget->sizeHint().width();
+    const int room = RightLimit(dialog, *widget) - own.left() + 1;
+    if (wanted > own.width() && room > own.width()) widget->resize(std::min(wanted, room), own.height());
+  }
+}
 
 }  // namespace
 
@@ -47,6 +86,7 @@ void PlaceFromDialogUnits(QDialog& dialog, const QWidget* owner) {
   }
   const QRect frame = ToPixels(UnitsOf(dialog), base);
   dialog.setFixedSize(frame.size());
+  WidenTextControls(dialog);
   const QWidget* main = owner;
   while (main != nullptr && main->parentWidget() != nullptr) main = main->parentWidget();
   const QPoint origin = main != nullptr ? main->window()->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
