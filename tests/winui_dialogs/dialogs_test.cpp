@@ -613,19 +613,22 @@ void DialogsTest::notes() {
 }
 
 void DialogsTest::capitalize_data() {
-  QTest::addColumn<bool>("ok");
+  QTest::addColumn<QString>("how");
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("result");
-  QTest::newRow("OK takes the answer") << true << "WriteLn" << "WriteLn";
-  QTest::newRow("OK cuts at limit + 1") << true << "WriteLnXYZ" << "WriteLnX";
-  QTest::newRow("OK with the label unchanged") << true << QString() << "writeln";
-  QTest::newRow("Cancel leaves the text") << false << "WriteLn" << "proposed";
+  QTest::newRow("OK takes the answer") << "OK" << "WriteLn" << "WriteLn";
+  QTest::newRow("OK cuts at limit + 1") << "OK" << "WriteLnXYZ" << "WriteLnX";
+  QTest::newRow("OK with the label unchanged") << "OK" << QString() << "writeln";
+  QTest::newRow("Enter in the field is OK") << "Enter" << "WRITELN" << "WRITELN";
+  QTest::newRow("Cancel leaves the text") << "Cancel" << "WriteLn" << "proposed";
+  QTest::newRow("Escape leaves the text") << "Escape" << "WriteLn" << "proposed";
 }
 
 void DialogsTest::capitalize() {
-  QFETCH(bool, ok);
+  QFETCH(QString, how);
   QFETCH(QString, typed);
   QFETCH(QString, result);
+  const bool ok = how == "OK" || how == "Enter";
   std::string text = "proposed";
   QString caption, shownLabel, shownEdit;
   WhenModal(Named("CAPITALIZE"), [&](QWidget* dialog) {
@@ -633,7 +636,13 @@ void DialogsTest::capitalize() {
     shownLabel = Control<QLabel>(*dialog, 104)->text();
     shownEdit = Control<QLineEdit>(*dialog, 103)->text();
     if (!typed.isNull()) Type(*dialog, 103, typed);
-    Click(*dialog, ok ? 1 : 2);
+    if (how == "Enter") {
+      QTest::keyClick(Control<QLineEdit>(*dialog, 103), Qt::Key_Return);
+    } else if (how == "Escape") {
+      QTest::keyClick(Control<QLineEdit>(*dialog, 103), Qt::Key_Escape);
+    } else {
+      Click(*dialog, ok ? 1 : 2);
+    }
   });
   const std::uint16_t answer = RunCapitalizeDialog(nullptr, "writeln", text, 7);
   QCOMPARE(answer, ok ? cmOK : cmCancel);
