@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "runctl/commands.h"
@@ -130,6 +132,205 @@ struct Program {
   test::ScriptedForm form;
 };
 
+
+// Every control of every dialog resource: identifier (or, for a static text the code never
+// addresses, its object name), kind, text and rectangle in dialog units. A width of 0 means the
+// resource gives only the position; an x or y of -1 that it does not give that coordinate.
+struct ResourceControl {
+  const char* resource;
+  int id;
+  const char* name;
+  const char* kind;
+  const char* text;
+  int x, y, width, height;
+};
+
+// clang-format off
+const ResourceControl kResourceControls[] = {
+    {"BLOCKS", 0, "headIndent", "QLabel", "Indent", 67, 17, 0, 0},
+    {"BLOCKS", 0, "headBlankLine", "QLabel", "Blank Line", 114, 9, 0, 0},
+    {"BLOCKS", 0, "headBefore", "QLabel", "Before", 108, 17, 0, 0},
+    {"BLOCKS", 0, "headAfter", "QLabel", "After", 138, 17, 0, 0},
+    {"BLOCKS", 0, "beginendLabel", "QLabel", "begin .. end", 14, -1, 0, 0},
+    {"BLOCKS", 0, "caseblockLabel", "QLabel", "case", 14, -1, 0, 0},
+    {"BLOCKS", 0, "loopsLabel", "QLabel", "loops", 14, -1, 0, 0},
+    {"BLOCKS", 0, "subprogramsLabel", "QLabel", "subprograms", 14, -1, 0, 0},
+    {"BLOCKS", 0, "declarationsLabel", "QLabel", "declarations", 14, -1, 0, 0},
+    {"BLOCKS", 11, "", "QCheckBox", "", 75, 27, 0, 0},
+    {"BLOCKS", 12, "", "QCheckBox", "", 116, 27, 0, 0},
+    {"BLOCKS", 13, "", "QCheckBox", "", 143, 27, 0, 0},
+    {"BLOCKS", 21, "", "QCheckBox", "", 75, 39, 0, 0},
+    {"BLOCKS", 22, "", "QCheckBox", "", 116, 39, 0, 0},
+    {"BLOCKS", 23, "", "QCheckBox", "", 143, 39, 0, 0},
+    {"BLOCKS", 31, "", "QCheckBox", "", 75, 51, 0, 0},
+    {"BLOCKS", 32, "", "QCheckBox", "", 116, 51, 0, 0},
+    {"BLOCKS", 33, "", "QCheckBox", "", 143, 51, 0, 0},
+    {"BLOCKS", 41, "", "QCheckBox", "", 75, 63, 0, 0},
+    {"BLOCKS", 42, "", "QCheckBox", "", 116, 63, 0, 0},
+    {"BLOCKS", 43, "", "QCheckBox", "", 143, 63, 0, 0},
+    {"BLOCKS", 51, "", "QCheckBox", "", 75, 75, 0, 0},
+    {"BLOCKS", 52, "", "QCheckBox", "", 116, 75, 0, 0},
+    {"BLOCKS", 53, "", "QCheckBox", "", 143, 75, 0, 0},
+    {"BLOCKS", 1, "", "QPushButton", "OK", 90, 93, 29, 11},
+    {"BLOCKS", 2, "", "QPushButton", "Cancel", 140, 93, 29, 11},
+
+    {"IF_STATEMENTS", 101, "", "QCheckBox", "Blank Line Before", 10, 8, 69, 12},
+    {"IF_STATEMENTS", 102, "", "QCheckBox", "Indent", 83, 8, 32, 12},
+    {"IF_STATEMENTS", 103, "", "QCheckBox", "Blank Line After", 120, 8, 62, 12},
+    {"IF_STATEMENTS", 0, "thenGroup", "QGroupBox", "'then'", 13, 23, 75, 49},
+    {"IF_STATEMENTS", 104, "", "QCheckBox", "Newline Before", 19, 33, 63, 12},
+    {"IF_STATEMENTS", 105, "", "QCheckBox", "Indent", 19, 45, 32, 12},
+    {"IF_STATEMENTS", 106, "", "QCheckBox", "Newline After", 19, 57, 63, 12},
+    {"IF_STATEMENTS", 0, "elseGroup", "QGroupBox", "'else'", 103, 23, 75, 49},
+    {"IF_STATEMENTS", 107, "", "QCheckBox", "Newline Before", 109, 33, 63, 12},
+    {"IF_STATEMENTS", 108, "", "QCheckBox", "Indent", 109, 45, 32, 12},
+    {"IF_STATEMENTS", 109, "", "QCheckBox", "Newline After", 109, 57, 63, 12},
+    {"IF_STATEMENTS", 1, "", "QPushButton", "OK", 98, 80, 29, 11},
+    {"IF_STATEMENTS", 2, "", "QPushButton", "Cancel", 146, 80, 29, 11},
+
+    {"SPACES", 507, "", "QCheckBox", "Around Arithmetic ( + - * / )", 6, 7, 125, 12},
+    {"SPACES", 508, "", "QCheckBox", "Around Comparison ( = <>  >  <  >= <= )", 6, 19, 166, 12},
+    {"SPACES", 509, "", "QCheckBox", "Around Range ( .. )", 6, 31, 106, 12},
+    {"SPACES", 510, "", "QCheckBox", "Before", 6, 52, 33, 12},
+    {"SPACES", 511, "", "QCheckBox", "After Assignment ( := )", 40, 52, 92, 12},
+    {"SPACES", 512, "", "QCheckBox", "Before", 6, 64, 33, 12},
+    {"SPACES", 513, "", "QCheckBox", "After Comma", 40, 64, 92, 12},
+    {"SPACES", 514, "", "QCheckBox", "Before", 6, 76, 33, 12},
+    {"SPACES", 515, "", "QCheckBox", "After Semicolon", 40, 76, 92, 12},
+    {"SPACES", 516, "", "QCheckBox", "Before", 6, 88, 33, 12},
+    {"SPACES", 517, "", "QCheckBox", "After Colon", 40, 88, 92, 12},
+    {"SPACES", 1, "", "QPushButton", "OK", 67, 110, 29, 11},
+    {"SPACES", 2, "", "QPushButton", "Cancel", 115, 110, 29, 11},
+
+    {"GENERAL", 0, "frame1", "QFrame", "", 4, 4, 130, 34},
+    {"GENERAL", 0, "frame2", "QFrame", "", 4, 42, 130, 79},
+    {"GENERAL", 0, "frame3", "QFrame", "", 140, 4, 130, 34},
+    {"GENERAL", 0, "frame4", "QFrame", "", 140, 42, 130, 16},
+    {"GENERAL", 0, "frame5", "QFrame", "", 140, 63, 130, 58},
+    {"GENERAL", 0, "scratchLabel", "QLabel", "Scratch File Extension", 8, 10, 0, 0},
+    {"GENERAL", 501, "", "QLineEdit", "", 90, 9, 30, 12},
+    {"GENERAL", 0, "backupextLabel", "QLabel", "Backup Extension Char", 8, 24, 0, 0},
+    {"GENERAL", 502, "", "QLineEdit", "", 90, 22, 11, 12},
+    {"GENERAL", 0, "indentLabel", "QLabel", "Indent Spaces", 8, 47, 0, 0},
+    {"GENERAL", 503, "", "QLineEdit", "", 84, 45, 16, 12},
+    {"GENERAL", 0, "wrapLabel", "QLabel", "Line Wrap Indent", 8, 60, 0, 0},
+    {"GENERAL", 504, "", "QLineEdit", "", 84, 58, 16, 12},
+    {"GENERAL", 0, "MinllLabel", "QLabel", "Minimum Line length", 8, 73, 0, 0},
+    {"GENERAL", 524, "", "QLineEdit", "", 84, 71, 16, 12},
+    {"GENERAL", 505, "", "QCheckBox", "Wrap to Punctuation", 8, 88, 79, 12},
+    {"GENERAL", 598, "", "QPushButton", "Note:", 87, 90, 33, 10},
+    {"GENERAL", 506, "", "QCheckBox", "Blank Line After Wrap", 8, 100, 82, 12},
+    {"GENERAL", 0, "leftmLabel", "QLabel", "Left Margin", 143, 10, 0, 0},
+    {"GENERAL", 509, "", "QLineEdit", "", 220, 9, 30, 12},
+    {"GENERAL", 0, "rightmLabel", "QLabel", "Right Margin", 143, 24, 0, 0},
+    {"GENERAL", 510, "", "QLineEdit", "", 220, 22, 30, 12},
+    {"GENERAL", 511, "", "QCheckBox", "Break Line", 143, 46, 49, 8},
+    {"GENERAL", 0, "fillerLabel", "QLabel", "Filler", 195, 46, 0, 0},
+    {"GENERAL", 512, "", "QLineEdit", "", 217, 44, 8, 12},
+    {"GENERAL", 600, "", "QPushButton", "Note:", 232, 45, 33, 10},
+    {"GENERAL", 513, "", "QCheckBox", "Pad 'function', etc.", 143, 67, 71, 12},
+    {"GENERAL", 599, "", "QPushButton", "Note:", 217, 69, 33, 10},
+    {"GENERAL", 514, "", "QCheckBox", "Keep Blank Lines", 143, 79, 71, 12},
+    {"GENERAL", 597, "", "QPushButton", "Note:", 217, 80, 33, 10},
+    {"GENERAL", 515, "", "QCheckBox", "UpCase GOTO, EXIT, etc.", 143, 91, 122, 12},
+    {"GENERAL", 61, "", "QCheckBox", "Blank line before 'with'", 143, 103, 89, 12},
+    {"GENERAL", 1062, "", "QCheckBox", "Do not reformat interface part of unit.", 9, 132, 131, 12},
+    {"GENERAL", 1, "", "QPushButton", "OK", 192, 143, 29, 11},
+    {"GENERAL", 2, "", "QPushButton", "Cancel", 240, 143, 29, 11},
+
+    {"CAP_RULES", 121, "", "QGroupBox", "Reserved Word", 8, 2, 60, 60},
+    {"CAP_RULES", 101, "", "QRadioButton", "Upper", 13, 13, 41, 12},
+    {"CAP_RULES", 102, "", "QRadioButton", "Lower", 13, 25, 41, 12},
+    {"CAP_RULES", 103, "", "QRadioButton", "Cap", 13, 37, 41, 12},
+    {"CAP_RULES", 104, "", "QRadioButton", "As is", 13, 49, 41, 12},
+    {"CAP_RULES", 122, "", "QGroupBox", "Identifier", 82, 2, 60, 60},
+    {"CAP_RULES", 105, "", "QRadioButton", "Upper", 86, 13, 41, 12},
+    {"CAP_RULES", 106, "", "QRadioButton", "Lower", 86, 25, 41, 12},
+    {"CAP_RULES", 107, "", "QRadioButton", "Cap", 86, 37, 41, 12},
+    {"CAP_RULES", 108, "", "QRadioButton", "As is", 86, 49, 41, 12},
+    {"CAP_RULES", 109, "", "QCheckBox", "Use dictionary", 19, 65, 57, 12},
+    {"CAP_RULES", 508, "", "QPushButton", "Note:", 106, 66, 33, 10},
+    {"CAP_RULES", 110, "", "QCheckBox", "Prompt for new words", 19, 78, 102, 12},
+    {"CAP_RULES", 111, "", "QCheckBox", "Reserve Directives", 19, 91, 75, 12},
+    {"CAP_RULES", 538, "", "QPushButton", "Note:", 106, 93, 33, 10},
+    {"CAP_RULES", 1, "", "QPushButton", "OK", 71, 111, 32, 11},
+    {"CAP_RULES", 2, "", "QPushButton", "Cancel", 114, 111, 32, 11},
+
+    {"DICT_NOTE", 0, "text1", "QLabel", "Use the optional dictionary for capitalization.", 7, 7, 0, 0},
+    {"DICT_NOTE", 0, "text2", "QLabel", "If the prompt box is checked you will be prompted for new words, else the above rules apply.", 7, 28, 0, 0},
+    {"DICT_NOTE", 1, "", "QPushButton", "OK", 92, 60, 0, 0},
+    {"RES_NOTE", 0, "text1", "QLabel", "Treat directives (virtual, far, etc.) as reserved words for capitalization", 7, 8, 0, 0},
+    {"RES_NOTE", 0, "text2", "QLabel", "If not checked, directives will be treated as identifiers", 7, 30, 0, 0},
+    {"RES_NOTE", 1, "", "QPushButton", "OK", 92, 60, 0, 0},
+    {"WRAP_NOTE", 0, "text1", "QLabel", "Continuation line wrap will be to the first of '=', ':', ':=', '(' if possible.", 7, 11, 0, 0},
+    {"WRAP_NOTE", 0, "text2", "QLabel", "If not possible, Line Wrap Indent will be used.", 7, 32, 0, 0},
+    {"WRAP_NOTE", 1, "", "QPushButton", "OK", 92, 60, 0, 0},
+    {"PAD_NOTE", 0, "text1", "QLabel", "Blank pad 'function', 'procedure' and 'destructor' to the same length as 'constructor'.", 7, 11, 0, 0},
+    {"PAD_NOTE", 0, "text2", "QLabel", "This can provide a neater look in object definitions.", 7, 42, 0, 0},
+    {"PAD_NOTE", 1, "", "QPushButton", "OK", 92, 60, 0, 0},
+    {"KBL_NOTE", 0, "text1", "QLabel", "Keep blank lines from the original source.", 7, 11, 0, 0},
+    {"KBL_NOTE", 0, "text2", "QLabel", "If this box is checked, it overrides all of the blank line before/after options elsewhere.", 7, 31, 0, 0},
+    {"KBL_NOTE", 1, "", "QPushButton", "OK", 92, 60, 0, 0},
+    {"BREAK_NOTE", 0, "text1", "QLabel", "These are highly visible comments inserted at strategic points.", 6, 4, 0, 0},
+    {"BREAK_NOTE", 0, "text2", "QLabel", "They are formed by filling a line with the pattern (*---------------------*)", 6, 22, 0, 0},
+    {"BREAK_NOTE", 0, "text3", "QLabel", "Filler is used fo form the line.", 6, 40, 0, 0},
+    {"BREAK_NOTE", 0, "text4", "QLabel", "This is also the pattern recognized when removing a break line.", 6, 50, 0, 0},
+    {"BREAK_NOTE", 1, "", "QPushButton", "OK", 100, 69, 0, 0},
+
+    {"CAPITALIZE", 104, "", "QLabel", "OldWord", 4, 5, 223, 8},
+    {"CAPITALIZE", 103, "", "QLineEdit", "", 4, 17, 223, 13},
+    {"CAPITALIZE", 1, "", "QPushButton", "OK", 149, 39, 33, 10},
+    {"CAPITALIZE", 2, "", "QPushButton", "Cancel", 191, 39, 33, 10},
+
+    {"WAIT", 0, "processing", "QLabel", "Processing ...", 7, 5, 0, 0},
+    {"WAIT", 0, "lineCaption", "QLabel", "Line #", 17, 18, 0, 0},
+    {"WAIT", 99, "", "QLabel", "Line", 48, 18, 29, 8},
+};
+// clang-format on
+
+// Caption and rectangle of each resource.
+struct ResourceFrame {
+  const char* resource;
+  const char* caption;
+  QRect units;
+};
+const ResourceFrame kResourceFrames[] = {
+    {"BLOCKS", "Block Structure", QRect(65, 38, 176, 110)},
+    {"IF_STATEMENTS", "'if' Statements", QRect(60, 39, 193, 97)},
+    {"SPACES", "Spaces", QRect(68, 29, 162, 127)},
+    {"GENERAL", "General", QRect(21, 24, 274, 158)},
+    {"CAP_RULES", "Capitalization Rules", QRect(78, 43, 150, 126)},
+    {"DICT_NOTE", "Dictionary", QRect(87, 62, 131, 77)},
+    {"RES_NOTE", "Directives", QRect(87, 62, 131, 77)},
+    {"WRAP_NOTE", "Continuation Lines", QRect(87, 62, 131, 77)},
+    {"PAD_NOTE", "Padding", QRect(87, 62, 131, 77)},
+    {"KBL_NOTE", "Keep Blank Lines", QRect(87, 62, 131, 77)},
+    {"BREAK_NOTE", "Break Line", QRect(87, 62, 131, 84)},
+    {"CAPITALIZE", "Capitalize", QRect(43, 61, 235, 56)},
+    {"WAIT", "Wait", QRect(108, 75, 93, 38)},
+};
+
+// The dialog of a resource as the program builds it, not yet shown.
+std::unique_ptr<QDialog> BuildResource(const QString& resource, Engine& engine) {
+  for (OptionDialog which : {OptionDialog::Blocks, OptionDialog::IfStatements, OptionDialog::Spaces,
+                             OptionDialog::General, OptionDialog::CapRules}) {
+    if (resource == ResourceOf(which)) return std::make_unique<OptionForm>(nullptr, engine, which);
+  }
+  for (NoteDialog which : {NoteDialog::Dictionary, NoteDialog::Directives, NoteDialog::Wrap, NoteDialog::Padding,
+                           NoteDialog::KeepBlankLines, NoteDialog::BreakLine}) {
+    if (resource == ResourceOf(which)) return std::make_unique<NoteForm>(nullptr, which);
+  }
+  if (resource == "CAPITALIZE") return std::make_unique<CapitalizeForm>(nullptr);
+  if (resource == "WAIT") return std::make_unique<WaitDialog>(nullptr);
+  return nullptr;
+}
+
+QString TextOf(const QWidget& control) {
+  if (auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
+  if (auto* box = qobject_cast<const QGroupBox*>(&control)) return box->title();
+  if (auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
+  return QString();
+}
 }  // namespace
 
 class DialogsTest : public QObject {
@@ -146,6 +347,9 @@ class DialogsTest : public QObject {
   void dialogUnits();
   void forms_data();
   void forms();
+  void resources_data();
+  void resources();
+  void radioGroupsAreSeparate();
   void controlsFollowTheFont();
 
   void transfer_data();
@@ -317,6 +521,71 @@ void DialogsTest::forms() {
   } else {
     QVERIFY(control->width() >= expected.width());
   }
+}
+
+// Each resource holds exactly the controls of its table, each where the table puts it.
+void DialogsTest::resources_data() {
+  QTest::addColumn<QString>("resource");
+  for (const ResourceFrame& frame : kResourceFrames) QTest::newRow(frame.resource) << QString(frame.resource);
+}
+
+void DialogsTest::resources() {
+  QFETCH(QString, resource);
+  const auto frame = std::find_if(std::begin(kResourceFrames), std::end(kResourceFrames),
+                                  [&](const ResourceFrame& f) { return resource == f.resource; });
+  std::unique_ptr<QDialog> dialog = BuildResource(resource, engine());
+  QVERIFY(dialog != nullptr);
+  QCOMPARE(dialog->objectName(), resource);
+  QCOMPARE(dialog->windowTitle(), QString(frame->caption));
+  const BaseUnits base = BaseUnitsOf(dialog->font());
+  QCOMPARE(dialog->size(), ToPixels(frame->units, base).size());
+  QCOMPARE(dialog->pos(), ToPixels(frame->units, base).topLeft());
+
+  int listed = 0;
+  for (const ResourceControl& expected : kResourceControls) {
+    if (resource != expected.resource) continue;
+    ++listed;
+    const QString what = expected.id != 0 ? QString::number(expected.id) : QString(expected.name);
+    QWidget* control = expected.id != 0 ? FindControl(*dialog, expected.id)
+                                        : dialog->findChild<QWidget*>(expected.name);
+    QVERIFY2(control != nullptr, qPrintable(what));
+    QCOMPARE(QString(control->metaObject()->className()), QString(expected.kind));
+    if (std::string_view(expected.kind) != "QLineEdit") QCOMPARE(TextOf(*control), QString(expected.text));
+    // Positions as the dialog sees them, also for a control inside a group box.
+    const QPoint at = control->mapTo(dialog.get(), QPoint(0, 0));
+    const QRect units(expected.x, expected.y, expected.width, expected.height);
+    const QRect pixels = ToPixels(units, base);
+    if (expected.x >= 0) QCOMPARE(at.x(), pixels.x());
+    if (expected.y >= 0) QCOMPARE(at.y(), pixels.y());
+    if (expected.width == 0) continue;
+    QCOMPARE(control->height(), pixels.height());
+    // A text control may grow where its text needs it in this font, never shrink.
+    const bool mayGrow = expected.kind == std::string_view("QCheckBox") ||
+                         expected.kind == std::string_view("QRadioButton") ||
+                         (expected.kind == std::string_view("QLabel") && expected.id == 0);
+    if (mayGrow) {
+      QVERIFY2(control->width() >= pixels.width(), qPrintable(what));
+    } else {
+      QCOMPARE(control->width(), pixels.width());
+    }
+  }
+  // No control beyond the table: every placed widget is one of the listed.
+  int placed = 0;
+  for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+    if (widget->property("dialogUnits").isValid()) ++placed;
+  }
+  QCOMPARE(placed, listed);
+}
+
+// The two case groups of "Capitalization Rules" are separate: choosing in one leaves the other.
+void DialogsTest::radioGroupsAreSeparate() {
+  OptionForm form(nullptr, engine(), OptionDialog::CapRules);
+  Control<QRadioButton>(form, 101)->setChecked(true);
+  Control<QRadioButton>(form, 108)->setChecked(true);
+  QVERIFY(Control<QRadioButton>(form, 101)->isChecked());
+  Control<QRadioButton>(form, 103)->setChecked(true);
+  QVERIFY(!Control<QRadioButton>(form, 101)->isChecked());
+  QVERIFY(Control<QRadioButton>(form, 108)->isChecked());
 }
 
 // The same resource laid out in a larger font grows with it.

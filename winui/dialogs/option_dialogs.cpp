@@ -116,19 +116,30 @@ bool RunOptionDialog(QWidget* parent, pastel::Engine& engine, OptionDialog which
   return dialog.Accepted();
 }
 
-std::uint16_t RunCapitalizeDialog(QWidget* parent, const std::string& label, std::string& text, int limit) {
-  QDialog dialog(parent);
-  Build<Ui::CAPITALIZE>(dialog);
-  UseDialogFrame(dialog);
-  PlaceFromDialogUnits(dialog, parent);
-  ConnectOkCancel(dialog);
-  auto* word = qobject_cast<QLabel*>(FindControl(dialog, kCapitalizeText));
-  auto* answer = qobject_cast<QLineEdit*>(FindControl(dialog, kCapitalizeEdit));
+CapitalizeForm::CapitalizeForm(QWidget* parent) : QDialog(parent) {
+  Build<Ui::CAPITALIZE>(*this);
+  UseDialogFrame(*this);
+  PlaceFromDialogUnits(*this, parent);
+  ConnectOkCancel(*this);
+}
+
+void CapitalizeForm::Propose(const std::string& label) {
+  auto* word = qobject_cast<QLabel*>(FindControl(*this, kCapitalizeText));
+  auto* answer = qobject_cast<QLineEdit*>(FindControl(*this, kCapitalizeEdit));
   word->setText(ToDisplay(label));
   answer->setText(ToDisplay(label));
   answer->selectAll();
+}
+
+std::string CapitalizeForm::Answer(int width) const {
+  return ReadTextField(qobject_cast<QLineEdit*>(FindControl(*this, kCapitalizeEdit))->text(), width);
+}
+
+std::uint16_t RunCapitalizeDialog(QWidget* parent, const std::string& label, std::string& text, int limit) {
+  CapitalizeForm dialog(parent);
+  dialog.Propose(label);
   if (dialog.exec() != QDialog::Accepted) return pastel::cmCancel;
-  text = ReadTextField(answer->text(), limit + 1);
+  text = dialog.Answer(limit + 1);
   return pastel::cmOK;
 }
 

@@ -1,8 +1,9 @@
-// The option dialogs and note dialogs as widgets, for RunOptionDialog and for tests that look at
+// The option, note and prompt dialogs as widgets, for RunOptionDialog and for tests that look at
 // a dialog without running it.
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 #include "winui/dialogs/option_dialogs.h"
 #include "winui/dialogs/transfer.h"
@@ -39,5 +40,17 @@ class NoteForm : public QDialog {
 
 // Runs the note modally over parent.
 void RunNoteDialog(QWidget* parent, NoteDialog which);
+
+// The dictionary prompt built from its form; it shows its placeholder texts until Propose.
+class CapitalizeForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CapitalizeForm(QWidget* parent);
+  // Shows the word in question in the text and in the edit field.
+  void Propose(const std::string& label);
+  // The edit field, at most width characters, as preference bytes.
+  std::string Answer(int width) const;
+};
 
 }  // namespace pastel::winui
