@@ -110,28 +110,77 @@ class MessageBoxForm : public InteractionForm {
   std::vector<std::uint16_t> optionsSeen;
 };
 
-// A program directory of its own with an engine that has read its preferences.
+// A program with an engine that has read its preferences: in a program directory of its own,
+// or in the directory of another program (both programs live in one folder).
 struct Program {
-  Program() {
+  Program() : ownsDir(true) {
     char pattern[] = "/tmp/pastel-windlg-XXXXXX";
     dir = mkdtemp(pattern);
+    Start();
+  }
+  explicit Program(const fs::path& shared) : dir(shared), ownsDir(false) { Start(); }
+  ~Program() {
+    engine.reset();
+    if (ownsDir) fs::remove_all(dir);
+  }
+  fs::path Ini() const { return dir / "PASTEL.INI"; }
+
+  fs::path dir;
+  bool ownsDir;
+  ProgramFiles files;
+  std::unique_ptr<Engine> engine;
+  test::ScriptedForm form;
+
+ private:
+  void Start() {
     files.SetDirectory(dir.string());
     engine = std::make_unique<Engine>(files);
     form.Install(engine->interaction);
     engine->ApplySettings();
   }
-  ~Program() {
-    engine.reset();
-    fs::remove_all(dir);
-  }
-  fs::path Ini() const { return dir / "PASTEL.INI"; }
-
-  fs::path dir;
-  ProgramFiles files;
-  std::unique_ptr<Engine> engine;
-  test::ScriptedForm form;
 };
 
+
+// What the controls of an option dialog must show for a record, and how a user brings them to
+// a record: for each binding, by the kind of its field.
+struct ShownAs {
+  const QWidget& dialog;
+  const ControlBinding& binding;
+  const Settings& record;
+
+  bool Checked(bool value) const { return Control<QCheckBox>(dialog, binding.id)->isChecked() == value; }
+  bool operator()(bool Settings::*field) const { return Checked(record.*field); }
+  bool operator()(const BlockField& field) const { return Checked(record.block[field.kind].*field.element); }
+  bool operator()(CaseMode Settings::*field) const {
+    for (int i = 0; i < 4; ++i) {
+      if (Control<QRadioButton>(dialog, binding.id + i)->isChecked() != (i == record.*field)) return false;
+    }
+    return true;
+  }
+  bool Text(const QString& text) const { return Control<QLineEdit>(dialog, binding.id)->text() == text; }
+  bool operator()(std::int16_t Settings::*field) const { return Text(QString::number(record.*field)); }
+  bool operator()(char Settings::*field) const { return Text(ToDisplay(std::string(1, record.*field))); }
+  bool operator()(std::string Settings::*field) const { return Text(ToDisplay(record.*field)); }
+};
+
+struct EnterAs {
+  const QWidget& dialog;
+  const ControlBinding& binding;
+  const Settings& record;
+
+  void Check(bool value) const { Control<QCheckBox>(dialog, binding.id)->setChecked(value); }
+  void operator()(bool Settings::*field) const { Check(record.*field); }
+  void operator()(const BlockField& field) const { Check(record.block[field.kind].*field.element); }
+  void operator()(CaseMode Settings::*field) const {
+    Control<QRadioButton>(dialog, binding.id + record.*field)->setChecked(true);
+  }
+  void operator()(std::int16_t Settings::*field) const { Type(dialog, binding.id, QString::number(record.*field)); }
+  void operator()(char Settings::*field) const { Type(dialog, binding.id, ToDisplay(std::string(1, record.*field))); }
+  void operator()(std::string Settings::*field) const { Type(dialog, binding.id, ToDisplay(record.*field)); }
+};
+
+constexpr OptionDialog kOptionDialogs[] = {OptionDialog::Blocks, OptionDialog::IfStatements, OptionDialog::Spaces,
+                                           OptionDialog::General, OptionDialog::CapRules};
 
 // Every control of every dialog resource: identifier (or, for a static text the code never
 // addresses, its object name), kind, text and rectangle in dialog units. A width of 0 means the
@@ -368,6 +417,8 @@ class DialogsTest : public QObject {
   void capitalize();
   void waitShowsLine();
   void fileWrittenByDialogsMatchesTextModeSave();
+  void preferenceFileSharedWithTextMode_data();
+  void preferenceFileSharedWithTextMode();
 
  private:
   Engine& engine() { return *program->engine; }
@@ -991,6 +1042,78 @@ void DialogsTest::fileWrittenByDialogsMatchesTextModeSave() {
     reader.ApplySettings();
     QVERIFY(reader.settings == expected);
   }
+}
+
+// Both programs keep their preferences in the one PASTEL.INI of their folder. A record saved by
+// the text-mode dialogs' save step is shown by every windowed dialog as saved, and OK in each of
+// them leaves the file as it was (preferences no windowed dialog shows included); a record then
+// entered in the windowed dialogs is what the text-mode program reads, in the bytes its own
+// save would write.
+void DialogsTest::preferenceFileSharedWithTextMode_data() {
+  QTest::addColumn<QString>("textMode");
+  QTest::addColumn<QString>("windowed");
+  QTest::newRow("defaults both ways") << "" << "";
+  QTest::newRow("every shown preference changed")
+      << "indent=4 wrap=5 rightm=100 leftm=3 Minll=40 breakline=0 filler== upcasegoto=0 blankwith=1 keepblank=1 "
+         "wrappunct=0 blankafterwrap=1 padfunc=1 reservedirectives=0 identcase=Upper usedict=1 promptnew=0 "
+         "reservedcase=Cap scratch=.NEW backupext=$ skipinterface=0 sparith=0 spcompare=0 sprange=0 "
+         "spbeforeassign=0 spbeforecolon=1 spbeforesemi=1 spbeforecomma=1 spafterassign=0 spaftercolon=0 "
+         "spaftersemi=0 spaftercomma=0 ifblankbefore=1 ifblankafter=1 ifindent=0 thennlbefore=0 thennlafter=0 "
+         "thenindent=0 elsenlbefore=0 elsenlafter=0 elseindent=0 loops.blockindent=0 subprograms.blockbefore=0 "
+         "declarations.blockafter=0 caseblock.blockbefore=1 beginend.blockafter=1"
+      << "indent=9 wrap=1 rightm=127 leftm=12 Minll=100 filler=* identcase=Cap reservedcase=Upper scratch=.ZZ "
+         "backupext=! sparith=1 elseindent=1 caseblock.blockbefore=0";
+  QTest::newRow("hidden preferences and code page characters")
+      << "markplusc={+x} verbatimend={-z} loops.blockspbefore=1 beginend.blocknlafter=0 filler=#205 "
+         "reservedcase=AsIs identcase=Lower scratch=.B"
+      << "filler=#196 scratch=.#{} reservedcase=Lower usedict=1";
+}
+
+void DialogsTest::preferenceFileSharedWithTextMode() {
+  QFETCH(QString, textMode);
+  QFETCH(QString, windowed);
+  Settings saved;
+  QCOMPARE(ApplySettingsText(saved, textMode.toStdString()), std::string());
+  Settings entered = saved;
+  QCOMPARE(ApplySettingsText(entered, windowed.toStdString()), std::string());
+
+  const fs::path folder = program->dir;
+  {
+    Program text(folder);
+    QVERIFY(SaveDialogSettings(*text.engine, saved));
+  }
+  const std::string writtenByTextMode = ReadBytes(program->Ini());
+  QVERIFY(writtenByTextMode == FileOf(saved));
+
+  Program window(folder);
+  QVERIFY(window.engine->settings == saved);
+  for (OptionDialog dialog : kOptionDialogs) {
+    OptionForm form(nullptr, *window.engine, dialog);
+    for (const ControlBinding& binding : BindingsOf(dialog)) {
+      QVERIFY2(std::visit(ShownAs{form, binding, saved}, binding.field),
+               qPrintable(QString("%1 control %2").arg(ResourceOf(dialog)).arg(binding.id)));
+    }
+    Click(form, 1);
+    QVERIFY(form.Accepted());
+    QVERIFY(ReadBytes(program->Ini()) == writtenByTextMode);
+  }
+
+  for (OptionDialog dialog : kOptionDialogs) {
+    WhenModal(Named(ResourceOf(dialog)), [dialog, &entered](QWidget* shown) {
+      for (const ControlBinding& binding : BindingsOf(dialog)) {
+        std::visit(EnterAs{*shown, binding, entered}, binding.field);
+      }
+      Click(*shown, 1);
+    });
+    QVERIFY(RunOptionDialog(nullptr, *window.engine, dialog));
+  }
+  QVERIFY(window.form.messages.empty());
+
+  Program text(folder);
+  QVERIFY(text.engine->settings == entered);
+  Program elsewhere;
+  QVERIFY(SaveDialogSettings(*elsewhere.engine, entered));
+  QVERIFY(ReadBytes(program->Ini()) == ReadBytes(elsewhere.Ini()));
 }
 
 }  // namespace pastel::winui
