@@ -75,10 +75,10 @@ MainWindow::MainWindow(Engine& engine) : engine_(engine), form_(this), area_(new
 }
 
 MainWindow::~MainWindow() {
-  // The children are hidden after our members are gone; their activation changes must not
-  // reach this object then.
+  // The children go first, while the selection they clear still exists, and without their
+  // activation changes reaching this half-destroyed window.
   area_->disconnect(this);
-  for (FileWindow* window : FileWindows()) window->disconnect(this);
+  for (FileWindow* window : FileWindows()) delete window;
 }
 
 void MainWindow::BuildMenu() {
