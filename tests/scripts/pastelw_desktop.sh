@@ -29,73 +29,20 @@ if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
 fi
 
 # On the virtual screen from here on.
-export LANG=C.UTF-8
+# shellcheck source-path=SCRIPTDIR/../../scripts source=pastelw_screen_lib.bash
+source "$here/../../scripts/pastelw_screen_lib.bash"
 src="$WORK/src"
-"$WORK/prog/pastelw" > "$WORK/out.log" 2>&1 &
-app=$!
+start_pastelw "$WORK/prog/pastelw"
 
-fail() {
-  echo "FAIL: $1"
-  xdotool search --name '.' getwindowname %@ 2>/dev/null | sort -u | sed 's/^/  window: /' || true
-  cat "$WORK/out.log"
-  kill "$app" 2>/dev/null || true
-  exit 1
-}
-# waitfor TEST...: polls the test (a command) for up to 10 seconds.
-waitfor() {
-  local end=$((SECONDS + 10))
-  until "$@"; do
-    [ $SECONDS -lt $end ] || fail "timed out waiting for: $*"
-    sleep 0.05
-  done
-}
-window_named() { xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; }
-no_window_named() { ! window_named "$1"; }
-# answer CAPTION KEY: waits for the box with that caption and presses the key in it.
-answer() {
-  waitfor window_named "$1"
-  local box
-  box=$(xdotool search --onlyvisible --name "^$1\$" | tail -1)
-  xdotool windowfocus --sync "$box" key --clearmodifiers "$2"
-  waitfor no_window_named "$1"
-}
-menu() {  # menu POPUP-KEY ITEM-KEY
-  xdotool windowfocus --sync "$main" key alt+"$1"
-  sleep 0.3
-  xdotool key "$2"
-}
-
-waitfor window_named PASTEL
-main=$(xdotool search --onlyvisible --name '^PASTEL$' | head -1)
-sleep 0.5
-
-menu f o
-waitfor window_named Open
-sleep 0.5
-xdotool type --delay 2 "$src/Ledger.pas"
-xdotool key Return
-waitfor no_window_named Open
-sleep 0.5
-
+open_file "$src/Ledger.pas"
 menu p r
 waitfor test -s "$src/Ledger.PTL"
 sleep 1
-
-# The copy stands right of the source after tiling: click into the source on the left.
-eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove $((X + WIDTH / 4)) $((Y + HEIGHT / 2)) click 1
-sleep 0.5
-
+# The copy stands right of the source after tiling: a click into the source on the left.
+click_at 25 50
 menu p p
 answer Confirmation y                 # Copy ... to ... ?
 answer Information Return             # Original saved to ...
 answer Confirmation y                 # Delete ...?
 waitfor test ! -e "$src/Ledger.PTL"
-
-menu f x
-end=$((SECONDS + 10))
-while kill -0 "$app" 2>/dev/null; do
-  [ $SECONDS -lt $end ] || fail "pastelw did not end after File > Exit"
-  sleep 0.05
-done
-wait "$app" || fail "pastelw ended with status $?"
+exit_pastelw
