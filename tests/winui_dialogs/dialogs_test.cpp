@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 #include "runctl/commands.h"
@@ -399,6 +400,8 @@ class DialogsTest : public QObject {
   void resources_data();
   void resources();
   void radioGroupsAreSeparate();
+  void textControlsFit_data() { resources_data(); }
+  void textControlsFit();
   void controlsFollowTheFont();
 
   void transfer_data();
@@ -626,6 +629,39 @@ void DialogsTest::resources() {
     if (widget->property("dialogUnits").isValid()) ++placed;
   }
   QCOMPARE(placed, listed);
+}
+
+// In the test's font every text control shows its whole text inside the dialog, or has drawn its
+// letters as close as they may go; and fitting never makes two controls overlap that do not
+// overlap in the resource.
+void DialogsTest::textControlsFit() {
+  QFETCH(QString, resource);
+  std::unique_ptr<QDialog> dialog = BuildResource(resource, engine());
+  QVERIFY(dialog != nullptr);
+  const BaseUnits base = BaseUnitsOf(dialog->font());
+  std::vector<QWidget*> placed;
+  for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+    if (widget->property("dialogUnits").isValid()) placed.push_back(widget);
+  }
+  for (QWidget* widget : placed) {
+    const bool text = qobject_cast<QCheckBox*>(widget) != nullptr || qobject_cast<QRadioButton*>(widget) != nullptr ||
+                      (qobject_cast<QLabel*>(widget) != nullptr && !static_cast<QLabel*>(widget)->wordWrap());
+    if (!text) continue;
+    const int left = widget->mapTo(dialog.get(), QPoint(0, 0)).x();
+    const int shown = std::min(widget->width(), dialog->width() - left);
+    const QString what = widget->objectName();
+    QVERIFY2(TextControlWidth(*widget) <= shown || widget->font().letterSpacing() == kTightestLetterSpacing,
+             qPrintable(what));
+  }
+  for (QWidget* a : placed) {
+    for (QWidget* b : placed) {
+      if (a >= b || a->parentWidget() != b->parentWidget()) continue;
+      const QRect drawnA = ToPixels(a->property("dialogUnits").toRect(), base);
+      const QRect drawnB = ToPixels(b->property("dialogUnits").toRect(), base);
+      if (drawnA.intersects(drawnB)) continue;  // a frame around its controls, or drawn so
+      QVERIFY2(!a->geometry().intersects(b->geometry()), qPrintable(a->objectName() + " / " + b->objectName()));
+    }
+  }
 }
 
 // The two case groups of "Capitalization Rules" are separate: choosing in one leaves the other.

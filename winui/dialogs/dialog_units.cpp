@@ -4,9 +4,11 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QProxyStyle>
+#include <QStyle>
 #include <QVariant>
-#include <algorithm>
 #include <QWidget>
+#include <algorithm>
 
 namespace pastel::winui {
 
@@ -41,15 +43,45 @@ int RightLimit(const QDialog& dialog, const QWidget& control) {
   return limit;
 }
 
+// Check boxes and radio buttons keep a gap of half a horizontal base unit between the box and
+// the text, about what the rectangles were drawn for (the toolkit's own gap is wider).
+class DialogControlStyle : public QProxyStyle {
+ public:
+  explicit DialogControlStyle(int labelSpacing) : labelSpacing_(labelSpacing) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_CheckBoxLabelSpacing || metric == PM_RadioButtonLabelSpacing) return labelSpacing_;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+ private:
+  int labelSpacing_;
+};
+
+void SetLetterSpacing(QWidget& widget, int percent) {
+  QFont font = widget.font();
+  font.setLetterSpacing(QFont::PercentageSpacing, percent);
+  widget.setFont(font);
+}
+
 // Fonts differ from the ones the rectangles were drawn for: a text control grows to the width
-// its text asks for as far as there is free room, and never shrinks.
-void WidenTextControls(QDialog& dialog) {
+// its text asks for as far as there is free room, and never shrinks; where the room ends first,
+// or the dialog's edge cuts the text, its letters move closer together, down to
+// kTightestLetterSpacing percent.
+void FitTextControls(QDialog& dialog, BaseUnits base) {
+  auto* style = new DialogControlStyle(std::max(2, base.x / 2));
+  style->setParent(&dialog);
   for (QWidget* widget : dialog.findChildren<QWidget*>()) {
     if (!IsTextControl(*widget) || !widget->property(kUnitsProperty).isValid()) continue;
+    if (qobject_cast<QAbstractButton*>(widget) != nullptr) widget->setStyle(style);
     const QRect own = widget->geometry();
-    const int wanted = widget->sizeHint().width();
     const int room = RightLimit(dialog, *widget) - own.left() + 1;
+    const int wanted = TextControlWidth(*widget);
     if (wanted > own.width() && room > own.width()) widget->resize(std::min(wanted, room), own.height());
+    // A rectangle may reach beyond the dialog's edge; only the part inside shows.
+    const int shown = std::min(widget->width(), room);
+    for (int percent = 99; percent >= kTightestLetterSpacing && TextControlWidth(*widget) > shown; --percent) {
+      SetLetterSpacing(*widget, percent);
+    }
   }
 }
 
@@ -86,7 +118,7 @@ void PlaceFromDialogUnits(QDialog& dialog, const QWidget* owner) {
   }
   const QRect frame = ToPixels(UnitsOf(dialog), base);
   dialog.setFixedSize(frame.size());
-  WidenTextControls(dialog);
+  FitTextControls(dialog, base);
   const QWidget* main = owner;
   while (main != nullptr && main->parentWidget() != nullptr) main = main->parentWidget();
   const QPoint origin = main != nullptr ? main->window()->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
@@ -98,6 +130,19 @@ QWidget* FindControl(const QWidget& dialog, int id) {
     if (ControlId(*widget) == id) return widget;
   }
   return nullptr;
+}
+
+int TextControlWidth(const QWidget& control) {
+  const auto* button = qobject_cast<const QAbstractButton*>(&control);
+  if (button == nullptr || button->inherits("QPushButton")) return control.sizeHint().width();
+  // The toolkit's size hint adds room for a focus frame that the drawing does not need.
+  const bool radio = button->inherits("QRadioButton");
+  const QStyle* style = button->style();
+  const int box = style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth,
+                                     nullptr, button);
+  const int gap = style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing,
+                                     nullptr, button);
+  return box + gap + button->fontMetrics().horizontalAdvance(button->text()) + 2;
 }
 
 int ControlId(const QWidget& widget) {

@@ -24,10 +24,17 @@ BaseUnits BaseUnitsOf(const QFont& font);
 QPoint ToPixels(QPoint dialogUnits, BaseUnits base);
 QRect ToPixels(const QRect& dialogUnits, BaseUnits base);
 
-// Places every widget of dialog from its dialog units in the dialog's font and gives the dialog
-// its fixed client size; moves the dialog to its position relative to the client area of the
-// outermost window above owner (the main window), or to the screen's origin without owner.
+// Places every widget of dialog from its dialog units in the dialog's font, fits the text
+// controls to their texts as far as there is room, and gives the dialog its fixed client size;
+// moves the dialog to its position relative to the client area of the outermost window above
+// owner (the main window), or to the screen's origin without owner.
 void PlaceFromDialogUnits(QDialog& dialog, const QWidget* owner);
+
+// The width a text control (check box, radio button, static text) needs to show all its text.
+int TextControlWidth(const QWidget& control);
+// How close PlaceFromDialogUnits may draw the letters of a text control that lacks room, in
+// percent of their normal spacing.
+constexpr int kTightestLetterSpacing = 90;
 
 // The widget inside dialog whose control identifier is id, or nullptr.
 QWidget* FindControl(const QWidget& dialog, int id);
