@@ -1,20 +1,9 @@
 // PASTELW, the windowed program: batch mode from the command line, otherwise its multiple-document
-// interface.
-
-#include <iostream>
-#include <string>
+// interface. Batch mode runs before anything of the toolkit exists, so it needs no display.
 
 #include "runctl/batch.h"
-
-namespace {
-
-int StartWindowedInterface(pastel::Engine&, const std::string&, int, char**) {
-  std::cout << "pastelw: the windowed interface is not built yet\n";
-  return 0;
-}
-
-}  // namespace
+#include "winui/start.h"
 
 int main(int argc, char** argv) {
-  return pastel::RunProgram(argc, argv, StartWindowedInterface);
+  return pastel::RunProgram(argc, argv, pastel::winui::StartWindowedInterface);
 }

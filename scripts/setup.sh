@@ -7,8 +7,8 @@ packages=(
   g++ cmake make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  libfinal-dev libgpm-dev qt6-base-dev
-  tmux xvfb xauth
+  libfinal-dev libgpm-dev qt6-base-dev libxcb1-dev
+  tmux xvfb xauth xdotool imagemagick
   fpc fpc-source fp-units-fv-3.2.2 fp-utils
   hyperfine python3 util-linux
   libcli11-dev libdtl-dev vim-tiny dpkg-dev file

@@ -1,0 +1,79 @@
+# Shared helpers for driving `pastelw` on an X screen with xdotool (tests/scripts/pastelw_*.sh,
+# scripts/screenshot_pastelw.sh). Source it on the screen (under xvfb-run); it defines functions
+# and runs nothing. The window of the program is $main, its process $app, its output $PASTELW_LOG.
+
+# start_pastelw PROGRAM [ARG...]: starts the program and waits for its main window.
+start_pastelw() {
+  PASTELW_LOG=${PASTELW_LOG:-$(mktemp)}
+  LANG=C.UTF-8 "$@" > "$PASTELW_LOG" 2>&1 &
+  app=$!
+  waitfor window_named PASTEL
+  main=$(xdotool search --onlyvisible --name '^PASTEL$' | head -1)
+  sleep 0.5
+}
+
+fail() {
+  echo "FAIL: $1"
+  xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | sort -u | sed 's/^/  window: /' || true
+  [ -n "${PASTELW_LOG:-}" ] && cat "$PASTELW_LOG"
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+  exit 1
+}
+
+# waitfor COMMAND...: polls the command for up to 10 seconds.
+waitfor() {
+  local end=$((SECONDS + 10))
+  until "$@"; do
+    [ $SECONDS -lt $end ] || fail "timed out waiting for: $*"
+    sleep 0.05
+  done
+}
+window_named() { xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1; }
+no_window_named() { ! window_named "$1"; }
+
+# answer CAPTION KEY: waits for the box with that caption, presses the key in it and waits until
+# it is gone.
+answer() {
+  waitfor window_named "$1"
+  local box
+  box=$(xdotool search --onlyvisible --name "^$1\$" | tail -1)
+  xdotool windowfocus --sync "$box" key --clearmodifiers "$2"
+  waitfor no_window_named "$1"
+}
+
+# menu POPUP-LETTER ITEM-LETTER: Alt with the popup's letter, then the item's.
+menu() {
+  xdotool windowfocus --sync "$main" key alt+"$1"
+  sleep 0.3
+  xdotool key "$2"
+}
+
+# open_file PATH: File > Open, the path typed into the file dialog.
+open_file() {
+  menu f o
+  waitfor window_named Open
+  sleep 0.5
+  xdotool type --delay 2 "$1"
+  xdotool key Return
+  waitfor no_window_named Open
+  sleep 0.5
+}
+
+# click_at FX FY: a click at that fraction (in percent) of the main window's width and height.
+click_at() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove $((X + WIDTH * $1 / 100)) $((Y + HEIGHT * $2 / 100)) click 1
+  sleep 0.5
+}
+
+# exit_pastelw: File > Exit; fails unless the program ends with status 0.
+exit_pastelw() {
+  menu f x
+  local end=$((SECONDS + 10))
+  while kill -0 "$app" 2>/dev/null; do
+    [ $SECONDS -lt $end ] || fail "pastelw did not end after File > Exit"
+    sleep 0.05
+  done
+  wait "$app" || fail "pastelw ended with status $?"
+}

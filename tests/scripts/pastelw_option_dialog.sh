@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# pastelw's option dialogs on a virtual X screen, driven with real keys (xdotool): the preference
+# file the text-mode program left in the folder is what the "General" dialog shows; a new scratch
+# extension typed there and Enter (OK) is written to PASTEL.INI; Escape in "Spaces" leaves the
+# file alone. With PASTELW_SHOT=FILE.png the screen is saved while "General" is up (the picture
+# in the README).
+#
+# usage: pastelw_option_dialog.sh [BIN_DIR]   (default $PASTEL_BIN_DIR)
+set -euo pipefail
+
+bin=${1:-${PASTEL_BIN_DIR:?}}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+samples="$here/../../samples"
+
+if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
+  work=$(mktemp -d "${TMPDIR:-/tmp}/pastelw-options.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/prog"
+  cp "$bin/pastelw" "$work/prog/"
+  cp "$samples/shapes.pas" "$work/Shapes.pas"
+  "$bin/pastelprefs" "$work/prog/PASTEL.INI" indent=4 rightm=100
+  PASTELW_ON_SCREEN=1 WORK="$work" xvfb-run -a -s "-screen 0 1024x768x24" bash "${BASH_SOURCE[0]}" "$bin"
+  shown=$("$bin/pastelprefs" --show "$work/prog/PASTEL.INI")
+  for want in scratch=.NEW indent=4 rightm=100; do
+    grep -qxF -- "$want" <<< "$shown" || { echo "FAIL: PASTEL.INI lacks $want"; echo "$shown"; exit 1; }
+  done
+  echo "pastelw option dialogs: shown from the file, OK writes it, Escape leaves it -- passed"
+  exit 0
+fi
+
+# On the virtual screen from here on.
+# shellcheck source-path=SCRIPTDIR/../../scripts source=pastelw_screen_lib.bash
+source "$here/../../scripts/pastelw_screen_lib.bash"
+ini="$WORK/prog/PASTEL.INI"
+start_pastelw "$WORK/prog/pastelw" "$WORK/Shapes.pas"
+
+# focus_dialog CAPTION: waits for the dialog and gives it the keyboard (no window manager here).
+focus_dialog() {
+  waitfor window_named "$1"
+  dialog=$(xdotool search --onlyvisible --name "^$1\$" | tail -1)
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.3
+}
+
+menu c g
+focus_dialog General
+if [ -n "${PASTELW_SHOT:-}" ]; then
+  # The main window with the dialog over it (there is no window manager, so no frame of its own).
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$PASTELW_SHOT"
+fi
+# The first field is the scratch extension: replace it, then Enter presses OK.
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 ".NEW"
+xdotool key Return
+waitfor no_window_named General
+before=$(od -An -tx1 "$ini")
+
+menu c s
+focus_dialog Spaces
+xdotool key --clearmodifiers space Escape
+waitfor no_window_named Spaces
+[ "$(od -An -tx1 "$ini")" = "$before" ] || fail "Escape in Spaces changed PASTEL.INI"
+exit_pastelw

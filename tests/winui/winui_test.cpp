@@ -1,0 +1,570 @@
+// The windowed interface under Qt's offscreen platform: the main menu against its table, the
+// file child windows and their scroller, activation, the shared commands through the MDI frame,
+// and the message boxes, answered by the test while they are up.
+
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "engine/engine.h"
+#include "winui/arrange.h"
+#include "winui/file_window.h"
+#include "winui/main_window.h"
+
+using namespace pastel;
+using namespace pastel::winui;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Answers every modal box that comes up while it lives: message boxes with the queued buttons,
+// other dialogs by accepting them; records what each one showed.
+class ModalAnswerer : public QObject {
+ public:
+  struct Seen {
+    QString caption;
+    QString text;
+    QString name;  // object name of a dialog that is not a message box
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    int beeps = 0;  // the beeps heard before the box came up
+  };
+
+  explicit ModalAnswerer(const MainWindow* window = nullptr) : window_(window) {
+    connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::Poll);
+    timer_.start(5);
+  }
+
+  std::deque<QMessageBox::StandardButton> answers;
+  std::vector<Seen> seen;
+
+  QStringList Texts() const {
+    QStringList texts;
+    for (const Seen& s : seen) texts << s.text;
+    return texts;
+  }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal->property("answered").toBool()) return;
+    modal->setProperty("answered", true);
+    Seen s;
+    s.caption = modal->windowTitle();
+    s.beeps = window_ != nullptr ? window_->beepCount : 0;
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) {
+      s.name = modal->objectName();
+      seen.push_back(s);
+      qobject_cast<QDialog*>(modal)->accept();
+      return;
+    }
+    s.text = box->text();
+    s.icon = box->icon();
+    s.buttons = box->standardButtons();
+    seen.push_back(s);
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (!answers.empty()) {
+      answer = answers.front();
+      answers.pop_front();
+    }
+    QAbstractButton* button = box->button(answer);
+    if (button == nullptr) button = box->buttons().front();  // unexpected box: any way out
+    button->click();
+  }
+
+  const MainWindow* window_;
+  QTimer timer_;
+};
+
+QString Plain(QString text) { return text.remove(QLatin1Char('&')); }
+
+QAction* ActionFor(MainWindow& window, int command) {
+  for (QAction* popup : window.menuBar()->actions()) {
+    for (QAction* item : popup->menu()->actions()) {
+      if (item->data().toInt() == command) return item;
+    }
+  }
+  return nullptr;
+}
+
+const std::string kSource = "program P; begin x:=1 end.\n";
+
+}  // namespace
+
+class WinuiTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::string dir;
+  ProgramFiles files;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<MainWindow> window;
+
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    WriteBytes(Path(name), bytes);
+    return Path(name);
+  }
+  FileWindow* Open(const std::string& path) {
+    window->OpenFile(path);
+    return static_cast<FileWindow*>(window->FindFileWindow(path));
+  }
+  void Activate(FileWindow* child) {
+    window->Area()->setActiveSubWindow(child);
+    QCoreApplication::processEvents();
+  }
+  static void Paint(FileView* view) { view->viewport()->repaint(); }
+
+ private slots:
+  void init() {
+    char pattern[] = "/tmp/pastel-winui-XXXXXX";
+    dir = mkdtemp(pattern);
+    fs::create_directory(dir + "/prog");
+    files.SetDirectory(dir + "/prog/");
+    engine = std::make_unique<Engine>(files);
+    engine->ApplySettings();
+    window = std::make_unique<MainWindow>(*engine);
+    engine->interaction.form = &window->Form();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+  void cleanup() {
+    window.reset();
+    engine.reset();
+    fs::remove_all(dir);
+  }
+
+  void mainWindowIsPlacedAndNamed() {
+    QCOMPARE(window->windowTitle(), QString("PASTEL"));
+    QVERIFY(!window->windowIcon().isNull());
+    QCOMPARE(window->menuBar()->objectName(), QString("MainMenu"));
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    QCOMPARE(window->pos(), screen.topLeft() + QPoint(40, 40));
+    QCOMPARE(window->size(), screen.size() - QSize(80, 80));
+  }
+
+  void menuMatchesItsTable() {
+    struct Item {
+      QString text;  // "-": separator
+      int command;
+    };
+    const std::vector<std::pair<QString, std::vector<Item>>> table = {
+        {"File", {{"Open", 101}, {"-", 0}, {"Exit", 1}}},
+        {"Window", {{"Tile", 201}, {"Cascade", 202}}},
+        {"Control",
+         {{"General", 303},
+          {"Spaces", 307},
+          {"'if' Statements", 308},
+          {"Block Structure", 301},
+          {"Capitalization Rules", 302},
+          {"-", 0},
+          {"Reset to Defaults", 306}}},
+        {"PASTEL", {{"Reformat Source", 304}, {"Replace Original File", 305}}},
+        {"About", {{"Product Support", 402}, {"Ombudsman", 403}, {"Copyright", 404}}},
+    };
+    const QList<QAction*> popups = window->menuBar()->actions();
+    QCOMPARE(popups.size(), static_cast<qsizetype>(table.size()));
+    for (std::size_t p = 0; p < table.size(); ++p) {
+      QCOMPARE(Plain(popups[p]->text()), table[p].first);
+      const QList<QAction*> items = popups[p]->menu()->actions();
+      QCOMPARE(items.size(), static_cast<qsizetype>(table[p].second.size()));
+      for (qsizetype i = 0; i < items.size(); ++i) {
+        const Item& want = table[p].second[static_cast<std::size_t>(i)];
+        QVERIFY(items[i]->isEnabled());
+        if (want.text == "-") {
+          QVERIFY(items[i]->isSeparator());
+        } else {
+          QCOMPARE(Plain(items[i]->text()), want.text);
+          QCOMPARE(items[i]->data().toInt(), want.command);
+        }
+      }
+    }
+  }
+
+  void windowListFollowsTheChildren() {
+    const std::string a = Write("a.pas", kSource), b = Write("b.pas", kSource);
+    Open(a);
+    Open(b);
+    for (int round = 0; round < 2; ++round) {  // rebuilt, not appended again
+      emit window->FileMenu()->aboutToShow();
+      const QList<QAction*> items = window->FileMenu()->actions();
+      QCOMPARE(items.size(), 6);
+      QVERIFY(items[3]->isSeparator());
+      QCOMPARE(items[4]->text(), "&1 " + QString::fromStdString(a));
+      QCOMPARE(items[5]->text(), "&2 " + QString::fromStdString(b));
+      QVERIFY(!items[4]->isChecked());
+      QVERIFY(items[5]->isChecked());
+    }
+    window->FileMenu()->actions()[4]->trigger();
+    QCOMPARE(window->Selection().currentFile, a);
+  }
+
+  void commandsWithoutAWindowSayNoFileSelected() {
+    ModalAnswerer answerer;
+    ActionFor(*window, command::ReformatSource)->trigger();
+    ActionFor(*window, command::ReplaceOriginalFile)->trigger();
+    QCOMPARE(answerer.seen.size(), 2u);
+    for (const auto& s : answerer.seen) {
+      QCOMPARE(s.caption, QString("Error"));
+      QCOMPARE(s.text, QString("No file selected."));
+      QCOMPARE(s.icon, QMessageBox::Critical);
+      QCOMPARE(s.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+  }
+
+  void aboutDialogs() {
+    ModalAnswerer answerer;
+    for (int number : {command::ProductSupport, command::Ombudsman, command::Copyright}) {
+      ActionFor(*window, number)->trigger();
+    }
+    QCOMPARE(answerer.seen.size(), 3u);
+    const QStringList names = {"Support", "Ombudsman", "CopyRight"};
+    const QStringList captions = {"Product Support", "Ombudsman", "Notice"};
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(answerer.seen[i].name, names[i]);
+      QCOMPARE(answerer.seen[i].caption, captions[i]);
+    }
+  }
+
+  void resetToDefaultsWritesThePreferenceFile() {
+    engine->settings.indent = 5;
+    ActionFor(*window, command::ResetToDefaults)->trigger();
+    QCOMPARE(engine->settings.indent, Settings{}.indent);
+    QVERIFY(fs::exists(files.ProgramFileName(".INI")));
+  }
+
+  void openingAMissingFileSaysSo() {
+    ModalAnswerer answerer;
+    const std::string missing = Path("Not There.PAS");
+    window->OpenFile(missing);
+    QCOMPARE(answerer.Texts(), QStringList{QString::fromStdString("Cannot open -- " + missing)});
+    QCOMPARE(answerer.seen[0].caption, QString("Error"));
+    QVERIFY(window->FileWindows().empty());
+  }
+
+  void openingAnOpenFileFocusesIt() {
+    const std::string a = Write("a.pas", "one\n"), b = Write("b.pas", "two\n");
+    FileWindow* first = Open(a);
+    Open(b);
+    WriteBytes(a, "changed\nand longer\n");
+    window->OpenFile(a);
+    QCOMPARE(window->FileWindows().size(), 2u);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(first));
+    QCOMPARE(first->Lines().count(), 1);  // not read again
+    QCOMPARE(std::string(first->Lines()[0]), std::string("one"));
+  }
+
+  void childShowsCp437AndKeepsTheBytes() {
+    FileWindow* child = Open(Write("box.pas", "a\tb\xB3\xC4\r\nsecond\r\n"));
+    QCOMPARE(child->windowTitle(), QString::fromStdString(Path("box.pas")));
+    QVERIFY(!child->windowIcon().isNull());
+    QCOMPARE(std::string(child->Lines()[0]), std::string("a\tb\xB3\xC4"));
+    QVERIFY(child->Lines().crlf);
+    QCOMPARE(child->View()->DisplayText(0), QString::fromUtf8("a       b\u2502\u2500"));
+  }
+
+  void scrollerRangesAndKeys() {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += std::string(i == 7 ? 150 : 20, 'x') + "\n";
+    FileWindow* child = Open(Write("big.pas", text));
+    window->Tile();
+    FileView* view = child->View();
+    Paint(view);
+    const int cw = view->CharWidth(), lh = view->LineHeight();
+    const QSize client = view->viewport()->size();
+    const QSize range(150 * cw - client.width(), 101 * lh - client.height());
+    QVERIFY(range.width() > 0 && range.height() > 0);
+    QCOMPARE(view->Range(), range);
+
+    struct Move {
+      Qt::Key key;
+      QPoint position;
+    };
+    const std::vector<Move> moves = {
+        {Qt::Key_Up, {0, 0}},     {Qt::Key_Left, {0, 0}},           {Qt::Key_PageUp, {0, 0}},
+        {Qt::Key_Down, {0, lh}},  {Qt::Key_Up, {0, 0}},             {Qt::Key_Right, {cw, 0}},
+        {Qt::Key_Left, {0, 0}},   {Qt::Key_PageDown, {0, client.height()}},
+        {Qt::Key_PageUp, {0, 0}}, {Qt::Key_Home, {0, 0}},           {Qt::Key_A, {0, 0}},
+    };
+    for (const Move& move : moves) {
+      QTest::keyClick(view, move.key);
+      Paint(view);
+      QCOMPARE(view->Position(), move.position);
+    }
+    // Whole lines: a page that is not a multiple of the line height still starts with a line.
+    QTest::keyClick(view, Qt::Key_PageDown);
+    Paint(view);
+    QCOMPARE(view->FirstPaintedLine(), client.height() / lh);
+    // Down stops with one empty line height below the last line.
+    for (int i = 0; i < 200; ++i) QTest::keyClick(view, Qt::Key_Down);
+    Paint(view);
+    QCOMPARE(view->Position().y(), range.height());
+    QCOMPARE(view->LastPaintedLine(), 99);
+    QCOMPARE(view->FirstPaintedLine(), range.height() / lh);
+    // A larger client area shrinks the range at the next paint, and the position follows.
+    window->Area()->setViewMode(QMdiArea::SubWindowView);
+    child->showMaximized();
+    QCoreApplication::processEvents();
+    Paint(view);
+    const int larger = 101 * lh - view->viewport()->height();
+    QCOMPARE(view->Range().height(), std::max(0, larger));
+    QCOMPARE(view->Position().y(), std::max(0, larger));
+  }
+
+  void scrollerOnSmallAndEmptyFiles() {
+    for (const std::string& text : {std::string("a\nbb\nccc\n"), std::string()}) {
+      FileWindow* child = Open(Write(text.empty() ? "empty.pas" : "small.pas", text));
+      window->Tile();
+      FileView* view = child->View();
+      Paint(view);
+      QCOMPARE(view->Range(), QSize(0, 0));
+      for (Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Right, Qt::Key_Up}) {
+        QTest::keyClick(view, key);
+        Paint(view);
+        QCOMPARE(view->Position(), QPoint(0, 0));
+      }
+      QCOMPARE(view->FirstPaintedLine(), 0);
+      QCOMPARE(view->LastPaintedLine(), child->Lines().count() - 1);
+    }
+  }
+
+  void activationMovesTheCurrentFile() {
+    const std::string a = Write("a.pas", kSource), b = Write("b.pas", kSource);
+    FileWindow* first = Open(a);
+    FileWindow* second = Open(b);
+    QCOMPARE(window->Selection().currentFile, b);
+    QVERIFY(second->IsActive() && !first->IsActive());
+    Activate(first);
+    QCOMPARE(window->Selection().currentFile, a);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(first));
+    QVERIFY(first->IsActive() && !second->IsActive());
+    Activate(second);
+    QCOMPARE(window->Selection().currentFile, b);
+    // Closed the way the user closes them.
+    second->close();
+    QTRY_COMPARE(window->FileWindows().size(), 1u);
+    QCOMPARE(window->Selection().currentFile, a);
+    QVERIFY(first->IsActive());
+    first->close();
+    QTRY_VERIFY(window->FileWindows().empty());
+    QCOMPARE(window->Selection().currentFile, std::string());
+    QCOMPARE(window->Selection().currentWindow, nullptr);
+  }
+
+  void reformatTwiceReloadsTheScratchWindow() {
+    const std::string source = Write("Main.pas", kSource), scratch = Path("Main.PTL");
+    FileWindow* sourceWindow = Open(source);
+    window->Dispatch(command::ReformatSource);
+    QCOMPARE(window->FileWindows().size(), 2u);
+    auto* scratchWindow = static_cast<FileWindow*>(window->FindFileWindow(scratch));
+    QVERIFY(scratchWindow != nullptr);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(scratchWindow));
+    const std::string firstText = ReadBytes(scratch);
+    QVERIFY(firstText.find("  x := 1") != std::string::npos);
+    QVERIFY(window->Form().ProgressBox() == nullptr);
+
+    Activate(sourceWindow);
+    Settings edited = engine->settings;
+    edited.indent = 5;
+    QVERIFY(SaveDialogSettings(*engine, edited));
+    window->Dispatch(command::ReformatSource);
+    QCOMPARE(window->FileWindows().size(), 2u);
+    QCOMPARE(static_cast<FileWindow*>(window->FindFileWindow(scratch)), scratchWindow);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(scratchWindow));
+    QVERIFY(ReadBytes(scratch).find("     x := 1") != std::string::npos);
+    QCOMPARE(scratchWindow->Lines().Lines(), [&] {
+      SourceLines fresh;
+      LoadSource(scratch, fresh);
+      return fresh.Lines();
+    }());
+    // Tiled: side by side, the source on the left.
+    const std::vector<QRect> tiles = TileColumnsFirst(2, window->Area()->viewport()->rect());
+    QCOMPARE(sourceWindow->geometry(), tiles[0]);
+    QCOMPARE(scratchWindow->geometry(), tiles[1]);
+  }
+
+  void replaceWithAnExistingBackup_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << static_cast<int>(QMessageBox::Yes);
+    QTest::newRow("No") << static_cast<int>(QMessageBox::No);
+    QTest::newRow("Cancel") << static_cast<int>(QMessageBox::Cancel);
+  }
+  void replaceWithAnExistingBackup() {
+    QFETCH(int, answer);
+    const std::string source = Write("Main.pas", kSource), scratch = Path("Main.PTL");
+    const std::string backup = Write("Main.~as", "old backup\n");
+    FileWindow* sourceWindow = Open(source);
+    window->Dispatch(command::ReformatSource);
+    const std::string formatted = ReadBytes(scratch);
+    Activate(sourceWindow);
+    QCOMPARE(window->beepCount, 0);
+
+    ModalAnswerer answerer(window.get());
+    answerer.answers = {QMessageBox::Yes, static_cast<QMessageBox::StandardButton>(answer), QMessageBox::Ok,
+                        QMessageBox::Yes};
+    window->Dispatch(command::ReplaceOriginalFile);
+
+    const QString copy = QString::fromStdString("Copy \n" + scratch + " to " + source + " ?");
+    const QString replace = QString::fromStdString("Replace " + backup + "?");
+    const QString saved = QString::fromStdString("Original saved to " + backup);
+    const QString remove = QString::fromStdString("Delete " + scratch + "?");
+    QCOMPARE(answerer.seen.size() >= 2, true);
+    const ModalAnswerer::Seen& question = answerer.seen[1];
+    QCOMPARE(question.text, replace);
+    QCOMPARE(question.caption, QString("Warning"));
+    QCOMPARE(question.icon, QMessageBox::Warning);
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(question.beeps, 1);
+    QCOMPARE(answerer.seen[0].caption, QString("Confirmation"));
+
+    if (answer == QMessageBox::Cancel) {
+      QCOMPARE(answerer.Texts(), (QStringList{copy, replace}));
+      QCOMPARE(ReadBytes(source), kSource);
+      QCOMPARE(ReadBytes(backup), std::string("old backup\n"));
+      QCOMPARE(window->FileWindows().size(), 2u);
+      return;
+    }
+    if (answer == QMessageBox::Yes) {
+      QCOMPARE(answerer.Texts(), (QStringList{copy, replace, saved, remove}));
+      QCOMPARE(ReadBytes(backup), kSource);
+    } else {
+      QCOMPARE(answerer.Texts(), (QStringList{copy, replace, remove}));
+      QCOMPARE(ReadBytes(backup), std::string("old backup\n"));
+    }
+    QCOMPARE(ReadBytes(source), formatted);
+    QVERIFY(!fs::exists(scratch));
+    QCOMPARE(window->FileWindows().size(), 1u);
+    QCOMPARE(sourceWindow->Lines().Lines(), [&] {
+      SourceLines fresh;
+      LoadSource(source, fresh);
+      return fresh.Lines();
+    }());
+  }
+
+  void messageBoxes_data() {
+    QTest::addColumn<int>("options");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("click");
+    QTest::addColumn<int>("answer");
+    using B = QMessageBox;
+    QTest::newRow("error OK") << 0x0401 << "Error" << int(B::Critical) << int(B::Ok) << int(B::Ok) << 10;
+    QTest::newRow("information OK") << 0x0402 << "Information" << int(B::Information) << int(B::Ok) << int(B::Ok)
+                                    << 10;
+    QTest::newRow("warning OK") << 0x0400 << "Warning" << int(B::Warning) << int(B::Ok) << int(B::Ok) << 10;
+    QTest::newRow("warning yes") << 0x0300 << "Warning" << int(B::Warning) << int(B::Yes | B::No) << int(B::Yes)
+                                 << 12;
+    QTest::newRow("confirm no") << 0x0303 << "Confirmation" << int(B::Question) << int(B::Yes | B::No)
+                                << int(B::No) << 13;
+    QTest::newRow("three cancel") << 0x0B00 << "Warning" << int(B::Warning) << int(B::Yes | B::No | B::Cancel)
+                                  << int(B::Cancel) << 11;
+    QTest::newRow("three no") << 0x0B00 << "Warning" << int(B::Warning) << int(B::Yes | B::No | B::Cancel)
+                              << int(B::No) << 13;
+    QTest::newRow("OK cancel") << 0x0C02 << "Information" << int(B::Information) << int(B::Ok | B::Cancel)
+                               << int(B::Cancel) << 11;
+    QTest::newRow("other set") << 0x0501 << "Error" << int(B::Critical) << int(B::Ok) << int(B::Ok) << 10;
+    QTest::newRow("no buttons") << 0x0003 << "Confirmation" << int(B::Question) << int(B::Ok) << int(B::Ok)
+                                << 10;
+  }
+  void messageBoxes() {
+    QFETCH(int, options);
+    QFETCH(QString, caption);
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, click);
+    QFETCH(int, answer);
+    ModalAnswerer answerer;
+    answerer.answers = {static_cast<QMessageBox::StandardButton>(click)};
+    const std::uint16_t got = window->Form().ShowMessage("first\rsecond", static_cast<std::uint16_t>(options));
+    QCOMPARE(int(got), answer);
+    QCOMPARE(answerer.seen.size(), 1u);
+    QCOMPARE(answerer.seen[0].caption, caption);
+    QCOMPARE(int(answerer.seen[0].icon), icon);
+    QCOMPARE(int(answerer.seen[0].buttons), buttons);
+    QCOMPARE(answerer.seen[0].text, QString("first\nsecond"));
+  }
+
+  void progressBoxLivesForOneRun() {
+    WindowedForm& form = window->Form();
+    form.ProgressOpen("Processing ...");
+    QVERIFY(form.ProgressBox() != nullptr);
+    QVERIFY(form.ProgressBox()->isVisible());
+    QCOMPARE(form.ProgressBox()->parentWidget(), window.get());
+    for (int i = 0; i < 1000; ++i) form.ProgressLine(i);
+    form.ProgressClose();
+    QVERIFY(form.ProgressBox() == nullptr);
+  }
+
+  void frameworkErrorIsReportedAndTheProgramGoesOn() {
+    ModalAnswerer answerer(window.get());
+    window->FrameworkError();
+    QCOMPARE(window->beepCount, 1);
+    QVERIFY(answerer.seen.size() >= 1u);
+    QCOMPARE(answerer.seen[0].text, QString("got here"));
+    QCOMPARE(answerer.seen[0].caption, QString("Warning"));
+    QCOMPARE(answerer.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(answerer.seen[0].beeps, 1);
+    QCOMPARE(engine->abort.Aborted(), ErrorKind::File_Err);
+    QVERIFY(window->isVisible());
+  }
+
+  void tileFillsColumnsFirst() {
+    const QRect area(0, 0, 300, 200);
+    using Rects = std::vector<QRect>;
+    QCOMPARE(TileColumnsFirst(0, area), Rects{});
+    QCOMPARE(TileColumnsFirst(1, area), Rects{area});
+    QCOMPARE(TileColumnsFirst(2, area), (Rects{{0, 0, 150, 200}, {150, 0, 150, 200}}));
+    QCOMPARE(TileColumnsFirst(3, area), (Rects{{0, 0, 150, 200}, {150, 0, 150, 100}, {150, 100, 150, 100}}));
+    QCOMPARE(TileColumnsFirst(4, area),
+             (Rects{{0, 0, 150, 100}, {0, 100, 150, 100}, {150, 0, 150, 100}, {150, 100, 150, 100}}));
+    QCOMPARE(TileColumnsFirst(5, area), (Rects{{0, 0, 100, 200},
+                                              {100, 0, 100, 100},
+                                              {100, 100, 100, 100},
+                                              {200, 0, 100, 100},
+                                              {200, 100, 100, 100}}));
+  }
+
+  void tileAndCascadeArrangeTheChildren() {
+    std::vector<FileWindow*> children;
+    for (const char* name : {"a.pas", "b.pas", "c.pas"}) children.push_back(Open(Write(name, kSource)));
+    const QRect area = window->Area()->viewport()->rect();
+    ActionFor(*window, command::Tile)->trigger();
+    const std::vector<QRect> tiles = TileColumnsFirst(3, area);
+    for (int i = 0; i < 3; ++i) QCOMPARE(children[i]->geometry(), tiles[i]);
+    ActionFor(*window, command::Cascade)->trigger();
+    const QPoint step = children[1]->pos() - children[0]->pos();
+    QVERIFY(step.x() > 0 && step.x() == step.y());
+    QCOMPARE(children[2]->pos() - children[1]->pos(), step);
+    QCOMPARE(children[2]->geometry().bottomRight(), area.bottomRight());
+    for (FileWindow* child : children) QCOMPARE(child->size(), children[0]->size());
+  }
+};
+
+QTEST_MAIN(WinuiTest)
+#include "winui_test.moc"

@@ -1,0 +1,279 @@
+#include "winui/main_window.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <exception>
+
+#include "engine/engine.h"
+#include "winui/about.h"
+#include "winui/arrange.h"
+#include "winui/file_window.h"
+
+// Resources of a static library are registered by name, outside any namespace.
+static void RegisterWinuiResources() { Q_INIT_RESOURCE(winui); }
+
+namespace pastel::winui {
+
+namespace {
+
+struct MenuItem {
+  const char* text;  // nullptr: a separator
+  int command;
+};
+struct Popup {
+  const char* title;
+  std::vector<MenuItem> items;
+};
+
+// "MainMenu": the popups, their items and command numbers.
+const std::vector<Popup>& MainMenu() {
+  static const std::vector<Popup> menu = {
+      {"&File", {{"&Open", command::Open}, {nullptr, 0}, {"E&xit", command::Exit}}},
+      {"&Window", {{"&Tile", command::Tile}, {"&Cascade", command::Cascade}}},
+      {"&Control",
+       {{"&General", command::General},
+        {"&Spaces", command::Spaces},
+        {"'&if' Statements", command::IfStatements},
+        {"&Block Structure", command::BlockStructure},
+        {"&Capitalization Rules", command::CapitalizationRules},
+        {nullptr, 0},
+        {"&Reset to Defaults", command::ResetToDefaults}}},
+      {"&PASTEL", {{"&Reformat Source", command::ReformatSource}, {"Re&place Original File", command::ReplaceOriginalFile}}},
+      {"&About",
+       {{"&Product Support", command::ProductSupport},
+        {"&Ombudsman", command::Ombudsman},
+        {"&Copyright", command::Copyright}}},
+  };
+  return menu;
+}
+
+std::uint16_t Ask(MessageKind kind, std::uint16_t buttons) { return static_cast<std::uint16_t>(kind | buttons); }
+
+}  // namespace
+
+MainWindow::MainWindow(Engine& engine) : engine_(engine), form_(this), area_(new QMdiArea(this)) {
+  RegisterWinuiResources();
+  setObjectName("PASTEL");
+  setWindowTitle("PASTEL");
+  setWindowIcon(QIcon(":/winui/aaa_orchard.png"));
+  setCentralWidget(area_);
+  area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  BuildMenu();
+  connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::OnSubWindowActivated);
+
+  // 40 pixels from the left and top edges, the screen's size less 80 pixels each way.
+  const QRect screen = QApplication::primaryScreen()->geometry();
+  move(screen.left() + 40, screen.top() + 40);
+  resize(screen.width() - 80, screen.height() - 80);
+}
+
+MainWindow::~MainWindow() {
+  // The children go first, while the selection they clear still exists, and without their
+  // activation changes reaching this half-destroyed window.
+  area_->disconnect(this);
+  for (FileWindow* window : FileWindows()) delete window;
+}
+
+void MainWindow::BuildMenu() {
+  menuBar()->setObjectName("MainMenu");
+  for (const Popup& popup : MainMenu()) {
+    QMenu* menu = menuBar()->addMenu(popup.title);
+    for (const MenuItem& item : popup.items) {
+      if (item.text == nullptr) {
+        menu->addSeparator();
+        continue;
+      }
+      menu->addAction(item.text)->setData(item.command);
+    }
+    if (fileMenu_ == nullptr) fileMenu_ = menu;
+  }
+  connect(fileMenu_, &QMenu::aboutToShow, this, &MainWindow::RebuildWindowList);
+  connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
+    if (action->data().isValid()) Dispatch(action->data().toInt());
+  });
+}
+
+void MainWindow::RebuildWindowList() {
+  for (QAction* action : windowListActions_) {
+    fileMenu_->removeAction(action);
+    delete action;
+  }
+  windowListActions_.clear();
+  const std::vector<FileWindow*> windows = FileWindows();
+  if (windows.empty()) return;
+  windowListActions_.push_back(fileMenu_->addSeparator());
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const QString number = i < 9 ? "&" + QString::number(i + 1) : QString::number(i + 1);
+    QAction* action = fileMenu_->addAction(number + " " + windows[i]->windowTitle());
+    action->setData(command::FirstChild + static_cast<int>(i));
+    action->setCheckable(true);
+    action->setChecked(windows[i] == activeChild_);
+    windowListActions_.push_back(action);
+  }
+}
+
+void MainWindow::Dispatch(int number) {
+  try {
+    switch (number) {
+      case command::Exit: close(); break;
+      case command::Open: ChooseAndOpen(); break;
+      case command::Tile: Tile(); break;
+      case command::Cascade: Cascade(); break;
+      case command::General: RunOptionDialog(this, engine_, OptionDialog::General); break;
+      case command::Spaces: RunOptionDialog(this, engine_, OptionDialog::Spaces); break;
+      case command::IfStatements: RunOptionDialog(this, engine_, OptionDialog::IfStatements); break;
+      case command::BlockStructure: RunOptionDialog(this, engine_, OptionDialog::Blocks); break;
+      case command::CapitalizationRules: RunOptionDialog(this, engine_, OptionDialog::CapRules); break;
+      case command::ResetToDefaults: pastel::ResetToDefaults(engine_); break;
+      case command::ReformatSource: RunCommand(pastel::ReformatSource); break;
+      case command::ReplaceOriginalFile: RunCommand(pastel::ReplaceOriginalFile); break;
+      case command::ProductSupport:
+      case command::Ombudsman:
+      case command::Copyright: {
+        const auto which = static_cast<AboutDialog>(number - command::ProductSupport);
+        QDialog* dialog = MakeAboutDialog(this, which);
+        dialog->exec();
+        delete dialog;
+        break;
+      }
+      default: {
+        const std::vector<FileWindow*> windows = FileWindows();
+        const int index = number - command::FirstChild;
+        if (index >= 0 && index < static_cast<int>(windows.size())) area_->setActiveSubWindow(windows[index]);
+        break;
+      }
+    }
+  } catch (const std::exception&) {
+    FrameworkError();
+  }
+}
+
+CommandContext MainWindow::Context() { return CommandContext{engine_, *this, selection_, kWindowedStyle, {}}; }
+
+void MainWindow::RunCommand(CommandResult (*run)(CommandContext&)) {
+  CommandContext context = Context();
+  run(context);
+}
+
+void MainWindow::ChooseAndOpen() {
+  const QString start =
+      selection_.currentFile.empty() ? QString() : QFileInfo(QString::fromStdString(selection_.currentFile)).path();
+  const QString chosen =
+      QFileDialog::getOpenFileName(this, "Open", start, "Pascal files (*.pas);;All files (*)");
+  if (!chosen.isEmpty()) OpenFile(chosen.toStdString());
+}
+
+void MainWindow::OpenFile(const std::string& path) {
+  if (ShownFile* shown = FindFileWindow(path)) {
+    auto* window = static_cast<FileWindow*>(shown);
+    area_->setActiveSubWindow(window);
+    window->View()->setFocus();
+    return;
+  }
+  OpenFileWindow(path);
+}
+
+void MainWindow::FrameworkError() {
+  Beep();
+  engine_.interaction.ShowMessage("got here", Ask(Warning, mfOKButton), cmOK);
+  engine_.abort.Abort(ErrorKind::File_Err, "got here");
+}
+
+std::vector<FileWindow*> MainWindow::FileWindows() const {
+  std::vector<FileWindow*> windows;
+  for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::CreationOrder)) {
+    if (auto* window = qobject_cast<FileWindow*>(sub)) windows.push_back(window);
+  }
+  return windows;
+}
+
+ShownFile* MainWindow::FindFileWindow(const std::string& path) {
+  for (FileWindow* window : FileWindows()) {
+    if (window->Path() == path) return window;
+  }
+  return nullptr;
+}
+
+ShownFile* MainWindow::OpenFileWindow(const std::string& path) {
+  if (!FileExists(path)) {
+    engine_.interaction.ShowMessage("Cannot open -- " + path, Ask(Error, mfOKButton), cmOK);
+    return nullptr;
+  }
+  auto* window = new FileWindow(path, selection_);
+  if (area_->addSubWindow(window) == nullptr) {
+    delete window;
+    FrameworkError();
+    return nullptr;
+  }
+  const QSize client = area_->viewport()->size();
+  window->resize(std::max(200, client.width() * 2 / 3), std::max(150, client.height() * 2 / 3));
+  window->show();
+  area_->setActiveSubWindow(window);
+  return window;
+}
+
+void MainWindow::ReloadFileWindow(ShownFile& shown, bool focus) {
+  auto& window = static_cast<FileWindow&>(shown);
+  window.Reload();
+  if (focus) {
+    area_->setActiveSubWindow(&window);
+    window.View()->setFocus();
+  }
+}
+
+void MainWindow::CloseFileWindow(ShownFile& shown) {
+  auto* window = static_cast<FileWindow*>(&shown);
+  if (window == activeChild_) {
+    window->Activation();
+    activeChild_ = nullptr;
+  }
+  area_->removeSubWindow(window);
+  delete window;
+}
+
+void MainWindow::OnSubWindowActivated(QMdiSubWindow* sub) {
+  auto* window = qobject_cast<FileWindow*>(sub);
+  if (window == activeChild_) return;
+  // The frame itself losing activation (a message box, another program) leaves its active child
+  // as it is; only a change among the children counts.
+  if (window == nullptr && !isActiveWindow() && !FileWindows().empty()) return;
+  // The old child's deactivation first, then the new child's activation.
+  if (activeChild_) activeChild_->Activation();
+  activeChild_ = window;
+  if (window != nullptr) window->Activation();
+}
+
+void MainWindow::Tile() {
+  const std::vector<FileWindow*> windows = FileWindows();
+  const std::vector<QRect> rects = TileColumnsFirst(static_cast<int>(windows.size()), area_->viewport()->rect());
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    windows[i]->showNormal();
+    windows[i]->setGeometry(rects[i]);
+  }
+}
+
+void MainWindow::Cascade() {
+  const std::vector<FileWindow*> windows = FileWindows();
+  const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  const std::vector<QRect> rects = CascadeRects(static_cast<int>(windows.size()), area_->viewport()->rect(), step);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    windows[i]->showNormal();
+    windows[i]->setGeometry(rects[i]);
+    windows[i]->raise();
+  }
+  if (activeChild_) area_->setActiveSubWindow(activeChild_);
+}
+
+void MainWindow::Beep() {
+  ++beepCount;
+  QApplication::beep();
+}
+
+}  // namespace pastel::winui
