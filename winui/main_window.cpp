@@ -1,6 +1,8 @@
 #include "winui/main_window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
@@ -164,10 +166,16 @@ void MainWindow::RunCommand(CommandResult (*run)(CommandContext&)) {
 
 void MainWindow::ChooseAndOpen() {
   const QString start =
-      selection_.currentFile.empty() ? QString() : QFileInfo(QString::fromStdString(selection_.currentFile)).path();
-  const QString chosen =
-      QFileDialog::getOpenFileName(this, "Open", start, "Pascal files (*.pas);;All files (*)");
-  if (!chosen.isEmpty()) OpenFile(chosen.toStdString());
+      selection_.currentFile.empty() ? QString() : QFileInfo(QFile::decodeName(selection_.currentFile.c_str())).path();
+  // Qt's own dialog everywhere, so that "*.pas" matches without regard to case on every desktop.
+  QFileDialog dialog(this, "Open", start, "Pascal files (*.pas);;All files (*)");
+  dialog.setObjectName("FileOpen");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  OpenFile(QFile::encodeName(dialog.selectedFiles().front()).toStdString());
 }
 
 void MainWindow::OpenFile(const std::string& path) {
@@ -252,10 +260,11 @@ void MainWindow::OnSubWindowActivated(QMdiSubWindow* sub) {
 
 void MainWindow::Tile() {
   const std::vector<FileWindow*> windows = FileWindows();
-  const std::vector<QRect> rects = TileColumnsFirst(static_cast<int>(windows.size()), area_->viewport()->rect());
+  const auto rects = TileColumnsFirst(static_cast<int>(windows.size()), area_->viewport()->rect());
+  if (!rects) return;  // too small a frame for the grid: the windows stay as they are
   for (std::size_t i = 0; i < windows.size(); ++i) {
     windows[i]->showNormal();
-    windows[i]->setGeometry(rects[i]);
+    windows[i]->setGeometry((*rects)[i]);
   }
 }
 
