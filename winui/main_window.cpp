@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <exception>
 
@@ -97,6 +98,10 @@ void MainWindow::BuildMenu() {
     if (fileMenu_ == nullptr) fileMenu_ = menu;
   }
   connect(fileMenu_, &QMenu::aboutToShow, this, &MainWindow::RebuildWindowList);
+  // F10 opens the menu, as Alt with a popup's letter does: the menu keys of the system the
+  // program was made for, which Qt leaves to the desktop.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(menuBar()->actions().front()); });
   connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
     if (action->data().isValid()) Dispatch(action->data().toInt());
   });
