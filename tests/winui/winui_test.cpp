@@ -166,7 +166,7 @@ class WinuiTest : public QObject {
 
   void mainWindowIsPlacedAndNamed() {
     QCOMPARE(window->windowTitle(), QString("PASTEL"));
-    QVERIFY(!window->windowIcon().isNull());
+    QVERIFY(!window->windowIcon().pixmap(32, 32).isNull());
     QCOMPARE(window->menuBar()->objectName(), QString("MainMenu"));
     const QRect screen = QApplication::primaryScreen()->geometry();
     QCOMPARE(window->pos(), screen.topLeft() + QPoint(40, 40));
@@ -299,7 +299,8 @@ class WinuiTest : public QObject {
   void childShowsCp437AndKeepsTheBytes() {
     FileWindow* child = Open(Write("box.pas", "a\tb\xB3\xC4\r\nsecond\r\n"));
     QCOMPARE(child->windowTitle(), QString::fromStdString(Path("box.pas")));
-    QVERIFY(!child->windowIcon().isNull());
+    QVERIFY(!child->windowIcon().pixmap(32, 32).isNull());
+    QVERIFY(child->windowIcon().pixmap(32, 32).toImage() != window->windowIcon().pixmap(32, 32).toImage());
     QCOMPARE(std::string(child->Lines()[0]), std::string("a\tb\xB3\xC4"));
     QVERIFY(child->Lines().crlf);
     QCOMPARE(child->View()->DisplayText(0), QString::fromUtf8("a       b\u2502\u2500"));
@@ -423,6 +424,21 @@ class WinuiTest : public QObject {
     const std::vector<QRect> tiles = TileColumnsFirst(2, window->Area()->viewport()->rect()).value();
     QCOMPARE(sourceWindow->geometry(), tiles[0]);
     QCOMPARE(scratchWindow->geometry(), tiles[1]);
+  }
+
+  void longPathsAreUsedAtFullLength() {
+    const std::string folder = Path(std::string(120, 'd'));
+    fs::create_directory(folder);
+    const std::string source = folder + "/Main.pas";
+    WriteBytes(source, kSource);
+    QVERIFY(source.size() > 130);
+    FileWindow* child = Open(source);
+    QVERIFY(child != nullptr);
+    QCOMPARE(child->windowTitle(), QString::fromStdString(source));
+    QCOMPARE(window->Selection().currentFile, source);
+    window->Dispatch(command::ReformatSource);
+    QVERIFY(window->FindFileWindow(folder + "/Main.PTL") != nullptr);
+    QVERIFY(ReadBytes(folder + "/Main.PTL").find("  x := 1") != std::string::npos);
   }
 
   void replaceWithAnExistingBackup_data() {
