@@ -7,6 +7,7 @@
 #include "dosui/dialogs/option_dialogs.h"
 #include "dosui/open_dialog.h"
 #include "engine/engine.h"
+#include "runctl/meaning/guard.h"
 
 namespace pastel::dosui {
 
@@ -384,7 +385,7 @@ void Desktop::ToggleRows() {
 }
 
 CommandContext Desktop::Context() {
-  return CommandContext{engine_, *this, selection_, kTextModeStyle, {}};
+  return CommandContext{engine_, *this, selection_, kTextModeStyle, MakeMeaningGuard(engine_.settings)};
 }
 
 void Desktop::ReformatSource() {

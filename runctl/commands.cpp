@@ -1,4 +1,5 @@
 #include "runctl/commands.h"
+#include "runctl/meaning/guard.h"
 
 #include <unistd.h>
 
@@ -143,8 +144,7 @@ CommandResult ReplaceOriginalFile(CommandContext& context) {
   }
   if (context.guard) {
     if (const std::optional<int> line = context.guard(source, scratch)) {
-      ShowError(engine, source + " -- not replaced: the reformatted text reads differently at line " +
-                            std::to_string(*line));
+      ShowError(engine, NotReplacedMessage(source, *line));
       return CommandResult::Stopped;
     }
   }

@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "engine/engine.h"
+#include "runctl/meaning/guard.h"
 #include "winui/about.h"
 #include "winui/arrange.h"
 #include "winui/file_window.h"
@@ -162,7 +163,9 @@ void MainWindow::Dispatch(int number) {
   }
 }
 
-CommandContext MainWindow::Context() { return CommandContext{engine_, *this, selection_, kWindowedStyle, {}}; }
+CommandContext MainWindow::Context() {
+  return CommandContext{engine_, *this, selection_, kWindowedStyle, MakeMeaningGuard(engine_.settings)};
+}
 
 void MainWindow::RunCommand(CommandResult (*run)(CommandContext&)) {
   CommandContext context = Context();

@@ -363,17 +363,14 @@ TEST_P(BatchRun, WithoutBatchOptionTheInterfaceStarts) {
   };
   for (const InterfaceCase& c : cases) {
     const RunResult r = Run(c.args);
-    if (windowed) {
-      EXPECT_EQ(r.status, 1) << c.name;
-      EXPECT_TRUE(r.errors.starts_with("pastelw: no display") && r.errors.ends_with("\n") &&
-                  r.errors.find('\n') == r.errors.size() - 1)
-          << c.name << ": " << r.errors;
-      EXPECT_EQ(r.console, std::vector<std::string>{}) << c.name;
-    } else {
-      EXPECT_EQ(r.status, 0) << c.name;
-      EXPECT_EQ(r.errors, "") << c.name;
-      EXPECT_EQ(r.console, std::vector<std::string>{"pastel: the text-mode interface is not built yet"}) << c.name;
-    }
+    // With no display (pastelw) or no terminal on standard input (pastel) the interface cannot
+    // start: one line on standard error, status 1, nothing on the console.
+    const std::string expectedStart = windowed ? "pastelw: no display" : "pastel: standard input is not a terminal";
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_TRUE(r.errors.starts_with(expectedStart) && r.errors.ends_with("\n") &&
+                r.errors.find('\n') == r.errors.size() - 1)
+        << c.name << ": " << r.errors;
+    EXPECT_EQ(r.console, std::vector<std::string>{}) << c.name;
     EXPECT_FALSE(fs::exists(box.LogPath())) << c.name;
     EXPECT_EQ(Get("a.pas"), kFirst) << c.name;
   }

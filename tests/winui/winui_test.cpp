@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "engine/engine.h"
+#include "engine/source/word_table.h"
 #include "winui/arrange.h"
 #include "winui/file_window.h"
 #include "winui/main_window.h"
@@ -497,6 +498,30 @@ class WinuiTest : public QObject {
       LoadSource(source, fresh);
       return fresh.Lines();
     }());
+  }
+
+  // The program's own guard: with an engine made to drop every semicolon, the reformatted copy
+  // reads differently, so Replace says where in an Error box and leaves the source and its backup
+  // name alone.
+  void replaceIsRefusedWhenTheMeaningWouldChange() {
+    const std::string text = "program A;\nbegin\n  x:=1; y:=2\nend.\n";
+    const std::string source = Write("Main.pas", text), scratch = Path("Main.PTL");
+    engine->words[tk::Semicolon] = "";
+    FileWindow* sourceWindow = Open(source);
+    window->Dispatch(command::ReformatSource);
+    QVERIFY(fs::exists(scratch));
+    Activate(sourceWindow);
+
+    ModalAnswerer answerer(window.get());
+    answerer.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    window->Dispatch(command::ReplaceOriginalFile);
+
+    QCOMPARE(answerer.seen.size(), 2u);
+    QCOMPARE(answerer.seen[1].caption, QString("Error"));
+    QCOMPARE(answerer.seen[1].text,
+             QString::fromStdString(source + " -- not replaced: the reformatted text reads differently at line 1"));
+    QCOMPARE(ReadBytes(source), text);
+    QVERIFY(!fs::exists(Path("Main.~as")));
   }
 
   void messageBoxes_data() {
