@@ -26,7 +26,7 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}"
 # Some kernels randomise the address space more than ThreadSanitizer's memory layout allows;
 # the programs then run without address-space randomisation.
 runner=()
-if ! "$prog/pastel" >/dev/null 2>"$work/probe.errors"; then
+if ! "$prog/pastel" --version >/dev/null 2>"$work/probe.errors"; then
   if grep -q 'unexpected memory mapping' "$work/probe.errors"; then
     runner=(setarch "$(uname -m)" -R)
   else
