@@ -2,10 +2,10 @@
 # Compile check: for a sample of the real fpc-source units and programs that Free Pascal compiles
 # alone in its Turbo Pascal mode, the reformatted copy (default preferences, a set that changes
 # the case of words and wraps at a narrow margin, and one that also reformats the interface part
-# with blank lines kept and padding) compiles too, and the assembler it
-# generates is the original's once .file lines, line-number labels and debug sections are left
-# out (compared without regard to letter case when identifiers change case: object type names
-# reach the assembler as spelled).
+# with blank lines kept and padding, one with a left margin, and the defaults over copies that hold
+# text after their final end) compiles too, and the assembler it generates is the original's
+# once .file lines, line-number labels and debug sections are left out (compared without regard
+# to letter case when identifiers change case: object type names reach the assembler as spelled).
 #
 # usage: compile_check.sh [--sample N] [--keep] [BIN_DIR]   (default $PASTEL_BIN_DIR, N 40)
 # environment: COMPILE_DIRS (folders under the fpc-source tree), COMPILE_ANY_MODE=1 (also files
@@ -35,14 +35,18 @@ resolve_bin_dir "$bin_arg"
 find_fpc_units
 jobs=$(jobs_default)
 
-# name|preference fields|compare without regard to case
+# name|preference fields|compare without regard to case|text appended after the final end
 # A unit's interface is only reformatted with identifier case kept: installed units that use it
 # record a checksum of its interface, in which identifiers are spelled as written, and a changed
 # spelling makes the compiler want to rebuild them from sources it has not got.
+# The compiler reads nothing after the module's final "end.", so sources with prose and a second
+# program after it (text the scanner would refuse) must still give the original's assembler.
 preference_sets=(
-  "defaults||0"
-  "case-narrow|identcase=Cap reservedcase=Upper rightm=60 Minll=20|1"
-  "interface-blank-pad|skipinterface=0 keepblank=1 padfunc=1 reservedcase=Upper rightm=60 wrappunct=0 blankafterwrap=1|0"
+  "defaults||0|0"
+  "case-narrow|identcase=Cap reservedcase=Upper rightm=60 Minll=20|1|0"
+  "interface-blank-pad|skipinterface=0 keepblank=1 padfunc=1 reservedcase=Upper rightm=60 wrappunct=0 blankafterwrap=1|0|0"
+  "left-margin|leftm=4 skipinterface=0|0|0"
+  "text-after-end||0|1"
 )
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-compile.XXXXXX")
@@ -111,13 +115,24 @@ unordered_asm() {
   normalise_asm "$1" | tr '[:upper:]' '[:lower:]' | sed 's/\.l[a-z]*[0-9][0-9]*/.l/g' | LC_ALL=C sort
 }
 
+tail_text=$(printf '%s\n%s' "That's all -- 100% \"done\", {not closed" "program Next; begin writeln(1) end.")
 failed=0
 for entry in "${preference_sets[@]}"; do
-  IFS='|' read -r set_name field_text nocase <<<"$entry"
+  IFS='|' read -r set_name field_text nocase tail <<<"$entry"
   read -r -a fields <<<"$field_text"
   sd=$work/$set_name
   mkdir -p "$sd/src"
   while read -r flat; do cp "$work/corpus/$flat" "$sd/src/"; done <"$work/sample"
+  : >"$sd/tails"
+  if ((tail)); then
+    # Only sources whose last text is their "end." (not those that include their end).
+    while read -r flat; do
+      if [[ $(grep -a -v '^[[:space:]]*$' "$sd/src/$flat" | tail -n 1) =~ ^[[:space:]]*[Ee][Nn][Dd]\.[[:space:]]*$ ]]; then
+        printf '\n%s\n' "$tail_text" >>"$sd/src/$flat"
+        echo "$flat" >>"$sd/tails"
+      fi
+    done <"$work/sample"
+  fi
   make_progdir "$sd/prog" "${fields[@]}"
   batch_all "$sd/prog" "$sd/src" "$sd/done" "$sd/results"
 
@@ -127,6 +142,10 @@ for entry in "${preference_sets[@]}"; do
   identical=0
   reordered=0
   awk -F'\t' '$2 == "ok" { print $1 }' "$sd/results" >"$sd/ok"
+  while read -r flat; do
+    [[ ! -f $sd/done/$flat || $(tail -n 2 "$sd/done/$flat") == "$tail_text" ]] ||
+      echo "$flat: the text after the final end is not kept as it stands" >>"$sd/problems"
+  done <"$sd/tails"
   aborted=$(awk -F'\t' '$2 != "ok"' "$sd/results" | wc -l)
   while read -r flat; do
     orig=$(awk -F'\t' -v n="$flat" '$1 == n { print $2; exit }' "$work/manifest")
@@ -169,7 +188,7 @@ for entry in "${preference_sets[@]}"; do
   done <"$sd/compile.status"
   echo "set $set_name (${fields[*]:-defaults}): sampled $(wc -l <"$work/sample"), aborted $aborted," \
     "reformatted copies compiled $compiled, identical assembler $identical (of which symbols reordered by their new case $reordered)," \
-    "problems $(grep -c -v '^    ' "$sd/problems" || true)"
+    "problems $(grep -c -v '^    ' "$sd/problems" || true)$( ((tail)) && echo ", text appended after the end of $(wc -l <"$sd/tails")")"
   if [[ -s $sd/problems ]]; then
     sed 's/^/  /' "$sd/problems"
     failed=1
