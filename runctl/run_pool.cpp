@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -154,9 +155,23 @@ std::size_t UsableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The batch's threads allocate from arenas of their own, which the C library makes usable in
+// small steps as they grow: each step changes the process's memory map and waits for the page
+// faults of every other thread, and a run of tens of files takes hundreds of them. Arenas made
+// with room for many runs, large blocks kept in them instead of mapped and unmapped for every
+// run, and no memory handed back while the batch goes on make a batch's threads change the map
+// only a few times. Room that is never touched costs no memory.
+void PrepareAllocatorForThreads() {
+  constexpr int kArenaRoom = 16 << 20;
+  ::mallopt(M_TOP_PAD, kArenaRoom);
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 }  // namespace
 
 RunPool::RunPool(const Engine& driver, bool silent, std::size_t files) : driver_(driver), silent_(silent) {
+  PrepareAllocatorForThreads();
   const std::size_t cores = UsableCores();
   // The driver takes a core of its own: it puts every file in place, one after another, and a
   // worker on its core would hold the whole batch up whenever the two take turns.
