@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sched.h>
@@ -616,37 +618,100 @@ struct Cut {
   std::size_t formatted;
 };
 
+// A line that opens a routine: where it starts and a hash of its heading.
+struct HeadingLine {
+  std::size_t offset;
+  std::uint64_t hash;
+};
+
+// Every line of text in [from, to) that opens a routine, in order; from is a line start.
+std::vector<HeadingLine> HeadingLines(std::string_view text, std::size_t from, std::size_t to) {
+  std::vector<HeadingLine> lines;
+  for (std::size_t line = from; line < to; line = NextLineStart(text, line)) {
+    std::size_t i = line;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i == text.size()) break;
+    const int first = Fold(static_cast<unsigned char>(text[i]));
+    if (first != 'p' && first != 'f' && first != 'c' && first != 'd') continue;
+    const std::string heading = RoutineHeading(text, line);
+    if (heading.empty()) continue;
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (const char c : heading) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    lines.push_back({line, hash});
+  }
+  return lines;
+}
+
+// The same for the whole text, read in about parts stretches on as many threads.
+std::vector<HeadingLine> HeadingLines(std::string_view text, std::size_t parts) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t part = 1; part < parts; ++part) {
+    const std::size_t at = NextLineStart(text, std::max(text.size() / parts * part, starts.back()));
+    if (at >= text.size()) break;
+    starts.push_back(at);
+  }
+  starts.push_back(text.size());
+  std::vector<std::vector<HeadingLine>> found(starts.size() - 1);
+  const auto read = [&](std::size_t i) { found[i] = HeadingLines(text, starts[i], starts[i + 1]); };
+  std::vector<std::thread> threads;
+  threads.reserve(found.size() - 1);
+  for (std::size_t i = 1; i < found.size(); ++i) threads.emplace_back(read, i);
+  read(0);
+  for (std::thread& t : threads) t.join();
+  std::vector<HeadingLine> lines = std::move(found.front());
+  for (std::size_t i = 1; i < found.size(); ++i) lines.insert(lines.end(), found[i].begin(), found[i].end());
+  return lines;
+}
+
+// The heading lines in [from, to) with this hash: none, the offset of the one, or npos for more.
+std::size_t OnlyLine(const std::vector<HeadingLine>& lines, std::size_t from, std::size_t to, std::uint64_t hash) {
+  auto it = std::lower_bound(lines.begin(), lines.end(), from,
+                             [](const HeadingLine& l, std::size_t at) { return l.offset < at; });
+  std::size_t found = 0;
+  std::size_t count = 0;
+  for (; it != lines.end() && it->offset < to; ++it) {
+    if (it->hash != hash) continue;
+    if (++count > 1) return std::string_view::npos;
+    found = it->offset;
+  }
+  return count == 1 ? found : std::string_view::npos - 1;
+}
+
 // Where the two texts are cut: about parts pieces of the original, each cut before a routine
-// heading that the formatted text has near the same share of its length.
+// heading that the formatted text has near the same share of its length. A heading that is
+// there more than once near that place in either text (Init, Done, the methods of an object
+// type) is passed over, since its copies could be paired wrongly. (Two headings that share a
+// hash only make a cut wrong, which the comparison of the pieces finds.)
 std::vector<Cut> FindCuts(std::string_view original, std::string_view formatted, std::size_t parts) {
+  const std::vector<HeadingLine> linesA = HeadingLines(original, parts);
+  const std::vector<HeadingLine> linesB = HeadingLines(formatted, parts);
   std::vector<Cut> cuts;
   Cut last{0, 0};
-  const std::size_t window = formatted.size() / (2 * parts) + 1;
+  const std::size_t windowA = original.size() / (2 * parts) + 1;
+  const std::size_t windowB = formatted.size() / (2 * parts) + 1;
+  const auto around = [](std::size_t at, std::size_t window, std::size_t size, std::size_t floor) {
+    return std::pair{std::max(at > window ? at - window : 0, floor), std::min(size, at + window)};
+  };
+  auto candidate = linesA.begin();
   for (std::size_t part = 1; part < parts; ++part) {
-    const std::size_t target = original.size() / parts * part;
+    const std::size_t target = std::max(original.size() / parts * part, last.original + 1);
     const std::size_t limit = original.size() / parts * (part + 1);
-    std::size_t at = NextLineStart(original, std::max(target, last.original));
-    std::string heading;
-    while (at < limit && (heading = RoutineHeading(original, at)).empty()) at = NextLineStart(original, at);
-    if (heading.empty()) continue;
-    // The same heading in the formatted text, the one nearest to the same share of its length.
-    const auto share = static_cast<std::size_t>(static_cast<double>(at) / static_cast<double>(original.size()) *
-                                                static_cast<double>(formatted.size()));
-    std::size_t from = share > window ? share - window : 0;
-    from = std::max(from, last.formatted + 1);
-    const std::size_t to = std::min(formatted.size(), share + window);
-    std::size_t best = 0;
-    bool found = false;
-    for (std::size_t line = NextLineStart(formatted, from - 1); line < to; line = NextLineStart(formatted, line)) {
-      if (RoutineHeading(formatted, line) != heading) continue;
-      const std::size_t distance = line > share ? line - share : share - line;
-      const std::size_t bestDistance = best > share ? best - share : share - best;
-      if (!found || distance < bestDistance) best = line;
-      found = true;
+    while (candidate != linesA.end() && candidate->offset < target) ++candidate;
+    for (; candidate != linesA.end() && candidate->offset < limit; ++candidate) {
+      const std::size_t at = candidate->offset;
+      const auto [fromA, toA] = around(at, windowA, original.size(), last.original + 1);
+      if (OnlyLine(linesA, fromA, toA, candidate->hash) != at) continue;
+      // The same heading in the formatted text, near the same share of its length.
+      const auto share = static_cast<std::size_t>(static_cast<double>(at) / static_cast<double>(original.size()) *
+                                                  static_cast<double>(formatted.size()));
+      const auto [fromB, toB] = around(share, windowB, formatted.size(), last.formatted + 1);
+      const std::size_t line = OnlyLine(linesB, fromB, toB, candidate->hash);
+      if (line >= formatted.size()) continue;
+      last = {at, line};
+      cuts.push_back(last);
+      ++candidate;
+      break;
     }
-    if (!found) continue;
-    last = {at, best};
-    cuts.push_back(last);
   }
   return cuts;
 }
