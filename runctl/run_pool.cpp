@@ -59,6 +59,8 @@ std::thread PopulateInBackground(char* data, std::size_t size) {
 // A source of at least twice this size is formatted in parts of at least this size, on as many
 // cores as there are parts (at most kMaxParts).
 constexpr std::size_t kMinPartBytes = 512u << 10;
+// Sources from this size on are written beside themselves while the meaning guard compares.
+constexpr std::size_t kGuardBesideWriteFrom = 1u << 20;
 constexpr std::size_t kMaxParts = 16;
 
 std::size_t UsableCores();
@@ -142,8 +144,19 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
   worker.abort.batchLog = nullptr;
   worker.fixedSettings = nullptr;
   if (run.end == RunEnd::Complete) {
-    run.differsAt = GuardedDifference(run);
-    if (!run.differsAt) run.replacement = PrepareReplacement(run.output, run.source, BackupWillBeKept(run));
+    const bool sync = BackupWillBeKept(run);
+    if (lines.text.size() >= kGuardBesideWriteFrom) {
+      // A large text is written beside its source while the guard compares; when the guard
+      // keeps the source, the replacement is dropped unused and its temporary file removed.
+      PreparedReplacement replacement;
+      std::thread write([&] { replacement = PrepareReplacement(run.output, run.source, sync); });
+      run.differsAt = GuardedDifference(run);
+      write.join();
+      if (!run.differsAt) run.replacement = std::move(replacement);
+    } else {
+      run.differsAt = GuardedDifference(run);
+      if (!run.differsAt) run.replacement = PrepareReplacement(run.output, run.source, sync);
+    }
   }
 }
 

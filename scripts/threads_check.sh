@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds `pastel` with ThreadSanitizer in build-tsan and runs batches over real code (Debian's
 # fpc-source) that exercise the batch workers: a plain batch, one with the dictionary in use,
-# and one that stops at a file in the middle; then formats each file in parts on several threads. Fails on any ThreadSanitizer report, on a batch
-# that does not end as expected, or on a temporary file left beside the sources.
+# and one that stops at a file in the middle; then formats each file in parts on several threads,
+# and compares the sources joined into one large text with their reformatted copies joined (the
+# meaning check reads a large text in pieces on several threads). Fails on any ThreadSanitizer
+# report, on a batch or check that does not end as expected, or on a temporary file left beside
+# the sources.
 #
 #   scripts/threads_check.sh
 set -euo pipefail
@@ -14,7 +17,7 @@ build=$root/build-tsan
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPASTEL_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DPASTEL_STATIC_RUNTIME=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target pastel pastelprefs pastelfmt
+cmake --build "$build" -j"$(nproc)" --target pastel pastelprefs pastelfmt pastelcheck
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-threads.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -95,6 +98,23 @@ for f in "$work"/fv-dict/*.pas; do
   parted=$((parted + 1))
 done
 echo "parts: $parted files formatted in parts"
+
+# The plain batch kept each source in its backup: joined, before and after, they are one text of
+# more than 1 MB, which the meaning check compares in pieces on several threads.
+: >"$work/joined.original"
+: >"$work/joined.formatted"
+for f in "$work"/fv/*.pas; do
+  cat "$work/fv/$(backup_name "$(basename "$f")")" >>"$work/joined.original"
+  cat "$f" >>"$work/joined.formatted"
+done
+rc=0
+"${runner[@]}" "$build/bin/pastelcheck" "$work/joined.original" "$work/joined.formatted" \
+  >"$work/check.out" 2>"$work/check.errors" || rc=$?
+if ((rc != 0)) || grep -q ThreadSanitizer "$work/check.errors"; then
+  fail "meaning check of the joined sources: exit status $rc"
+  sed 's/^/    /' "$work/check.out" "$work/check.errors" | head -n 60
+fi
+echo "meaning check: $(wc -c <"$work/joined.original") bytes joined read the same"
 
 if ((failures > 0)); then
   echo "$failures failure(s)"

@@ -1,8 +1,14 @@
 #include "runctl/meaning/meaning.h"
 
 #include <cstddef>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <sched.h>
 
 namespace pastel {
 namespace {
@@ -19,15 +25,19 @@ enum Marker : int {
   kEnd,
 };
 
-enum class Context { Code, String, Comment };
+enum class Context : unsigned char { Code, String, Comment };
 
+// Sixteen bytes, so that a unit comes back from the lexer in registers.
 struct Unit {
+  Unit() = default;
+  Unit(int c, std::size_t at, Context in, bool start = false) : code(c), context(in), tokenStart(start), offset(at) {}
+
   int code = kEnd;
-  std::size_t offset = 0;  // where in the text the unit comes from
   Context context = Context::Code;
   // A code character at which the formatter's scanner begins a new token even with no blank
   // before it (the x of 1x, $FFx, #8x, ^Gx): a break inserted there keeps the program.
   bool tokenStart = false;
+  std::size_t offset = 0;  // where in the text the unit comes from
 };
 
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13) || c == 0; }
@@ -80,6 +90,8 @@ class Lexer {
   }
 
   std::size_t Length() const { return n_; }
+  // Whether the text ended inside a { } or (* *) comment.
+  bool EndedInComment() const { return endedInComment_; }
 
   // The next unit begins at a caret whose reading depends on whether the formatter was inside
   // a type (see NextInCode). Next reads it as the pointer symbol unless ForceElement was called.
@@ -286,6 +298,7 @@ class Lexer {
     for (;;) {
       if (pos_ >= n_) {
         state_ = State::Code;
+        endedInComment_ = form_ != Form::Line;
         return {kComClose, n_, Context::Comment};
       }
       const unsigned char c = At(pos_);
@@ -378,6 +391,7 @@ class Lexer {
   std::size_t commentStart_ = 0;
   bool pendingBlank_ = false;
   std::size_t blankAt_ = 0;
+  bool endedInComment_ = false;
 
   // String state.
   std::size_t strPos_ = 0;
@@ -456,9 +470,16 @@ struct ChoicePoint {
 // How often the comparison goes back to try the other reading of a caret.
 constexpr int kMaxRetries = 64;
 
-}  // namespace
+// How a comparison of two texts ended, besides its result.
+struct Ending {
+  // Neither text ended inside a comment (when they read the same).
+  bool inCode = false;
+  // How often it went back to read a caret the other way.
+  int retries = 0;
+};
 
-MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler) {
+// The comparison of two texts.
+MeaningResult CompareTexts(std::string_view original, std::string_view formatted, char filler, Ending& ending) {
   Lexer lexA(original, filler);
   Lexer lexB(formatted, filler);
   Unit a;
@@ -481,7 +502,11 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
   pullB();
   for (;;) {
     if (a.code == b.code) {
-      if (a.code == kEnd) return {};
+      if (a.code == kEnd) {
+        ending.inCode = !lexA.EndedInComment() && !lexB.EndedInComment();
+        ending.retries = retries;
+        return {};
+      }
       prevCode = a.context == Context::Code && a.code < 256;
       pullA();
       pullB();
@@ -503,6 +528,7 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
       furthestOffset = a.offset;
     }
     // Go back to the last caret read as a pointer and read it as a literal element instead.
+    ending.retries = retries;
     if (choices.empty()) return furthest;
     if (++retries > kMaxRetries) {
       furthest.undecided = true;
@@ -524,6 +550,227 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
       b = lexB.Next();
     }
   }
+}
+
+
+// --- Large texts, read in pieces on several threads ---------------------------------------------
+//
+// A large text is cut before lines that open a routine, at the same headings in both texts, and
+// the pieces are compared at the same time. When every piece reads the same, with the first
+// reading of every caret, the whole texts read the same and one pass would say so too; in every
+// other case the whole texts are compared again in one pass, for the place, the message and
+// whether the check could decide. Why a piece read from its start reads as one pass reads it:
+//
+// - A cut follows a line end, and the line after it opens with a word: no token, string literal
+//   (it ends at its line end at the latest) or line comment runs across it, and no break line
+//   is skipped across it.
+// - A piece that ends inside a { } or (* *) comment does not count as reading the same, so the
+//   one pass is in code at every cut that counts.
+// - In code after a blank, nothing read before is left over in the lexer except whether the last
+//   code character was a word character (then a gap comes before the heading's first letter).
+//   That follows from the last unit read, which is the same in both texts where they have read
+//   the same so far: both have the gap or neither has, and either way the comparison has left
+//   the same state once it has taken the heading's first letter.
+// - The one pass goes back only where the texts differ; a piece that needed to go back to read a
+//   caret the other way does not count, because the one pass would have gone back further, and
+//   could have run out of tries.
+// - A Ctrl-Z ends both texts before they are cut.
+
+bool IsWordByte(unsigned char c) { return IsWordChar(c); }
+
+// The heading of the routine that the line at start opens, folded, blanks left out, up to its
+// parameters or its end ("proceduretview.draw"); empty when the line opens none.
+std::string RoutineHeading(std::string_view text, std::size_t start) {
+  static constexpr std::string_view kOpeners[] = {"procedure", "function", "constructor", "destructor"};
+  std::size_t i = start;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool opens = false;
+  for (std::string_view opener : kOpeners) {
+    if (text.size() - i <= opener.size()) continue;
+    bool match = true;
+    for (std::size_t k = 0; k < opener.size() && match; ++k) {
+      match = Fold(static_cast<unsigned char>(text[i + k])) == opener[k];
+    }
+    if (match && !IsWordByte(static_cast<unsigned char>(text[i + opener.size()]))) {
+      opens = true;
+      break;
+    }
+  }
+  if (!opens) return {};
+  std::string heading;
+  for (; i < text.size() && heading.size() < 96; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '(' || c == ';' || c == ':' || c == '{') break;
+    if (IsWordByte(c) || c == '.') heading += static_cast<char>(Fold(c));
+  }
+  return heading;
+}
+
+// The start of the line after offset (text.size() when there is none).
+std::size_t NextLineStart(std::string_view text, std::size_t offset) {
+  if (offset >= text.size()) return text.size();
+  const void* nl = std::memchr(text.data() + offset, '\n', text.size() - offset);
+  return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) + 1 : text.size();
+}
+
+struct Cut {
+  std::size_t original;
+  std::size_t formatted;
+};
+
+// A line that opens a routine: where it starts and a hash of its heading.
+struct HeadingLine {
+  std::size_t offset;
+  std::uint64_t hash;
+};
+
+// Every line of text in [from, to) that opens a routine, in order; from is a line start.
+std::vector<HeadingLine> HeadingLines(std::string_view text, std::size_t from, std::size_t to) {
+  std::vector<HeadingLine> lines;
+  for (std::size_t line = from; line < to; line = NextLineStart(text, line)) {
+    std::size_t i = line;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i == text.size()) break;
+    const int first = Fold(static_cast<unsigned char>(text[i]));
+    if (first != 'p' && first != 'f' && first != 'c' && first != 'd') continue;
+    const std::string heading = RoutineHeading(text, line);
+    if (heading.empty()) continue;
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (const char c : heading) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    lines.push_back({line, hash});
+  }
+  return lines;
+}
+
+// The same for the whole text, read in about parts stretches on as many threads.
+std::vector<HeadingLine> HeadingLines(std::string_view text, std::size_t parts) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t part = 1; part < parts; ++part) {
+    const std::size_t at = NextLineStart(text, std::max(text.size() / parts * part, starts.back()));
+    if (at >= text.size()) break;
+    starts.push_back(at);
+  }
+  starts.push_back(text.size());
+  std::vector<std::vector<HeadingLine>> found(starts.size() - 1);
+  const auto read = [&](std::size_t i) { found[i] = HeadingLines(text, starts[i], starts[i + 1]); };
+  std::vector<std::thread> threads;
+  threads.reserve(found.size() - 1);
+  for (std::size_t i = 1; i < found.size(); ++i) threads.emplace_back(read, i);
+  read(0);
+  for (std::thread& t : threads) t.join();
+  std::vector<HeadingLine> lines = std::move(found.front());
+  for (std::size_t i = 1; i < found.size(); ++i) lines.insert(lines.end(), found[i].begin(), found[i].end());
+  return lines;
+}
+
+// The heading lines in [from, to) with this hash: none, the offset of the one, or npos for more.
+std::size_t OnlyLine(const std::vector<HeadingLine>& lines, std::size_t from, std::size_t to, std::uint64_t hash) {
+  auto it = std::lower_bound(lines.begin(), lines.end(), from,
+                             [](const HeadingLine& l, std::size_t at) { return l.offset < at; });
+  std::size_t found = 0;
+  std::size_t count = 0;
+  for (; it != lines.end() && it->offset < to; ++it) {
+    if (it->hash != hash) continue;
+    if (++count > 1) return std::string_view::npos;
+    found = it->offset;
+  }
+  return count == 1 ? found : std::string_view::npos - 1;
+}
+
+// Where the two texts are cut: about parts pieces of the original, each cut before a routine
+// heading that the formatted text has near the same share of its length. A heading that is
+// there more than once near that place in either text (Init, Done, the methods of an object
+// type) is passed over, since its copies could be paired wrongly. (Two headings that share a
+// hash only make a cut wrong, which the comparison of the pieces finds.)
+std::vector<Cut> FindCuts(std::string_view original, std::string_view formatted, std::size_t parts) {
+  const std::vector<HeadingLine> linesA = HeadingLines(original, parts);
+  const std::vector<HeadingLine> linesB = HeadingLines(formatted, parts);
+  std::vector<Cut> cuts;
+  Cut last{0, 0};
+  const std::size_t windowA = original.size() / (2 * parts) + 1;
+  const std::size_t windowB = formatted.size() / (2 * parts) + 1;
+  const auto around = [](std::size_t at, std::size_t window, std::size_t size, std::size_t floor) {
+    return std::pair{std::max(at > window ? at - window : 0, floor), std::min(size, at + window)};
+  };
+  auto candidate = linesA.begin();
+  for (std::size_t part = 1; part < parts; ++part) {
+    const std::size_t target = std::max(original.size() / parts * part, last.original + 1);
+    const std::size_t limit = original.size() / parts * (part + 1);
+    while (candidate != linesA.end() && candidate->offset < target) ++candidate;
+    for (; candidate != linesA.end() && candidate->offset < limit; ++candidate) {
+      const std::size_t at = candidate->offset;
+      const auto [fromA, toA] = around(at, windowA, original.size(), last.original + 1);
+      if (OnlyLine(linesA, fromA, toA, candidate->hash) != at) continue;
+      // The same heading in the formatted text, near the same share of its length.
+      const auto share = static_cast<std::size_t>(static_cast<double>(at) / static_cast<double>(original.size()) *
+                                                  static_cast<double>(formatted.size()));
+      const auto [fromB, toB] = around(share, windowB, formatted.size(), last.formatted + 1);
+      const std::size_t line = OnlyLine(linesB, fromB, toB, candidate->hash);
+      if (line >= formatted.size()) continue;
+      last = {at, line};
+      cuts.push_back(last);
+      ++candidate;
+      break;
+    }
+  }
+  return cuts;
+}
+
+// True when every piece between the cuts reads the same in both texts, without going back to read
+// a caret the other way, and every piece but the last ends in code.
+bool PiecesReadTheSame(std::string_view original, std::string_view formatted, char filler,
+                       const std::vector<Cut>& cuts) {
+  const std::size_t pieces = cuts.size() + 1;
+  std::vector<char> same(pieces, 0);
+  const auto compare = [&](std::size_t i) {
+    const Cut begin = i == 0 ? Cut{0, 0} : cuts[i - 1];
+    const Cut end = i == cuts.size() ? Cut{original.size(), formatted.size()} : cuts[i];
+    Ending ending;
+    const MeaningResult r = CompareTexts(original.substr(begin.original, end.original - begin.original),
+                                         formatted.substr(begin.formatted, end.formatted - begin.formatted),
+                                         filler, ending);
+    same[i] = r.same && ending.retries == 0 && (ending.inCode || i == cuts.size());
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(pieces - 1);
+  for (std::size_t i = 1; i < pieces; ++i) threads.emplace_back(compare, i);
+  compare(0);
+  for (std::thread& t : threads) t.join();
+  return std::all_of(same.begin(), same.end(), [](char s) { return s != 0; });
+}
+
+std::size_t UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::string_view UpToCtrlZ(std::string_view text) {
+  const std::size_t z = text.find(kCtrlZ);
+  return z == std::string_view::npos ? text : text.substr(0, z);
+}
+
+}  // namespace
+
+MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler,
+                             const MeaningSplit& split) {
+  original = UpToCtrlZ(original);
+  formatted = UpToCtrlZ(formatted);
+  const std::size_t cores = split.threads != 0 ? split.threads : UsableCores();
+  if (original.size() >= split.from && cores > 1 && split.minPiece > 0) {
+    const std::size_t parts = std::min({cores, original.size() / split.minPiece, std::size_t{32}});
+    if (parts > 1) {
+      const std::vector<Cut> cuts = FindCuts(original, formatted, parts);
+      if (!cuts.empty() && PiecesReadTheSame(original, formatted, filler, cuts)) return {};
+    }
+  }
+  Ending ending;
+  return CompareTexts(original, formatted, filler, ending);
+}
+
+MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler) {
+  return CompareMeaning(original, formatted, filler, MeaningSplit{});
 }
 
 }  // namespace pastel

@@ -24,7 +24,8 @@
 // may read `^M` as a literal in one place and as `^` and `M` in another, with the same characters.
 //
 // A Ctrl-Z (character 26) ends a text, as in DOS text files; LF and CRLF both end a line.
-// The check runs in one linear pass over both texts and allocates only for its message.
+// The check runs in one linear pass over both texts; a large text is read in pieces at the same
+// time (see MeaningSplit).
 #pragma once
 
 #include <cstddef>
@@ -48,5 +49,15 @@ struct MeaningResult {
 
 // Compares original and formatted; filler is the break-line filler character in force.
 MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler = '-');
+
+// How a large original is compared in pieces on several threads (cut before routine headings
+// that both texts hold); the result is that of one pass in every case.
+struct MeaningSplit {
+  std::size_t from = std::size_t{1} << 20;     // originals of this many bytes and more
+  std::size_t minPiece = std::size_t{256} << 10;  // bytes of the original per piece at least
+  std::size_t threads = 0;                      // pieces at most; 0: the cores the process may use
+};
+MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler,
+                             const MeaningSplit& split);
 
 }  // namespace pastel

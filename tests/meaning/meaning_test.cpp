@@ -166,3 +166,107 @@ TEST(MeaningPlace, QuotesBothTexts) {
 }
 
 }  // namespace
+
+// A large text is compared in pieces on several threads; the result must be that of one pass,
+// whether the pieces line up, a comment runs across a cut or the texts differ in a late piece.
+namespace {
+
+std::string Program(int routines, bool formatted, const std::string& middle = "") {
+  std::string text = formatted ? "UNIT U;\nIMPLEMENTATION\n" : "unit U;\nimplementation\n";
+  for (int i = 0; i < routines; ++i) {
+    const std::string n = std::to_string(i);
+    if (i == routines / 2) text += middle;
+    text += formatted ? "\nPROCEDURE P" + n + "(A: Integer);\n  BEGIN\n    X := A + " + n + ";\n  END;\n"
+                      : "procedure p" + n + "(a:integer);\nbegin x:=a+" + n + "; end;\n";
+  }
+  return text + "end.\n";
+}
+
+struct SplitRow {
+  const char* name;
+  std::string original;
+  std::string formatted;
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(MeaningSplit, PiecesGiveTheResultOfOnePass) {
+  const int n = 400;
+  // Longer than a piece: some cut falls inside it, before a heading in the comment.
+  std::string inComment;
+  for (int i = 0; i < 200; ++i) inComment += "procedure Q" + std::to_string(i) + ";\n";
+  const std::string comment = "{ a comment over headings\n" + inComment + "}\n";
+  const std::string repeated = "procedure p7(a:integer);\nbegin x:=a+7 end;\n";
+  // A caret chain that only its other reading (the ^' element) matches; one pass goes back three
+  // times for each and runs out of tries over all of them, a piece would not.
+  std::string caretsA;
+  std::string caretsB;
+  for (int i = 0; i < 120; ++i) {
+    const std::string k = std::to_string(i);
+    caretsA += "procedure c" + k + ";\nbegin c:=^A^'b'#39;\nend;\n";
+    caretsB += "PROCEDURE C" + k + ";\nBEGIN C:=^A^'B'#39;\nEND;\n";
+  }
+  std::string wordEnds;
+  std::string wordEndsFormatted;
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    wordEnds += "procedure p" + k + ";\nbegin x end\n";
+    wordEndsFormatted += "PROCEDURE P" + k + ";\n  BEGIN\n    X\n  END\n";
+  }
+  const SplitRow rows[] = {
+      {"same program", Program(n, false), Program(n, true)},
+      {"token dropped late", Program(n, false), Replace(Program(n, true), "X := A + 390;", "X := A 390;")},
+      {"token changed early", Program(n, false), Replace(Program(n, true), "X := A + 3;", "X := A - 3;")},
+      {"comment over a cut", Program(n, false, comment), Program(n, true, comment)},
+      {"comment closed early in the result", Program(n, false, comment),
+       Program(n, true, "{ a comment over headings }\n" + inComment + "\n")},
+      // Read from a cut inside the comment, the last line would be code, where letter case is
+      // no difference; in the comment it is one.
+      {"comment changed after a cut", Program(n, false, comment + "{\n" + inComment + "xyz }\n"),
+       Program(n, true, comment + "{\n" + inComment + "XYZ }\n")},
+      {"repeated headings", Program(n, false, repeated + repeated), Program(n, true, repeated + repeated)},
+      {"routine missing", Program(n, false), Replace(Program(n, true), "\nPROCEDURE P250(A: Integer);\n  BEGIN\n    X := A + 250;\n  END;\n", "")},
+      // A word ends the line before every cut: one pass reads a gap there in both texts.
+      {"word before a cut", wordEnds, wordEndsFormatted},
+      {"word before a cut, split", Replace(wordEnds, "end\nprocedure p300;", "endprocedure p300;"), wordEndsFormatted},
+      {"carets read the other way", caretsA, caretsB},
+      {"Ctrl-Z in the middle", Program(n, false, "\x1A"), Program(n, true, "\x1A garbage")},
+  };
+  pastel::MeaningSplit whole;
+  whole.from = ~std::size_t{0};
+  pastel::MeaningSplit pieces;
+  pieces.from = 0;
+  pieces.minPiece = 512;
+  pieces.threads = 8;
+  for (const SplitRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const pastel::MeaningResult one = pastel::CompareMeaning(row.original, row.formatted, '-', whole);
+    const pastel::MeaningResult split = pastel::CompareMeaning(row.original, row.formatted, '-', pieces);
+    EXPECT_EQ(split.same, one.same);
+    EXPECT_EQ(split.originalLine, one.originalLine);
+    EXPECT_EQ(split.message, one.message);
+    EXPECT_EQ(split.undecided, one.undecided);
+  }
+  // The rows above tell apart what they should.
+  const auto split = [&](std::string_view name) {
+    for (const SplitRow& row : rows) {
+      if (name == row.name) return pastel::CompareMeaning(row.original, row.formatted, '-', pieces);
+    }
+    ADD_FAILURE() << "no row " << name;
+    return pastel::MeaningResult{};
+  };
+  EXPECT_TRUE(split("same program").same);
+  EXPECT_FALSE(split("token dropped late").same);
+  EXPECT_TRUE(split("comment over a cut").same);
+  EXPECT_FALSE(split("comment closed early in the result").same);
+  EXPECT_FALSE(split("comment changed after a cut").same);
+  EXPECT_TRUE(split("word before a cut").same);
+  EXPECT_FALSE(split("word before a cut, split").same);
+  EXPECT_TRUE(split("carets read the other way").undecided);
+}
+
+}  // namespace
