@@ -200,8 +200,19 @@ Desktop::Desktop(finalcut::FWidget* root, Engine& engine)
 Desktop::~Desktop() {
   engine_.interaction.form = nullptr;
   // The windows go before the members they use.
+  DiscardFileWindows();
+}
+
+void Desktop::DiscardFileWindows() {
+  // Closed first (hidden, the focus handed on, each forgotten through onClosing), then deleted
+  // here instead of by the event loop: a shown window deleted at once leaves the library's
+  // window list pointing at it.
   const std::vector<FileWindow*> open = windows_;
+  for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->close();
   windows_.clear();
+  if (FWidgetList* closed = getWidgetCloseList(); closed != nullptr) {
+    std::erase_if(*closed, [&open](const FWidget* widget) { return std::find(open.begin(), open.end(), widget) != open.end(); });
+  }
   for (FileWindow* window : open) delete window;
 }
 

@@ -89,6 +89,11 @@ class Desktop : public finalcut::FWidget, public FileWindowHost {
   void ResetToDefaults();
   void AboutBox(int which);
 
+  // Deletes every file window at once (shut-down, and the benchmark between its rounds).
+  void DiscardFileWindows();
+  // The interaction services' text-mode form.
+  TextModeForm& form() { return form_; }
+
   // Called by the application when it is idle.
   void Idle();
   // Shows the always-on-top fields once the screen exists.

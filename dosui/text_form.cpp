@@ -204,23 +204,28 @@ std::uint16_t TextModeForm::InputText(const std::string& title, const std::strin
 }
 
 void TextModeForm::ProgressOpen(const std::string& text) {
+  const auto start = std::chrono::steady_clock::now();
   wait_ = std::make_unique<WaitBox>(desktop_, text);
   wait_->show();
   wait_->Draw();
   lastRedraw_ = std::chrono::steady_clock::now();
+  progressTime += lastRedraw_ - start;
 }
 
 void TextModeForm::ProgressLine(std::int32_t index) {
   if (!wait_) return;
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastRedraw_ < kProgressInterval) return;
-  lastRedraw_ = now;
+  if (now - lastRedraw_ < progressInterval) return;
   ++progressRedraws;
   wait_->SetLine(index);
+  lastRedraw_ = std::chrono::steady_clock::now();
+  progressTime += lastRedraw_ - now;
 }
 
 void TextModeForm::ProgressClose() {
+  const auto start = std::chrono::steady_clock::now();
   wait_.reset();
+  progressTime += std::chrono::steady_clock::now() - start;
 }
 
 }  // namespace pastel::dosui

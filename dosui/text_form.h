@@ -34,8 +34,13 @@ class TextModeForm : public InteractionForm {
   void ProgressLine(std::int32_t index) override;
   void ProgressClose() override;
 
-  // Redraws of the progress box so far (for the benchmark's share of the progress cost).
+  // The least time between two redraws of the progress box (kProgressInterval unless changed;
+  // zero redraws it for every line).
+  std::chrono::steady_clock::duration progressInterval = kProgressInterval;
+  // Redraws of the progress box so far, and the time spent drawing and removing the box
+  // (the benchmark's share of the progress cost).
   std::int64_t progressRedraws = 0;
+  std::chrono::steady_clock::duration progressTime{};
 
  private:
   finalcut::FWidget& desktop_;
