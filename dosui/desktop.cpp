@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "dosui/dialogs/option_dialogs.h"
+#include "dosui/open_dialog.h"
 #include "engine/engine.h"
 
 namespace pastel::dosui {
@@ -90,16 +91,6 @@ class AboutDialog : public finalcut::FDialog {
   std::vector<std::unique_ptr<finalcut::FLabel>> labels_;
   finalcut::FButton ok_{L"&Ok", this};
 };
-
-// The file-open dialog: "*.PAS" in any letter case, directories listed.
-std::string AskSourceFile(finalcut::FWidget* parent) {
-  finalcut::FFileDialog dialog(".", "*.[pP][aA][sS]", finalcut::FFileDialog::DialogType::Open, parent);
-  dialog.setText(L"Open Source File");
-  if (dialog.exec() != finalcut::FDialog::ResultCode::Accept) return {};
-  const finalcut::FString file = dialog.getSelectedFile();
-  if (file.isEmpty()) return {};
-  return (dialog.getPath() + file).toString();
-}
 
 }  // namespace
 
@@ -362,7 +353,7 @@ void Desktop::Cascade() {
 void Desktop::Beep() { finalcut::FVTerm::getFOutput()->beep(); }
 
 void Desktop::Open() {
-  const std::string path = AskSourceFile(this);
+  const std::string path = AskSourceFile(this, openHistory_);
   if (path.empty()) return;
   if (ShownFile* shown = FindFileWindow(path)) {
     ReloadFileWindow(*shown, true);

@@ -91,6 +91,8 @@ class MessageBox : public AnswerDialog {
       buttons_.push_back(std::move(button));
       x += kButtonWidth + kButtonGap;
     }
+    // Enter presses the first button, as in the framework's own message box.
+    if (!buttons_.empty()) buttons_.front()->setFocus();
   }
 
   std::vector<std::unique_ptr<finalcut::FLabel>> labels_;
@@ -106,13 +108,15 @@ class InputBox : public AnswerDialog {
            int limit)
       : AnswerDialog{&desktop, finalcut::FString{DisplayText(title)}} {
     setGeometry(Centred(desktop, kInputWidth, kInputHeight), FSize{kInputWidth, kInputHeight});
+    // The label from column 2 of row 2; the input line from two columns after it up to 3
+    // columns before the right edge (client coordinates count from the frame).
     const std::wstring shownLabel = DisplayText(label);
     const int labelWidth = static_cast<int>(shownLabel.size());
     label_.setText(finalcut::FString{shownLabel});
-    label_.setGeometry(FPoint{1, 1}, FSize{static_cast<std::size_t>(std::max(1, labelWidth)), 1});
-    const int editX = 2 + labelWidth;
-    const int editWidth = std::max(4, static_cast<int>(getClientWidth()) - 2 - editX);
-    edit_.setGeometry(FPoint{editX, 1}, FSize{static_cast<std::size_t>(editWidth), 1});
+    label_.setGeometry(FPoint{2, 2}, FSize{static_cast<std::size_t>(std::max(1, labelWidth)), 1});
+    const int editX = 4 + labelWidth;
+    const int editWidth = std::max(4, kInputWidth - 4 - editX);
+    edit_.setGeometry(FPoint{editX, 2}, FSize{static_cast<std::size_t>(editWidth), 1});
     edit_.setMaxLength(static_cast<std::size_t>(std::max(1, limit)));
     edit_.setText(finalcut::FString{DisplayText(text)});
     edit_.addCallback("activate", [this] { Answer(cmOK); });

@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   libfinal-dev libgpm-dev qt6-base-dev
-  tmux xvfb xauth
+  tmux xvfb xauth xterm imagemagick
   fpc fpc-source fp-units-fv-3.2.2 fp-utils
   hyperfine python3 util-linux
 )

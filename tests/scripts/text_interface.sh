@@ -1,0 +1,466 @@
+#!/usr/bin/env bash
+# The text-mode interface end to end: the built `pastel` runs in a private tmux server, keys go in
+# with send-keys, and the screen is read back with capture-pane (every check waits for its text;
+# nothing sleeps in place of a check). The program runs from a copy in a sandbox, so its
+# PASTEL.INI and PASTEL.CAP are the test's own.
+#
+# Covered: start-up (a file from the command line, used as given; two arguments open nothing; no
+# terminal), Reformat Source (the scratch copy opens beside the source), Replace Original File
+# through its questions (backup made, source replaced, scratch deleted; then an existing backup
+# answered No, and Cancel), Esc on message boxes, the dictionary prompt during a run, Tile with 2,
+# 3 and 5 windows, window numbers and Alt-1..9, a file that cannot be opened, the Open dialog
+# (case-blind *.PAS, directories, history), the screen following a terminal resize, and the
+# option dialogs (changed and confirmed, cancelled) when the real dialogs are built.
+#
+# usage: text_interface.sh [BIN_DIR]   (default $PASTEL_BIN_DIR)
+set -euo pipefail
+export LC_ALL=C.UTF-8  # character counts of screen rows (box drawings are one character each)
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR/../../scripts source=pastel_batch_lib.bash
+source "$here/../../scripts/pastel_batch_lib.bash"
+resolve_bin_dir "${1:-}"
+command -v tmux >/dev/null || die "tmux is missing (scripts/setup.sh installs it)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-tui.XXXXXX")
+server="pastel-tui-$$"
+T=(tmux -L "$server" -f /dev/null)
+cleanup() {
+  "${T[@]}" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+prog="$work/prog"   # the program directory: pastel and its side files
+src="$work/src"     # the sources, and the current directory of every run
+mkdir -p "$prog" "$src"
+cp "$BIN/pastel" "$prog/pastel"
+PREFS="$BIN/pastelprefs"
+
+passed=0
+failed=0
+scenario=""
+
+screen() { "${T[@]}" capture-pane -p -t tui 2>/dev/null || true; }
+fail() {
+  echo "FAIL [$scenario]: $*"
+  echo "--- screen ---"
+  screen
+  echo "--------------"
+  failed=$((failed + 1))
+  return 1
+}
+ok() { passed=$((passed + 1)); }
+
+# waitfor TEXT [SECONDS]: until TEXT appears on the screen.
+waitfor() {
+  local end=$((SECONDS + ${2:-10}))
+  while ((SECONDS < end)); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.03
+  done
+  fail "'$1' did not appear"
+}
+# waitgone TEXT: until TEXT is no longer on the screen.
+waitgone() {
+  local end=$((SECONDS + ${2:-10}))
+  while ((SECONDS < end)); do
+    screen | grep -qF -- "$1" || return 0
+    sleep 0.03
+  done
+  fail "'$1' did not go away"
+}
+# waitrow ROW REGEX: until screen row ROW (1-based) matches REGEX.
+waitrow() {
+  local end=$((SECONDS + ${3:-10}))
+  while ((SECONDS < end)); do
+    screen | sed -n "$1p" | grep -qE -- "$2" && return 0
+    sleep 0.03
+  done
+  fail "row $1 never matched /$2/"
+}
+# rowof TEXT: the first screen row holding TEXT.
+rowof() { screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
+
+key() { "${T[@]}" send-keys -t tui "$@"; }
+# Keys that begin with ESC (Alt+letter, Esc itself) need a pause after them, or the next key
+# is read as part of the same sequence.
+esc_key() {
+  key "$@"
+  sleep 0.25
+}
+# clear_field: empties the line edit that has the focus (its cursor stands at the end).
+clear_field() { "${T[@]}" send-keys -t tui -N 80 BSpace; }
+# click TEXT: a left click on the first cell of TEXT on the screen (SGR mouse reports).
+click() {
+  local row line col
+  row=$(rowof "$1")
+  [[ -n $row ]] || fail "nothing to click: '$1'" || return 1
+  line=$(screen | sed -n "${row}p")
+  line=${line%%"$1"*}
+  col=$((${#line} + 1))
+  "${T[@]}" send-keys -t tui -l $'\e[<0;'"$col;$row"'M'
+  "${T[@]}" send-keys -t tui -l $'\e[<0;'"$col;$row"'m'
+}
+typed() { "${T[@]}" send-keys -t tui -l "$1"; }
+menu() {  # menu LETTER ITEM: Alt+LETTER, then the item's hot key once that menu is open
+  local shows
+  case $1 in
+    f) shows="Exit        Alt-X" ;;
+    w) shows="│ Cascade" ;;
+    c) shows="Reset to Defaults" ;;
+    p) shows="Replace Original File" ;;
+    a) shows="Ombudsman" ;;
+  esac
+  esc_key "M-$1"
+  waitfor "$shows" 5 || return 1
+  key "$2"
+  waitgone "$shows" 5
+}
+
+# start ARGS...: runs pastel in $src with ARGS, in a terminal of 80 by 25 unless COLS/ROWS say.
+start() {
+  "${T[@]}" kill-server 2>/dev/null || true
+  rm -f "$work/rc"
+  local args="" a
+  for a in "$@"; do args+=" $(printf '%q' "$a")"; done
+  "${T[@]}" new-session -d -s tui -x "${COLS:-80}" -y "${ROWS:-25}" \
+    "cd $(printf '%q' "$src") && env LANG=C.UTF-8 TERM=xterm-256color $(printf '%q' "$prog/pastel")$args; echo \$? > $(printf '%q' "$work/rc"); sleep 600"
+  waitfor "F10:Menu"
+}
+# quit: Alt-X, then the exit status must be 0.
+quit() {
+  esc_key M-x
+  local end=$((SECONDS + 10))
+  while ((SECONDS < end)); do
+    [[ -s $work/rc ]] && break
+    sleep 0.03
+  done
+  [[ "$(cat "$work/rc" 2>/dev/null)" == 0 ]] || fail "exit status '$(cat "$work/rc" 2>/dev/null)', not 0"
+}
+# open_by_name NAME: File/Open (F3) and the name typed into the name field.
+open_by_name() {
+  key F3
+  waitfor "Open Source File"
+  clear_field                    # the field starts with the wildcard
+  typed "$1"
+  key Enter
+  waitgone "Open Source File"
+}
+
+sample() {  # sample NAME: a copy of samples/ledger.pas as $src/NAME
+  cp "$source_dir/samples/ledger.pas" "$src/$1"
+}
+
+run() {  # run NAME: one scenario; a failed check ends the scenario, not the script
+  scenario=$1
+  if "$1"; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1"
+  fi
+  "${T[@]}" kill-server 2>/dev/null || true
+}
+
+# --- scenarios ---------------------------------------------------------------------------------
+
+no_terminal() {
+  local err rc=0
+  err=$("$prog/pastel" </dev/null 2>&1 >/dev/null) || rc=$?
+  ((rc == 1)) || fail "status $rc without a terminal, not 1" || return 1
+  [[ $(printf '%s\n' "$err" | wc -l) == 1 && $err == *"not a terminal"* ]] ||
+    fail "stderr was: $err" || return 1
+  ok
+}
+
+menus_and_status() {
+  sample Ledger.Pas
+  start Ledger.Pas
+  # The argument is used as given (not upper-cased) and opens window 1.
+  waitrow 2 '1 Ledger\.Pas' && ok || return 1
+  waitrow 1 '^ File  Window  Control  PASTEL  About' && ok || return 1
+  waitrow 25 '^ Alt-F1:Exit  Alt-F2:Close  Alt-F3:Toggle 43/50  F10:Menu' && ok || return 1
+  # The memory field: a number, right-aligned, ending one column before the right edge.
+  waitrow 25 '[0-9]+[KM]?$' && [[ $(screen | sed -n 25p | awk '{print length($0)}') == 79 ]] && ok ||
+    fail "memory field not at columns 71..79" || return 1
+  esc_key M-f
+  waitfor "Open        F3" && waitfor "Exit        Alt-X" && ok || return 1
+  esc_key Escape
+  waitgone "Exit        Alt-X" || return 1
+  menu c r                      # Reset to Defaults writes the preference file
+  local end=$((SECONDS + 5))
+  while ((SECONDS < end)) && [[ ! -s $prog/PASTEL.INI ]]; do sleep 0.03; done
+  [[ $(stat -c %s "$prog/PASTEL.INI" 2>/dev/null) == 141 ]] && ok || fail "PASTEL.INI not written" || return 1
+  menu a c
+  waitfor "Copyright Notice" && ok || return 1
+  key Enter
+  waitgone "Copyright Notice" || return 1
+  key F10                       # selects the menu bar; Down opens the first menu
+  sleep 0.1
+  key Down
+  waitfor "Open        F3" && ok || return 1
+  esc_key Escape
+  waitgone "Open        F3" || return 1
+  quit && ok
+}
+
+reformat_and_replace() {
+  sample main.pas
+  cp "$src/main.pas" "$work/main.orig"
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  start main.pas
+  waitrow 2 '1 main\.pas' || return 1
+  menu p f
+  # The scratch copy opens and both windows stand side by side.
+  waitrow 2 '1 main\.pas.*2 main\.PTL' && ok || return 1
+  [[ -f $src/main.PTL ]] && ok || fail "no scratch copy" || return 1
+  cp "$src/main.PTL" "$work/main.new"
+  esc_key M-1
+  menu p r
+  waitfor "Copy" && waitfor "main.PTL to main.pas ?" && ok || return 1
+  key y
+  waitfor "Original saved to main.~as" && ok || return 1
+  key Enter                     # Enter presses the only button, OK
+  waitfor "Delete main.PTL?" && ok || return 1
+  key y
+  waitgone "2 main.PTL" && ok || return 1
+  cmp -s "$src/main.~as" "$work/main.orig" && ok || fail "backup is not the old source" || return 1
+  cmp -s "$src/main.pas" "$work/main.new" && ok || fail "source is not the reformatted copy" || return 1
+  [[ ! -e $src/main.PTL ]] && ok || fail "scratch copy not deleted" || return 1
+  # The source window was reloaded from disk: it shows the reformatted text now.
+  waitfor "program Ledger;" && ok || return 1
+  quit && ok
+}
+
+existing_backup_no_then_cancel() {
+  sample two.pas
+  printf 'old backup\r\n' >"$src/two.~as"
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  start two.pas
+  waitrow 2 '1 two\.pas' || return 1
+  menu p f
+  waitrow 2 '2 two\.PTL' || return 1
+  cp "$src/two.PTL" "$work/two.new"
+  esc_key M-1
+  menu p r
+  waitfor "two.PTL to two.pas ?" || return 1
+  key y
+  waitfor "Replace two.~as?" && ok || return 1
+  key n                         # keep the old backup, replace the source anyway
+  waitfor "Delete two.PTL?" || return 1
+  key n                         # keep the scratch copy and its window
+  waitgone "Delete two.PTL?" || return 1
+  [[ $(cat "$src/two.~as") == $'old backup\r' ]] && ok || fail "old backup changed" || return 1
+  cmp -s "$src/two.pas" "$work/two.new" && ok || fail "source not replaced after No" || return 1
+  [[ -f $src/two.PTL ]] && screen | grep -qF "2 two.PTL" && ok || fail "scratch copy or its window gone" || return 1
+  # Cancel on the backup question: no file changes.
+  local before
+  before=$(cd "$src" && sha1sum two.* | sort)
+  esc_key M-1
+  menu p r
+  waitfor "two.PTL to two.pas ?" || return 1
+  key y
+  waitfor "Replace two.~as?" || return 1
+  click "Cancel  "               # the button, not the Esc key
+  waitgone "Replace two.~as?" || return 1
+  screen | grep -qF "Original saved" && { fail "Cancel went on"; return 1; }
+  [[ $(cd "$src" && sha1sum two.* | sort) == "$before" ]] && ok || fail "files changed after Cancel" || return 1
+  quit && ok
+}
+
+escape_on_messages() {
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  printf 'program Notes;\r\nbegin\r\nend.\r\n' >"$src/notes.txt"
+  start
+  menu p f                      # no window: an error box
+  waitfor "No file selected." && waitfor "Error" && ok || return 1
+  esc_key Escape
+  waitgone "No file selected." && ok || return 1
+  open_by_name notes.txt
+  waitrow 2 "1 $src/notes\\.txt" || return 1
+  menu p f
+  waitfor "Not a .PAS file.  Continue?" && waitfor "Warning" && ok || return 1
+  esc_key Escape                # Esc answers Cancel, which is a refusal
+  waitgone "Not a .PAS file." || return 1
+  [[ ! -e $src/notes.PTL ]] && ok || fail "Esc went on with the run" || return 1
+  quit && ok
+}
+
+dictionary_prompt() {
+  "$PREFS" "$prog/PASTEL.INI" usedict=1 promptnew=1 >/dev/null
+  printf 'program Dict;\r\nvar counter: integer;\r\nbegin\r\n  counter := 1\r\nend.\r\n' >"$src/dict.pas"
+  start dict.pas
+  waitrow 2 '1 dict\.pas' || return 1
+  menu p f
+  local asked=0 i word row
+  for ((i = 0; i < 10; i++)); do
+    waitfor "Capitalize" 10 || return 1
+    # The label (the new word) stands two rows below the box's top frame.
+    row=$(($(rowof "Capitalize") + 3))
+    word=$(screen | sed -n "${row}p" | sed 's/.*│ \([A-Za-z]*\) .*/\1/')
+    if [[ ${word,,} == counter ]]; then
+      clear_field
+      typed "CoUnTer"
+      asked=1
+    fi
+    key Enter
+    waitgone "│ $word " || return 1
+    screen | grep -qF "Capitalize" || break
+  done
+  ((asked == 1)) && ok || fail "never asked for counter" || return 1
+  waitfor "2 dict.PTL" || return 1
+  grep -q "CoUnTer := 1" "$src/dict.PTL" && ok || fail "spelling not used: $(cat "$src/dict.PTL")" || return 1
+  grep -qx "CoUnTer" <(tr -d '\r' <"$prog/PASTEL.CAP") && ok || fail "dictionary not saved" || return 1
+  quit && ok
+}
+
+tiling_and_numbers() {
+  local n
+  for n in 1 2 3 4 5 6; do sample "t$n.pas"; done
+  start t1.pas
+  waitrow 2 '1 t1\.pas' || return 1
+  open_by_name t2.pas
+  # The dialog gives full paths: the titles of narrow windows show their ends.
+  waitfor "t2.pas" || return 1
+  menu w t
+  waitrow 2 '1 t1\.pas.* 2 [^ ]*t2\.pas' && ok || return 1
+  open_by_name t3.pas
+  menu w t
+  waitrow 2 '1 t1\.pas.* 2 [^ ]*t2\.pas.* 3 [^ ]*t3\.pas' && ok || return 1
+  open_by_name t4.pas
+  open_by_name t5.pas
+  menu w t
+  # Two columns: windows 1 and 2 on the left, 3, 4 and 5 on the right (23 desktop rows).
+  waitrow 2 '1 t1\.pas.* 3 [^ ]*t3\.pas' && ok || return 1
+  [[ $(rowof "t2.pas") == 13 && $(rowof "t4.pas") == 9 && $(rowof "t5.pas") == 17 ]] && ok ||
+    fail "rows of windows 2, 4, 5: $(rowof "t2.pas") $(rowof "t4.pas") $(rowof "t5.pas")" || return 1
+  # Alt-2 selects window 2 by its number; Alt-F2 closes it; the next window is number 6.
+  esc_key M-2
+  esc_key M-F2
+  waitgone "t2.pas" && ok || return 1
+  open_by_name t6.pas
+  waitrow 2 ' 6 [^ ]*t6\.pas' && ok || return 1
+  menu w c                      # Cascade: each window one cell right of and below the one before
+  waitrow 2 '1 t1\.pas' && waitrow 6 ' 6 [^ ]*t6\.pas' && ok || return 1
+  quit && ok
+}
+
+cannot_open() {
+  start nosuch.pas
+  waitfor "Cannot open file nosuch.pas." && ok || return 1
+  key Enter
+  waitgone "Cannot open file" || return 1
+  screen | grep -qF "1 nosuch.pas" && { fail "a window was opened"; return 1; }
+  ok
+  open_by_name gone.pas
+  waitfor "Cannot open file" && waitfor "$src/gone.pas" && ok || return 1
+  key Enter
+  waitgone "Cannot open file" || return 1
+  # The next window still gets number 1: no window was made.
+  sample there.pas
+  open_by_name there.pas
+  waitfor "there.pas" || return 1
+  quit && ok
+}
+
+two_arguments() {
+  sample a.pas
+  sample b.pas
+  start a.pas b.pas
+  sleep 0.3                     # give a window time to appear: none must
+  screen | grep -qF "a.pas" && { fail "a file was opened"; return 1; }
+  ok
+  quit && ok
+}
+
+open_dialog() {
+  sample lower.pas
+  sample UPPER.PAS
+  sample Mixed.Pas
+  printf 'x\n' >"$src/other.txt"
+  mkdir -p "$src/subdir"
+  sample subdir/inner.pas
+  start
+  key F3
+  waitfor "Open Source File" || return 1
+  waitfor "[subdir]" && waitfor "lower.pas" && waitfor "UPPER.PAS" && waitfor "Mixed.Pas" && ok || return 1
+  screen | grep -qF "other.txt" && { fail "other.txt listed"; return 1; }
+  clear_field
+  typed "subdir"
+  key Enter                     # a directory: the list changes to it
+  waitfor "inner.pas" && ok || return 1
+  clear_field
+  typed "inner.pas"
+  key Enter
+  waitfor "1 $src/subdir/inner.pas" && ok || return 1
+  # The name typed last comes back from the history (Down in the name field).
+  key F3
+  waitfor "Open Source File" || return 1
+  key Down
+  waitfor "Name  inner.pas" && ok || return 1
+  key Down
+  waitfor "Name  subdir" && ok || return 1
+  esc_key Escape
+  waitgone "Open Source File" || return 1
+  quit && ok
+}
+
+terminal_resize() {
+  sample r.pas
+  start r.pas
+  waitrow 2 '1 r\.pas' || return 1
+  "${T[@]}" resize-window -t tui -x 100 -y 50
+  waitrow 50 '^ Alt-F1:Exit.*[0-9][KM]?$' && ok || return 1
+  menu w t                      # one window fills the larger desktop
+  waitrow 49 '┘$' && ok || return 1
+  # Alt-F3 asks the terminal for another size; tmux ignores it, and the screen stays usable.
+  esc_key M-F3
+  waitrow 1 '^ File' && ok || return 1
+  quit && ok
+}
+
+option_dialogs() {
+  if [[ ! -f $source_dir/dosui/dialogs/CMakeLists.txt ]]; then
+    echo "note: option dialogs not built yet (stand-in linked); their checks run once they are"
+    return 0
+  fi
+  sample opts.pas
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  cp "$prog/PASTEL.INI" "$work/ini.before"
+  start opts.pas
+  waitrow 2 '1 opts\.pas' || return 1
+  # Cancelled: nothing is written.
+  menu c b
+  waitfor "Block Structure" || return 1
+  key Space
+  esc_key Escape
+  waitgone "Blank Line" || return 1
+  cmp -s "$prog/PASTEL.INI" "$work/ini.before" && ok || fail "PASTEL.INI changed after Esc" || return 1
+  menu p f
+  waitrow 2 '2 opts\.PTL' || return 1
+  cp "$src/opts.PTL" "$work/opts.first"
+  # Changed and confirmed: the first box (Indent of begin .. end) toggled, OK.
+  esc_key M-1
+  menu c b
+  waitfor "Block Structure" || return 1
+  key Space
+  key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Enter
+  waitgone "Blank Line" || return 1
+  "$PREFS" --show "$prog/PASTEL.INI" | grep -qx "beginend.blockindent=0" && ok ||
+    fail "PASTEL.INI does not hold the new value" || return 1
+  esc_key M-1
+  menu p f
+  local end=$((SECONDS + 10))
+  while ((SECONDS < end)) && cmp -s "$src/opts.PTL" "$work/opts.first"; do sleep 0.05; done
+  ! cmp -s "$src/opts.PTL" "$work/opts.first" && ok || fail "the next reformat did not use the new value" || return 1
+  quit && ok
+}
+
+# ONLY=NAME runs one scenario (for a developer following one failure).
+for name in no_terminal menus_and_status reformat_and_replace existing_backup_no_then_cancel escape_on_messages dictionary_prompt tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+  [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
+done
+
+echo "$passed passed, $failed failed"
+((failed == 0))
