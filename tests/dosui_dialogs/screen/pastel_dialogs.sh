@@ -4,7 +4,7 @@
 # the new value; dialogs cancelled with Cancel and with Esc leave PASTEL.INI as it was; a value
 # the checks refuse shows its message, and every preference is back at the last accepted set (in
 # the file, in the dialog opened again and in the next reformat); OK without a change writes the
-# file again.
+# file again; keys typed ahead in one go reach the controls they were meant for.
 #
 #   pastel_dialogs.sh PASTEL PASTELPREFS
 set -u
@@ -152,6 +152,23 @@ key Enter
 waitgone "begin .. end"
 waitfile "$INI"
 cmp -s "$INI" "$WORK/accepted.ini" || fail "OK without changes wrote other values: $(diff <(fields "$WORK/accepted.ini") <(fields "$INI") | tr '\n' ' ')"
+ok
+
+# Keys typed ahead in one go (a paste, a slow link): Space and Tab through the eleven boxes of
+# Spaces, then Enter on OK, all in one write to the terminal. Every box is flipped, none twice.
+menu c "Capitalization Rules" s
+waitfor "Around Comparison"
+burst=()
+for _ in $(seq 11); do burst+=(Space Tab); done
+$T send-keys -t $S "${burst[@]}" Enter
+waitgone "Around Comparison"
+# shellcheck disable=SC2046
+"$PREFS" "$WORK/expected.ini" $(flipped "$WORK/accepted.ini" sparith spcompare sprange spbeforeassign \
+  spafterassign spbeforecomma spaftercomma spbeforesemi spaftersemi spbeforecolon spaftercolon) >/dev/null ||
+  fail "pastelprefs failed"
+end=$((SECONDS + 10))
+while [ $SECONDS -lt $end ] && ! cmp -s "$INI" "$WORK/expected.ini"; do sleep 0.05; done
+cmp -s "$INI" "$WORK/expected.ini" || fail "keys typed ahead: $(diff <(fields "$WORK/expected.ini") <(fields "$INI") | tr '\n' ' ')"
 ok
 
 key M-x
