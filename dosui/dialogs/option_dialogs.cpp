@@ -63,6 +63,14 @@ constexpr int kDesktopTopRow = 2;
 int DesktopWidth(const finalcut::FWidget& w) { return static_cast<int>(w.getDesktopWidth()); }
 int DesktopHeight(const finalcut::FWidget& w) { return static_cast<int>(w.getDesktopHeight()) - 2; }
 
+// FINAL CUT reads every key waiting at the terminal in one go and hands them all to the widget
+// that had the focus before the first of them. Keys typed ahead of the screen (a quick typist, a
+// paste, a slow link) would all land on the control a Tab has just left. A control that gets the
+// focus points the keyboard at itself at once, so the keys after a Tab reach it.
+void TakeKeysOnFocus(finalcut::FWidget* widget) {
+  widget->addCallback("focus-in", [widget] { finalcut::FApplication::setKeyboardWidget(widget); });
+}
+
 class NoteDialog : public finalcut::FDialog {
  public:
   NoteDialog(finalcut::FWidget* parent, const NoteForm& form) : FDialog{parent} {
@@ -84,6 +92,7 @@ class NoteDialog : public finalcut::FDialog {
     ok_ = new finalcut::FButton{FString{L"&Ok"}, this};
     ok_->setGeometry(FPoint{form.okColumn, form.okRow}, CellSize(10, 1));
     ok_->addCallback("clicked", [this] { done(ResultCode::Accept); });
+    TakeKeysOnFocus(ok_);
   }
 
   void Run() {
@@ -135,7 +144,14 @@ class OptionDialogWindow : public finalcut::FDialog {
     // The framed box stands at the form's desktop cell; the title row above it.
     PlaceOnScreen(*this, form.column + 1, kDesktopTopRow + form.row - kTitleRows);
     widgets_.resize(form.controls.size());
-    for (std::size_t i = 0; i < form.controls.size(); ++i) Build(form.controls[i], values.at(i), widgets_[i]);
+    for (std::size_t i = 0; i < form.controls.size(); ++i) {
+      Build(form.controls[i], values.at(i), widgets_[i]);
+      if (widgets_[i].focus != nullptr) TakeKeysOnFocus(widgets_[i].focus);
+      // Up and Down move the focus between the items of a case group.
+      for (finalcut::FRadioButton* radio : widgets_[i].radios) {
+        if (radio != nullptr && radio != widgets_[i].focus) TakeKeysOnFocus(radio);
+      }
+    }
   }
 
   ResultCode Run() {
