@@ -1,10 +1,13 @@
 # Shared helpers for driving `pastelw` on an X screen with xdotool (tests/scripts/pastelw_*.sh,
-# scripts/screenshot_pastelw.sh). Source it on the screen (under xvfb-run); it defines functions
-# and runs nothing. The window of the program is $main, its process $app, its output $PASTELW_LOG.
+# scripts/screenshot_pastelw.sh). Source it on the screen (under scripts/virtual_screen.sh); it
+# defines functions and runs nothing. The window of the program is $main, its process $app, its output $PASTELW_LOG.
 
 # start_pastelw PROGRAM [ARG...]: starts the program and waits for its main window.
 start_pastelw() {
-  PASTELW_LOG=${PASTELW_LOG:-$(mktemp)}
+  PASTELW_LOG=${PASTELW_LOG:-$(mktemp -p "${WORK:-${TMPDIR:-/tmp}}")}
+  # A private runtime directory for Qt, which otherwise warns about the missing one.
+  XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d -p "${WORK:-${TMPDIR:-/tmp}}")}
+  export XDG_RUNTIME_DIR
   LANG=C.UTF-8 "$@" > "$PASTELW_LOG" 2>&1 &
   app=$!
   waitfor window_named PASTEL
@@ -20,9 +23,10 @@ fail() {
   exit 1
 }
 
-# waitfor COMMAND...: polls the command for up to 10 seconds.
+# waitfor COMMAND...: polls the command until it succeeds, for up to PASTELW_WAIT seconds (30; a
+# machine busy with other builds can take long to show a window).
 waitfor() {
-  local end=$((SECONDS + 10))
+  local end=$((SECONDS + ${PASTELW_WAIT:-30}))
   until "$@"; do
     [ $SECONDS -lt $end ] || fail "timed out waiting for: $*"
     sleep 0.05
@@ -70,7 +74,7 @@ click_at() {
 # exit_pastelw: File > Exit; fails unless the program ends with status 0.
 exit_pastelw() {
   menu f x
-  local end=$((SECONDS + 10))
+  local end=$((SECONDS + ${PASTELW_WAIT:-30}))
   while kill -0 "$app" 2>/dev/null; do
     [ $SECONDS -lt $end ] || fail "pastelw did not end after File > Exit"
     sleep 0.05

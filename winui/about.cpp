@@ -18,7 +18,7 @@ struct AboutText {
 
 const AboutText kAbout[] = {
     {"Support", "Product Support",
-     "PASTEL reformats Turbo Pascal 7 sources.\n\n"
+     "PASTEL reformats Pascal programs and units.\n\n"
      "Questions, wishes and reports of faults are welcome on the project's issue tracker.\n"
      "Please send the source, your PASTEL.INI and what you expected."},
     {"Ombudsman", "Ombudsman",

@@ -6,9 +6,9 @@ namespace pastel::winui {
 
 namespace {
 
-int CeilSqrt(int n) {
+int IntegerSquareRoot(int n) {
   int root = 0;
-  while (root * root < n) ++root;
+  while ((root + 1) * (root + 1) <= n) ++root;
   return root;
 }
 
@@ -17,14 +17,23 @@ int Edge(int start, int length, int k, int parts) { return start + length * k / 
 
 }  // namespace
 
-std::vector<QRect> TileColumnsFirst(int count, const QRect& area) {
+int TileColumns(int count) {
+  if (count <= 0) return 0;
+  int columns = IntegerSquareRoot(count);
+  if (count % columns != 0 && count % (columns + 1) == 0) ++columns;
+  return std::max(columns, count / columns);
+}
+
+std::optional<std::vector<QRect>> TileColumnsFirst(int count, const QRect& area) {
   std::vector<QRect> rects;
   if (count <= 0) return rects;
-  const int columns = CeilSqrt(count);
-  const int rows = (count + columns - 1) / columns;
-  const int shortColumns = columns * rows - count;  // these hold rows - 1 windows
+  const int columns = TileColumns(count);
+  const int rows = count / columns;
+  const int fuller = count % columns;  // the last columns, which hold rows + 1 windows
+  const int mostRows = fuller > 0 ? rows + 1 : rows;
+  if (area.width() / columns < kMinTileWidth || area.height() / mostRows < kMinTileHeight) return std::nullopt;
   for (int column = 0; column < columns; ++column) {
-    const int inColumn = column < shortColumns ? rows - 1 : rows;
+    const int inColumn = column >= columns - fuller ? rows + 1 : rows;
     const int left = Edge(area.left(), area.width(), column, columns);
     const int right = Edge(area.left(), area.width(), column + 1, columns);
     for (int row = 0; row < inColumn; ++row) {

@@ -1,12 +1,15 @@
 #include "winui/main_window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <exception>
 
@@ -95,6 +98,10 @@ void MainWindow::BuildMenu() {
     if (fileMenu_ == nullptr) fileMenu_ = menu;
   }
   connect(fileMenu_, &QMenu::aboutToShow, this, &MainWindow::RebuildWindowList);
+  // F10 opens the menu, as Alt with a popup's letter does: the menu keys of the system the
+  // program was made for, which Qt leaves to the desktop.
+  auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(menuBar()->actions().front()); });
   connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
     if (action->data().isValid()) Dispatch(action->data().toInt());
   });
@@ -164,10 +171,16 @@ void MainWindow::RunCommand(CommandResult (*run)(CommandContext&)) {
 
 void MainWindow::ChooseAndOpen() {
   const QString start =
-      selection_.currentFile.empty() ? QString() : QFileInfo(QString::fromStdString(selection_.currentFile)).path();
-  const QString chosen =
-      QFileDialog::getOpenFileName(this, "Open", start, "Pascal files (*.pas);;All files (*)");
-  if (!chosen.isEmpty()) OpenFile(chosen.toStdString());
+      selection_.currentFile.empty() ? QString() : QFileInfo(QFile::decodeName(selection_.currentFile.c_str())).path();
+  // Qt's own dialog everywhere, so that "*.pas" matches without regard to case on every desktop.
+  QFileDialog dialog(this, "Open", start, "Pascal files (*.pas);;All files (*)");
+  dialog.setObjectName("FileOpen");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  OpenFile(QFile::encodeName(dialog.selectedFiles().front()).toStdString());
 }
 
 void MainWindow::OpenFile(const std::string& path) {
@@ -252,10 +265,11 @@ void MainWindow::OnSubWindowActivated(QMdiSubWindow* sub) {
 
 void MainWindow::Tile() {
   const std::vector<FileWindow*> windows = FileWindows();
-  const std::vector<QRect> rects = TileColumnsFirst(static_cast<int>(windows.size()), area_->viewport()->rect());
+  const auto rects = TileColumnsFirst(static_cast<int>(windows.size()), area_->viewport()->rect());
+  if (!rects) return;  // too small a frame for the grid: the windows stay as they are
   for (std::size_t i = 0; i < windows.size(); ++i) {
     windows[i]->showNormal();
-    windows[i]->setGeometry(rects[i]);
+    windows[i]->setGeometry((*rects)[i]);
   }
 }
 

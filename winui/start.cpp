@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 
 #include "engine/engine.h"
@@ -42,7 +43,13 @@ int StartWindowedInterface(Engine& engine, const std::string& fileToOpen, int ar
   MainWindow window(engine);
   engine.interaction.form = &window.Form();
   window.show();
-  if (!fileToOpen.empty()) window.OpenFile(fileToOpen);
+  if (!fileToOpen.empty()) {
+    try {
+      window.OpenFile(fileToOpen);
+    } catch (const std::exception&) {
+      window.FrameworkError();
+    }
+  }
   application.exec();
   engine.interaction.form = nullptr;
   return 0;

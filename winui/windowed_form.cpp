@@ -59,10 +59,12 @@ void WindowedForm::ProgressOpen(const std::string&) {
 
 void WindowedForm::ProgressLine(std::int32_t index) {
   if (!wait_) return;
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = now_();
   if (shownAny_ && now - lastShown_ < kProgressInterval) return;
+  // The box repaints its field at once: the engine keeps control until the run ends.
   wait_->SetLine(index);
   lastShown_ = now;
+  shownLine_ = index;
   shownAny_ = true;
 }
 

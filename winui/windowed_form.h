@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "runctl/services/interaction.h"
@@ -34,18 +35,25 @@ class WindowedForm : public InteractionForm {
   void ProgressLine(std::int32_t index) override;
   void ProgressClose() override;
 
-  // The WAIT box while a run has it open, else nullptr.
-  WaitDialog* ProgressBox() const { return wait_.get(); }
-
- private:
   using Clock = std::chrono::steady_clock;
   // Repainting the box for every line would cost more than the run; it shows a line at most this
-  // often.
+  // often (the first line of a run at once).
   static constexpr Clock::duration kProgressInterval = std::chrono::milliseconds(40);
 
+  // The WAIT box while a run has it open, else nullptr.
+  WaitDialog* ProgressBox() const { return wait_.get(); }
+  // Whether the box shows a line index yet in this run, and which.
+  bool ShowsLine() const { return shownAny_; }
+  std::int32_t ShownLine() const { return shownLine_; }
+  // Where the time for the throttle comes from (the steady clock unless a test sets its own).
+  void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
+
+ private:
   QWidget* parent_;
   std::unique_ptr<WaitDialog> wait_;
+  std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
   Clock::time_point lastShown_;
+  std::int32_t shownLine_ = 0;
   bool shownAny_ = false;
 };
 

@@ -350,9 +350,11 @@ struct InterfaceCase {
 
 TEST_P(BatchRun, WithoutBatchOptionTheInterfaceStarts) {
   Put("a.pas", kFirst);
-  const std::string line = std::string(GetParam()) == "pastel"
-                               ? "pastel: the text-mode interface is not built yet"
-                               : "pastelw: the windowed interface is not built yet";
+  const bool windowed = std::string(GetParam()) == "pastelw";
+  // pastelw then wants a display; with none it says so on standard error and ends with status 1.
+  if (windowed) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+  }
   const InterfaceCase cases[] = {
       {"no parameters", {}},
       {"one file", {Spec("a.pas")}},
@@ -361,9 +363,17 @@ TEST_P(BatchRun, WithoutBatchOptionTheInterfaceStarts) {
   };
   for (const InterfaceCase& c : cases) {
     const RunResult r = Run(c.args);
-    EXPECT_EQ(r.status, 0) << c.name;
-    EXPECT_EQ(r.errors, "") << c.name;
-    EXPECT_EQ(r.console, std::vector<std::string>{line}) << c.name;
+    if (windowed) {
+      EXPECT_EQ(r.status, 1) << c.name;
+      EXPECT_TRUE(r.errors.starts_with("pastelw: no display") && r.errors.ends_with("\n") &&
+                  r.errors.find('\n') == r.errors.size() - 1)
+          << c.name << ": " << r.errors;
+      EXPECT_EQ(r.console, std::vector<std::string>{}) << c.name;
+    } else {
+      EXPECT_EQ(r.status, 0) << c.name;
+      EXPECT_EQ(r.errors, "") << c.name;
+      EXPECT_EQ(r.console, std::vector<std::string>{"pastel: the text-mode interface is not built yet"}) << c.name;
+    }
     EXPECT_FALSE(fs::exists(box.LogPath())) << c.name;
     EXPECT_EQ(Get("a.pas"), kFirst) << c.name;
   }

@@ -19,7 +19,7 @@ if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
   cp "$bin/pastelw" "$work/prog/"   # its own program directory: default preferences
   cp "$samples/ledger.pas" "$work/src/Ledger.pas"
   "$bin/pastelfmt" < "$work/src/Ledger.pas" > "$work/expected.pas"
-  PASTELW_ON_SCREEN=1 WORK="$work" xvfb-run -a -s "-screen 0 1024x768x24" bash "${BASH_SOURCE[0]}" "$bin"
+  PASTELW_ON_SCREEN=1 WORK="$work" bash "$here/../../scripts/virtual_screen.sh" bash "${BASH_SOURCE[0]}" "$bin"
   src="$work/src"
   cmp "$src/Ledger.pas" "$work/expected.pas" || { echo "FAIL: the source does not hold the reformatted text"; exit 1; }
   cmp "$src/Ledger.~as" "$samples/ledger.pas" || { echo "FAIL: the backup does not hold the old bytes"; exit 1; }

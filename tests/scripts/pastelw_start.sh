@@ -32,7 +32,7 @@ if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
     || { echo "FAIL: batch without a display made no backups"; ls "$work/src"; exit 1; }
   cmp -s "$work/src/ledger.pas" "$samples/ledger.pas" && { echo "FAIL: batch did not reformat"; exit 1; }
 
-  PASTELW_ON_SCREEN=1 WORK="$work" xvfb-run -a -s "-screen 0 1024x768x24" bash "${BASH_SOURCE[0]}" "$bin"
+  PASTELW_ON_SCREEN=1 WORK="$work" bash "$here/../../scripts/virtual_screen.sh" bash "${BASH_SOURCE[0]}" "$bin"
   [ -s "$work/src/Shapes.PTL" ] || { echo "FAIL: the file named at start was not opened"; exit 1; }
   echo "pastelw start-up: no display, batch, missing and existing argument -- passed"
   exit 0

@@ -4,7 +4,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -161,7 +166,7 @@ class WinuiTest : public QObject {
 
   void mainWindowIsPlacedAndNamed() {
     QCOMPARE(window->windowTitle(), QString("PASTEL"));
-    QVERIFY(!window->windowIcon().isNull());
+    QVERIFY(!window->windowIcon().pixmap(32, 32).isNull());
     QCOMPARE(window->menuBar()->objectName(), QString("MainMenu"));
     const QRect screen = QApplication::primaryScreen()->geometry();
     QCOMPARE(window->pos(), screen.topLeft() + QPoint(40, 40));
@@ -204,6 +209,18 @@ class WinuiTest : public QObject {
         }
       }
     }
+  }
+
+  void menuKeysOpenThePopups() {
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(window->FileMenu()));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QCOMPARE(Plain(qobject_cast<QMenu*>(QApplication::activePopupWidget())->title()), QString("Window"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
   }
 
   void windowListFollowsTheChildren() {
@@ -282,7 +299,8 @@ class WinuiTest : public QObject {
   void childShowsCp437AndKeepsTheBytes() {
     FileWindow* child = Open(Write("box.pas", "a\tb\xB3\xC4\r\nsecond\r\n"));
     QCOMPARE(child->windowTitle(), QString::fromStdString(Path("box.pas")));
-    QVERIFY(!child->windowIcon().isNull());
+    QVERIFY(!child->windowIcon().pixmap(32, 32).isNull());
+    QVERIFY(child->windowIcon().pixmap(32, 32).toImage() != window->windowIcon().pixmap(32, 32).toImage());
     QCOMPARE(std::string(child->Lines()[0]), std::string("a\tb\xB3\xC4"));
     QVERIFY(child->Lines().crlf);
     QCOMPARE(child->View()->DisplayText(0), QString::fromUtf8("a       b\u2502\u2500"));
@@ -403,9 +421,24 @@ class WinuiTest : public QObject {
       return fresh.Lines();
     }());
     // Tiled: side by side, the source on the left.
-    const std::vector<QRect> tiles = TileColumnsFirst(2, window->Area()->viewport()->rect());
+    const std::vector<QRect> tiles = TileColumnsFirst(2, window->Area()->viewport()->rect()).value();
     QCOMPARE(sourceWindow->geometry(), tiles[0]);
     QCOMPARE(scratchWindow->geometry(), tiles[1]);
+  }
+
+  void longPathsAreUsedAtFullLength() {
+    const std::string folder = Path(std::string(120, 'd'));
+    fs::create_directory(folder);
+    const std::string source = folder + "/Main.pas";
+    WriteBytes(source, kSource);
+    QVERIFY(source.size() > 130);
+    FileWindow* child = Open(source);
+    QVERIFY(child != nullptr);
+    QCOMPARE(child->windowTitle(), QString::fromStdString(source));
+    QCOMPARE(window->Selection().currentFile, source);
+    window->Dispatch(command::ReformatSource);
+    QVERIFY(window->FindFileWindow(folder + "/Main.PTL") != nullptr);
+    QVERIFY(ReadBytes(folder + "/Main.PTL").find("  x := 1") != std::string::npos);
   }
 
   void replaceWithAnExistingBackup_data() {
@@ -534,20 +567,145 @@ class WinuiTest : public QObject {
     QVERIFY(window->isVisible());
   }
 
+  void openDialogMatchesPasWithoutRegardToCase() {
+    const std::string first = Write("a.pas", kSource);
+    Write("Upper.PAS", kSource);
+    Write("mixed.Pas", kSource);
+    Write("notes.txt", "not a source\n");
+    fs::create_directory(Path("units"));
+    Open(first);  // the dialog starts in the current file's directory
+
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = nullptr;
+      for (int i = 0; i < 400 && !(modal = QApplication::activeModalWidget()); ++i) QTest::qWait(5);
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog == nullptr) return;
+      auto* model = dialog->findChild<QFileSystemModel*>();
+      auto* list = dialog->findChild<QListView*>("listView");
+      // The directory is read in the background: wait until its five visible entries are in.
+      for (int i = 0; i < 400 && model->rowCount(list->rootIndex()) < 5; ++i) QTest::qWait(5);
+      QTest::qWait(50);
+      const QModelIndex root = list->rootIndex();
+      for (int row = 0; row < model->rowCount(root); ++row) {
+        if (!list->isRowHidden(row)) listed << model->index(row, 0, root).data().toString();
+      }
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText("Upper.PAS");
+      QTest::keyClick(dialog->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+    });
+    window->Dispatch(command::Open);
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"Upper.PAS", "a.pas", "mixed.Pas", "prog", "units"}));
+    QCOMPARE(window->FileWindows().size(), 2u);
+    QCOMPARE(window->Selection().currentFile, Path("Upper.PAS"));
+  }
+
+  void hugeFilePaintsOnlyTheVisibleLines() {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "line " + std::to_string(i) + "\n";
+    FileWindow* child = Open(Write("huge.pas", text));
+    window->Tile();
+    FileView* view = child->View();
+    const int visible = view->viewport()->height() / view->LineHeight();
+    for (int round = 0; round < 3; ++round) {
+      Paint(view);
+      QVERIFY(view->LastPaintedLine() - view->FirstPaintedLine() <= visible);
+      QCOMPARE(view->DisplayText(view->FirstPaintedLine()), "line " + QString::number(view->FirstPaintedLine()));
+      QTest::keyClick(view, Qt::Key_PageDown);
+    }
+    // Two pages down: two client heights in pixels, shown from the whole line they reach.
+    QCOMPARE(view->FirstPaintedLine(), 2 * view->viewport()->height() / view->LineHeight());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    Paint(view);
+    QCOMPARE(view->LastPaintedLine(), 99999);
+    QVERIFY(view->LastPaintedLine() - view->FirstPaintedLine() <= visible);
+  }
+
+  void progressLinesAreThrottled() {
+    WindowedForm& form = window->Form();
+    WindowedForm::Clock::time_point now{};
+    form.SetClock([&] { return now; });
+    const auto tick = WindowedForm::kProgressInterval;
+    form.ProgressOpen("Processing ...");
+    QVERIFY(!form.ShowsLine());
+    struct Step {
+      WindowedForm::Clock::duration later;  // since the step before
+      int line;
+      int shown;
+    };
+    const std::vector<Step> steps = {
+        {{}, 0, 0},           // the first line of a run at once
+        {{}, 1, 0},           // then no faster than the interval
+        {tick - tick / 4, 2, 0},
+        {tick / 4, 3, 3},     // a whole interval since line 0 was shown
+        {tick / 2, 4, 3},
+        {tick * 5, 5, 5},
+    };
+    for (const Step& step : steps) {
+      now += step.later;
+      form.ProgressLine(step.line);
+      QVERIFY(form.ShowsLine());
+      QCOMPARE(int(form.ShownLine()), step.shown);
+    }
+    form.ProgressClose();
+    // A new run shows its first line at once again.
+    form.ProgressOpen("Processing ...");
+    QVERIFY(!form.ShowsLine());
+    form.ProgressLine(0);
+    QCOMPARE(int(form.ShownLine()), 0);
+    form.ProgressClose();
+  }
+
+  void tileFillsColumnsFirst_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("columns");  // windows per column, left to right
+    QTest::newRow("1") << 1 << QList<int>{1};
+    QTest::newRow("2 side by side") << 2 << QList<int>{1, 1};
+    QTest::newRow("3 in three columns") << 3 << QList<int>{1, 1, 1};
+    QTest::newRow("4 in a 2 by 2 grid") << 4 << QList<int>{2, 2};
+    QTest::newRow("5 in columns of two and three") << 5 << QList<int>{2, 3};
+    QTest::newRow("6") << 6 << QList<int>{2, 2, 2};
+    QTest::newRow("7") << 7 << QList<int>{2, 2, 3};
+    QTest::newRow("8") << 8 << QList<int>{2, 2, 2, 2};
+    QTest::newRow("9") << 9 << QList<int>{3, 3, 3};
+    QTest::newRow("10") << 10 << QList<int>{3, 3, 4};
+  }
   void tileFillsColumnsFirst() {
-    const QRect area(0, 0, 300, 200);
+    QFETCH(int, count);
+    QFETCH(QList<int>, columns);
+    const QRect area(10, 20, 1200, 900);
+    QCOMPARE(TileColumns(count), static_cast<int>(columns.size()));
+    const std::optional<std::vector<QRect>> rects = TileColumnsFirst(count, area);
+    QVERIFY(rects.has_value());
+    QCOMPARE(static_cast<int>(rects->size()), count);
+    // Column by column, top to bottom: equal widths, equal heights within a column, no gaps.
+    std::size_t at = 0;
+    const int width = area.width() / static_cast<int>(columns.size());
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+      const int height = area.height() / columns[c];
+      for (int r = 0; r < columns[c]; ++r, ++at) {
+        const QRect want(area.left() + static_cast<int>(c) * width, area.top() + r * height, width, height);
+        QCOMPARE((*rects)[at], want);
+      }
+    }
+  }
+
+  void tileNeedsRoomForTheGrid() {
     using Rects = std::vector<QRect>;
-    QCOMPARE(TileColumnsFirst(0, area), Rects{});
-    QCOMPARE(TileColumnsFirst(1, area), Rects{area});
-    QCOMPARE(TileColumnsFirst(2, area), (Rects{{0, 0, 150, 200}, {150, 0, 150, 200}}));
-    QCOMPARE(TileColumnsFirst(3, area), (Rects{{0, 0, 150, 200}, {150, 0, 150, 100}, {150, 100, 150, 100}}));
-    QCOMPARE(TileColumnsFirst(4, area),
-             (Rects{{0, 0, 150, 100}, {0, 100, 150, 100}, {150, 0, 150, 100}, {150, 100, 150, 100}}));
-    QCOMPARE(TileColumnsFirst(5, area), (Rects{{0, 0, 100, 200},
-                                              {100, 0, 100, 100},
-                                              {100, 100, 100, 100},
-                                              {200, 0, 100, 100},
-                                              {200, 100, 100, 100}}));
+    QCOMPARE(TileColumnsFirst(0, QRect(0, 0, 10, 10)).value(), Rects{});
+    QCOMPARE(TileColumnsFirst(2, QRect(0, 0, 2 * kMinTileWidth, kMinTileHeight)).value(),
+             (Rects{{0, 0, kMinTileWidth, kMinTileHeight}, {kMinTileWidth, 0, kMinTileWidth, kMinTileHeight}}));
+    QVERIFY(!TileColumnsFirst(2, QRect(0, 0, 2 * kMinTileWidth - 1, 500)).has_value());
+    QVERIFY(!TileColumnsFirst(5, QRect(0, 0, 500, 3 * kMinTileHeight - 1)).has_value());
+    // In the frame: the windows stay where they were.
+    window->resize(2 * kMinTileWidth, 300);
+    QCoreApplication::processEvents();
+    std::vector<FileWindow*> children;
+    for (const char* name : {"a.pas", "b.pas", "c.pas"}) children.push_back(Open(Write(name, kSource)));
+    std::vector<QRect> before;
+    for (FileWindow* child : children) before.push_back(child->geometry());
+    window->Dispatch(command::Tile);
+    for (std::size_t i = 0; i < children.size(); ++i) QCOMPARE(children[i]->geometry(), before[i]);
   }
 
   void tileAndCascadeArrangeTheChildren() {
@@ -555,7 +713,7 @@ class WinuiTest : public QObject {
     for (const char* name : {"a.pas", "b.pas", "c.pas"}) children.push_back(Open(Write(name, kSource)));
     const QRect area = window->Area()->viewport()->rect();
     ActionFor(*window, command::Tile)->trigger();
-    const std::vector<QRect> tiles = TileColumnsFirst(3, area);
+    const std::vector<QRect> tiles = TileColumnsFirst(3, area).value();
     for (int i = 0; i < 3; ++i) QCOMPARE(children[i]->geometry(), tiles[i]);
     ActionFor(*window, command::Cascade)->trigger();
     const QPoint step = children[1]->pos() - children[0]->pos();

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Takes the picture of pastelw in docs/: the main window on a virtual X screen with a sample
+# source and its reformatted copy tiled side by side (File > Open, PASTEL > Reformat Source).
+#
+# usage: scripts/screenshot_pastelw.sh [BIN_DIR]   (default build/bin; writes docs/pastelw-tiled.png)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bin=${1:-$root/build/bin}
+
+if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
+  work=$(mktemp -d "${TMPDIR:-/tmp}/pastelw-shot.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/prog" "$work/src"
+  cp "$bin/pastelw" "$work/prog/"   # its own program directory: default preferences
+  cp "$root/samples/ledger.pas" "$work/src/LEDGER.PAS"
+  mkdir -p "$root/docs"
+  PASTELW_ON_SCREEN=1 WORK="$work" bash "$root/scripts/virtual_screen.sh" bash "${BASH_SOURCE[0]}" "$bin"
+  cp "$work/shot.png" "$root/docs/pastelw-tiled.png"
+  echo "docs/pastelw-tiled.png written"
+  exit 0
+fi
+
+# On the virtual screen from here on.
+# shellcheck source=pastelw_screen_lib.bash
+source "$root/scripts/pastelw_screen_lib.bash"
+src="$WORK/src"
+cd "$src"   # captions as a user in that folder would see them
+start_pastelw "$WORK/prog/pastelw" LEDGER.PAS
+menu p r
+waitfor test -s "$src/LEDGER.PTL"
+sleep 1
+# Both children scrolled to the record type, where the layout shows.
+click_at 25 50
+xdotool key --delay 30 Down Down Down Down Down Down Down Down Down Down Down Down
+click_at 75 50
+xdotool key --delay 30 Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down
+sleep 0.5
+import -window "$main" "$WORK/shot.png"
+exit_pastelw

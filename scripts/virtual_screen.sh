@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs a command on a virtual X screen of its own and stops the screen afterwards; the command's
+# exit status is the script's. The X server picks a free display number itself, so runs that
+# start at the same moment (parallel tests) never share or fight over a display.
+#
+# usage: virtual_screen.sh COMMAND [ARG...]     (screen size: PASTEL_SCREEN, default 1024x768x24)
+set -euo pipefail
+
+numberfile=$(mktemp)
+server=
+trap '[ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }; rm -f "$numberfile"' EXIT
+
+# Two servers that look for a free number at the same moment can take each other's socket: one
+# starts at a time (the lock is held until the server has its number; the server does not
+# inherit it).
+exec 4> "${TMPDIR:-/tmp}/pastel-virtual-screen.lock"
+flock 4
+Xvfb -displayfd 3 -screen 0 "${PASTEL_SCREEN:-1024x768x24}" -nolisten tcp 3> "$numberfile" 4>&- 2> /dev/null &
+server=$!
+
+# The server writes its display number once it accepts connections.
+end=$((SECONDS + 30))
+until [ -s "$numberfile" ]; do
+  kill -0 "$server" 2>/dev/null || { echo "virtual_screen: Xvfb did not start" >&2; exit 1; }
+  [ $SECONDS -lt $end ] || { echo "virtual_screen: Xvfb gave no display number" >&2; exit 1; }
+  sleep 0.05
+done
+exec 4>&-
+
+status=0
+DISPLAY=":$(head -1 "$numberfile")" "$@" || status=$?
+exit "$status"
