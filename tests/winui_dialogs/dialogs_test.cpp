@@ -632,8 +632,8 @@ void DialogsTest::resources() {
 }
 
 // In the test's font every text control shows its whole text inside the dialog, or has drawn its
-// letters as close as they may go; and fitting never makes two controls overlap that do not
-// overlap in the resource.
+// letters as close as they may go; every text of several lines (the notes) shows all its lines;
+// and fitting never makes two controls overlap that do not overlap in the resource.
 void DialogsTest::textControlsFit() {
   QFETCH(QString, resource);
   std::unique_ptr<QDialog> dialog = BuildResource(resource, engine());
@@ -644,6 +644,12 @@ void DialogsTest::textControlsFit() {
     if (widget->property("dialogUnits").isValid()) placed.push_back(widget);
   }
   for (QWidget* widget : placed) {
+    const auto* label = qobject_cast<QLabel*>(widget);
+    if (label != nullptr && label->wordWrap()) {
+      QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+               qPrintable(label->objectName() + ": " + label->text()));
+      continue;
+    }
     const bool text = qobject_cast<QCheckBox*>(widget) != nullptr || qobject_cast<QRadioButton*>(widget) != nullptr ||
                       (qobject_cast<QLabel*>(widget) != nullptr && !static_cast<QLabel*>(widget)->wordWrap());
     if (!text) continue;

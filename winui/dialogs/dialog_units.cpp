@@ -43,6 +43,23 @@ int RightLimit(const QDialog& dialog, const QWidget& control) {
   return limit;
 }
 
+// The lowest pixel row a text of several lines may reach: the dialog's edge, the edge of a frame
+// or group box around it, or just above the next control below it that shares its columns.
+int BottomLimit(const QDialog& dialog, const QWidget& control) {
+  const QRect own = control.geometry();
+  int limit = dialog.height() - 1;
+  for (const QWidget* other : dialog.findChildren<QWidget*>()) {
+    if (other == &control || other->parentWidget() != control.parentWidget()) continue;
+    const QRect box = other->geometry();
+    if (box.contains(own)) {
+      limit = std::min(limit, box.bottom() - 1);
+    } else if (box.top() > own.bottom() && box.left() <= own.right() && box.right() >= own.left()) {
+      limit = std::min(limit, box.top() - 1);
+    }
+  }
+  return limit;
+}
+
 // Check boxes and radio buttons keep a gap of half a horizontal base unit between the box and
 // the text, about what the rectangles were drawn for (the toolkit's own gap is wider).
 class DialogControlStyle : public QProxyStyle {
@@ -63,6 +80,27 @@ void SetLetterSpacing(QWidget& widget, int percent) {
   widget.setFont(font);
 }
 
+bool LinesFit(const QLabel& label) { return label.heightForWidth(label.width()) <= label.height(); }
+
+// A text of several lines (a note) that needs more lines in this font than its rectangle holds
+// grows downwards into free room; where that is not enough its letters move closer, down to
+// kTightestLetterSpacing percent, and then its font gets smaller, down to
+// kSmallestWrappedTextSize percent, until every line shows.
+void FitWrappedText(const QDialog& dialog, QLabel& label) {
+  if (LinesFit(label)) return;
+  const int room = BottomLimit(dialog, label) - label.y() + 1;
+  label.resize(label.width(), std::max(label.height(), std::min(room, label.heightForWidth(label.width()))));
+  for (int percent = 99; percent >= kTightestLetterSpacing && !LinesFit(label); --percent) {
+    SetLetterSpacing(label, percent);
+  }
+  const qreal normal = label.font().pointSizeF();
+  for (int percent = 98; percent >= kSmallestWrappedTextSize && !LinesFit(label) && normal > 0; percent -= 2) {
+    QFont font = label.font();
+    font.setPointSizeF(normal * percent / 100);
+    label.setFont(font);
+  }
+}
+
 // Fonts differ from the ones the rectangles were drawn for: a text control grows to the width
 // its text asks for as far as there is free room, and never shrinks; where the room ends first,
 // or the dialog's edge cuts the text, its letters move closer together, down to
@@ -71,7 +109,12 @@ void FitTextControls(QDialog& dialog, BaseUnits base) {
   auto* style = new DialogControlStyle(std::max(2, base.x / 2));
   style->setParent(&dialog);
   for (QWidget* widget : dialog.findChildren<QWidget*>()) {
-    if (!IsTextControl(*widget) || !widget->property(kUnitsProperty).isValid()) continue;
+    if (!widget->property(kUnitsProperty).isValid()) continue;
+    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && label->wordWrap()) {
+      FitWrappedText(dialog, *label);
+      continue;
+    }
+    if (!IsTextControl(*widget)) continue;
     if (qobject_cast<QAbstractButton*>(widget) != nullptr) widget->setStyle(style);
     const QRect own = widget->geometry();
     const int room = RightLimit(dialog, *widget) - own.left() + 1;

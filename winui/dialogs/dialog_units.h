@@ -25,7 +25,8 @@ QPoint ToPixels(QPoint dialogUnits, BaseUnits base);
 QRect ToPixels(const QRect& dialogUnits, BaseUnits base);
 
 // Places every widget of dialog from its dialog units in the dialog's font, fits the text
-// controls to their texts as far as there is room, and gives the dialog its fixed client size;
+// controls to their texts as far as there is room (the texts of several lines to their lines),
+// and gives the dialog its fixed client size;
 // moves the dialog to its position relative to the client area of the outermost window above
 // owner (the main window), or to the screen's origin without owner.
 void PlaceFromDialogUnits(QDialog& dialog, const QWidget* owner);
@@ -35,6 +36,9 @@ int TextControlWidth(const QWidget& control);
 // How close PlaceFromDialogUnits may draw the letters of a text control that lacks room, in
 // percent of their normal spacing.
 constexpr int kTightestLetterSpacing = 90;
+// How small PlaceFromDialogUnits may make the font of a text of several lines that needs more
+// lines than it has room for, in percent of the dialog's font size.
+constexpr int kSmallestWrappedTextSize = 80;
 
 // The widget inside dialog whose control identifier is id, or nullptr.
 QWidget* FindControl(const QWidget& dialog, int id);
