@@ -15,7 +15,8 @@
 #   --before  an earlier build to compare with: its bin folder, or a git revision of this
 #             repository, which is then built in the scratch folder. The first run is repeated
 #             with it, and the files that format now and aborted with it (and the reverse) are
-#             counted and listed, with the outputs that differ from its outputs.
+#             counted and listed, with the outputs that differ from its outputs; its outputs are
+#             formatted once more by it, and the second-run changes of both are counted.
 # environment: REALCODE_DIRS (folders under the fpc-source tree), REALCODE_SETS (names of the
 #   preference sets to run), PASTEL_JOBS (parallel batches, default: the number of cores).
 #
@@ -239,11 +240,13 @@ run_pass_before() {
   run_pass "$@"
 }
 
-# compare_with_before SETDIR: the first run repeated with the earlier build; writes the lists
-# SETDIR/nowformat.txt (with the earlier report), nowabort.txt (with today's report) and
-# differ.txt (the files both format, with different outputs), and prints the summary.
+# compare_with_before SETDIR FIELDS...: the first run repeated with the earlier build, and a
+# second run of its outputs; writes the lists SETDIR/nowformat.txt (with the earlier report),
+# nowabort.txt (with today's report) and differ.txt (the files both format, with different
+# outputs), and prints the summary with the second-run changes of both builds.
 compare_with_before() {
   local sd=$1 name
+  shift
   awk -F'\t' '$2 == "ok" { print $1 }' "$sd/before.results" | LC_ALL=C sort >"$sd/okbefore"
   : >"$sd/nowformat.txt"
   : >"$sd/nowabort.txt"
@@ -257,10 +260,20 @@ compare_with_before() {
   while read -r name; do
     cmp -s "$sd/outbefore/$name" "$sd/out1/$name" || original_of "$name"
   done < <(LC_ALL=C comm -12 "$sd/okbefore" "$sd/ok1") >"$sd/differ.txt"
+  # Second-run changes of both builds over the files both format.
+  LC_ALL=C comm -12 "$sd/okbefore" "$sd/ok1" >"$sd/okboth"
+  run_pass_before "$sd" before2 "$sd/okboth" "$sd/outbefore" "$@"
+  local changed_before=0 changed_now=0
+  while IFS=$'\t' read -r name status _; do
+    [[ $status == ok ]] || continue
+    cmp -s "$sd/outbefore/$name" "$sd/outbefore2/$name" || changed_before=$((changed_before + 1))
+    cmp -s "$sd/out1/$name" "$sd/out2/$name" || changed_now=$((changed_now + 1))
+  done <"$sd/before2.results"
   echo "  against the earlier build: aborted before $(($(wc -l <"$sd/before.results") - $(wc -l <"$sd/okbefore")))," \
     "now $aborted; $(wc -l <"$sd/nowformat.txt") files format now that aborted before," \
     "$(wc -l <"$sd/nowabort.txt") abort now that formatted before," \
-    "$(wc -l <"$sd/differ.txt") of the files both format have other outputs"
+    "$(wc -l <"$sd/differ.txt") of the files both format have other outputs;" \
+    "of the $(wc -l <"$sd/okboth") files both format, $changed_before changed on a second run with it, $changed_now now"
   print_list "format now, aborted before (the earlier report)" "$sd/nowformat.txt"
   print_list "abort now, formatted before" "$sd/nowabort.txt"
   print_list "outputs that differ from the earlier build's" "$sd/differ.txt"
@@ -382,7 +395,7 @@ for entry in "${preference_sets[@]}"; do
   print_list "aborted" "$sd/aborted.txt"
   if [[ -n $before_bin ]]; then
     run_pass_before "$sd" before "$work/names" "$work/corpus" "${fields[@]}"
-    compare_with_before "$sd"
+    compare_with_before "$sd" "${fields[@]}"
   fi
   print_list "outputs that abort on the second run" "$sd/aborted2.txt"
   if ((changed > 0)); then
