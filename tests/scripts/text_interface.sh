@@ -7,7 +7,8 @@
 # Covered: start-up (a file from the command line, used as given; two arguments open nothing; no
 # terminal), Reformat Source (the scratch copy opens beside the source), Replace Original File
 # through its questions (backup made, source replaced, scratch deleted; then an existing backup
-# answered No, and Cancel), Esc on message boxes, the dictionary prompt during a run, Tile with 2,
+# answered No, and Cancel), Esc on message boxes, the dictionary prompt during a run, the progress
+# box during a long run, Tile with 2,
 # 3 and 5 windows, window numbers and Alt-1..9, a file that cannot be opened, the Open dialog
 # (case-blind *.PAS, directories, history), the screen following a terminal resize, and the
 # option dialogs (changed and confirmed, cancelled) when the real dialogs are built.
@@ -315,6 +316,32 @@ dictionary_prompt() {
   quit && ok
 }
 
+progress_box() {
+  # A source long enough for the run to take a while: the "WAIT" box with its line number shows
+  # while the engine has control, and goes when the run ends.
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  awk 'BEGIN {
+    print "unit Long;\r"; print "interface\r"; print "implementation\r"
+    for (i = 0; i < 100000; i++) {
+      printf "procedure P%d(A: Integer);\r\nbegin\r\n  if A > %d then WriteLn(A * 2) else A := A - 1;\r\nend;\r\n\r\n", i, i
+    }
+    print "end.\r" }' >"$src/long.pas"
+  start long.pas
+  waitrow 2 '1 long\.pas' || return 1
+  menu p f
+  waitfor "WAIT" && ok || return 1
+  waitfor "Processing ..." && ok || return 1
+  local end=$((SECONDS + 20)) seen=""
+  while ((SECONDS < end)) && [[ -z $seen ]]; do
+    seen=$(screen | grep -oE "Line# [1-9][0-9]*" | head -1)
+    screen | grep -qF "2 long.PTL" && break
+    sleep 0.02
+  done
+  [[ -n $seen ]] && ok || fail "the line number never rose above the first line" || return 1
+  waitfor "2 long.PTL" 30 && waitgone "WAIT" && ok || return 1
+  quit && ok
+}
+
 tiling_and_numbers() {
   local n
   for n in 1 2 3 4 5 6; do sample "t$n.pas"; done
@@ -458,7 +485,7 @@ option_dialogs() {
 }
 
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in no_terminal menus_and_status reformat_and_replace existing_backup_no_then_cancel escape_on_messages dictionary_prompt tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in no_terminal menus_and_status reformat_and_replace existing_backup_no_then_cancel escape_on_messages dictionary_prompt progress_box tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 
