@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Takes the picture of pastelw in docs/: the main window on a virtual X screen with a sample
-# source and its reformatted copy tiled side by side (File > Open, PASTEL > Reformat Source).
+# Takes the pictures of pastelw in docs/, on a virtual X screen with a window manager (frames and
+# captions as on a desktop): the main window with a sample source and its reformatted copy tiled
+# side by side (File > Open, PASTEL > Reformat Source), and the "General" option dialog over it.
 #
-# usage: scripts/screenshot_pastelw.sh [BIN_DIR]   (default build/bin; writes docs/pastelw-tiled.png)
+# usage: scripts/screenshot_pastelw.sh [BIN_DIR]   (default build/bin; writes
+#        docs/pastelw-tiled.png and docs/pastelw-general-dialog.png)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,9 +17,11 @@ if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
   cp "$bin/pastelw" "$work/prog/"   # its own program directory: default preferences
   cp "$root/samples/ledger.pas" "$work/src/LEDGER.PAS"
   mkdir -p "$root/docs"
-  PASTELW_ON_SCREEN=1 WORK="$work" bash "$root/scripts/virtual_screen.sh" bash "${BASH_SOURCE[0]}" "$bin"
-  cp "$work/shot.png" "$root/docs/pastelw-tiled.png"
-  echo "docs/pastelw-tiled.png written"
+  PASTELW_ON_SCREEN=1 WORK="$work" PASTEL_WINDOW_MANAGER=1 \
+    bash "$root/scripts/virtual_screen.sh" bash "${BASH_SOURCE[0]}" "$bin"
+  cp "$work/tiled.png" "$root/docs/pastelw-tiled.png"
+  cp "$work/general.png" "$root/docs/pastelw-general-dialog.png"
+  echo "docs/pastelw-tiled.png and docs/pastelw-general-dialog.png written"
   exit 0
 fi
 
@@ -36,5 +40,14 @@ xdotool key --delay 30 Down Down Down Down Down Down Down Down Down Down Down Do
 click_at 75 50
 xdotool key --delay 30 Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down
 sleep 0.5
-import -window "$main" "$WORK/shot.png"
+import -window root "$WORK/tiled.png"
+
+# The source active again, the General dialog over it.
+click_at 25 50
+menu c g
+waitfor window_named General
+sleep 0.5
+import -window root "$WORK/general.png"
+xdotool key Escape
+waitfor no_window_named General
 exit_pastelw

@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   libfinal-dev libgpm-dev qt6-base-dev libxcb1-dev
-  tmux xvfb xauth xterm xdotool imagemagick
+  tmux xvfb xauth xterm xdotool imagemagick jwm x11-utils
   fpc fpc-source fp-units-fv-3.2.2 fp-utils
   hyperfine python3 util-linux
   libcli11-dev libdtl-dev vim-tiny dpkg-dev file

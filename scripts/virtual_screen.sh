@@ -3,12 +3,22 @@
 # exit status is the script's. The X server picks a free display number itself, so runs that
 # start at the same moment (parallel tests) never share or fight over a display.
 #
+# The screen has no window manager, so windows get no frames or captions and are not activated by
+# themselves; with PASTEL_WINDOW_MANAGER=1 a small one (jwm, virtual_screen.jwmrc) runs on it, as
+# the pictures in the README want.
+#
 # usage: virtual_screen.sh COMMAND [ARG...]     (screen size: PASTEL_SCREEN, default 1024x768x24)
 set -euo pipefail
 
 numberfile=$(mktemp)
 server=
-trap '[ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }; rm -f "$numberfile"' EXIT
+manager=
+stop() {
+  [ -n "$manager" ] && { kill "$manager" 2>/dev/null; wait "$manager" 2>/dev/null; }
+  [ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
+  rm -f "$numberfile"
+}
+trap stop EXIT
 
 # Two servers that look for a free number at the same moment can take each other's socket: one
 # starts at a time (the lock is held until the server has its number; the server does not
@@ -27,6 +37,20 @@ until [ -s "$numberfile" ]; do
 done
 exec 4>&-
 
+display=":$(head -1 "$numberfile")"
+if [ "${PASTEL_WINDOW_MANAGER:-}" = 1 ]; then
+  command -v jwm > /dev/null || { echo "virtual_screen: jwm is not installed (scripts/setup.sh)" >&2; exit 1; }
+  DISPLAY=$display jwm -f "$(dirname "${BASH_SOURCE[0]}")/virtual_screen.jwmrc" > /dev/null 2>&1 &
+  manager=$!
+  # jwm has taken the screen once it owns the selection of screen 0's window manager.
+  end=$((SECONDS + 30))
+  until DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    kill -0 "$manager" 2>/dev/null || { echo "virtual_screen: jwm did not start" >&2; exit 1; }
+    [ $SECONDS -lt $end ] || { echo "virtual_screen: jwm did not take the screen" >&2; exit 1; }
+    sleep 0.05
+  done
+fi
+
 status=0
-DISPLAY=":$(head -1 "$numberfile")" "$@" || status=$?
+DISPLAY=$display "$@" || status=$?
 exit "$status"

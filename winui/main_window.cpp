@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -72,10 +73,32 @@ MainWindow::MainWindow(Engine& engine) : engine_(engine), form_(this), area_(new
   BuildMenu();
   connect(area_, &QMdiArea::subWindowActivated, this, &MainWindow::OnSubWindowActivated);
 
-  // 40 pixels from the left and top edges, the screen's size less 80 pixels each way.
+  // 40 pixels from the left and top edges, the screen's size less 80 pixels each way; the window
+  // manager's frame, once known, is taken off the inner size (event).
   const QRect screen = QApplication::primaryScreen()->geometry();
   move(screen.left() + 40, screen.top() + 40);
   resize(screen.width() - 80, screen.height() - 80);
+}
+
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  // The frame arrives after the window is shown, when the window manager has put its own around
+  // it: from then on the outer edges are what sits 40 pixels inside the screen's. A size that
+  // someone else gave the window meanwhile is left alone.
+  const bool placement =
+      event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize;
+  if (!placement || frameFitted_ || !isVisible() || isMaximized()) return handled;
+  const QRect screen = QApplication::primaryScreen()->geometry();
+  const QSize first(screen.width() - 80, screen.height() - 80);
+  if (size() != first) {
+    frameFitted_ = true;
+  } else if (frameGeometry().size() != size()) {
+    frameFitted_ = true;
+    const QSize frame = frameGeometry().size() - size();
+    resize(screen.width() - 80 - frame.width(), screen.height() - 80 - frame.height());
+    move(screen.left() + 40, screen.top() + 40);
+  }
+  return handled;
 }
 
 MainWindow::~MainWindow() {

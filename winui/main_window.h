@@ -70,6 +70,9 @@ class MainWindow : public QMainWindow, public FileWindowHost {
   std::vector<FileWindow*> FileWindows() const;
   int beepCount = 0;
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void BuildMenu();
   void RebuildWindowList();
@@ -86,6 +89,8 @@ class MainWindow : public QMainWindow, public FileWindowHost {
   std::vector<QAction*> windowListActions_;
   // The child that last received an activation message, until it receives its deactivation.
   QPointer<FileWindow> activeChild_;
+  // Whether the outer size has been set once the window manager's frame is known.
+  bool frameFitted_ = false;
 };
 
 }  // namespace pastel::winui

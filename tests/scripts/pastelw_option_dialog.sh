@@ -2,8 +2,7 @@
 # pastelw's option dialogs on a virtual X screen, driven with real keys (xdotool): the preference
 # file the text-mode program left in the folder is what the "General" dialog shows; a new scratch
 # extension typed there and Enter (OK) is written to PASTEL.INI; Escape in "Spaces" leaves the
-# file alone. With PASTELW_SHOT=FILE.png the screen is saved while "General" is up (the picture
-# in the README).
+# file alone.
 #
 # usage: pastelw_option_dialog.sh [BIN_DIR]   (default $PASTEL_BIN_DIR)
 set -euo pipefail
@@ -19,7 +18,7 @@ if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
   cp "$bin/pastelw" "$work/prog/"
   cp "$samples/shapes.pas" "$work/Shapes.pas"
   "$bin/pastelprefs" "$work/prog/PASTEL.INI" indent=4 rightm=100
-  PASTELW_ON_SCREEN=1 WORK="$work" xvfb-run -a -s "-screen 0 1024x768x24" bash "${BASH_SOURCE[0]}" "$bin"
+  PASTELW_ON_SCREEN=1 WORK="$work" bash "$here/../../scripts/virtual_screen.sh" bash "${BASH_SOURCE[0]}" "$bin"
   shown=$("$bin/pastelprefs" --show "$work/prog/PASTEL.INI")
   for want in scratch=.NEW indent=4 rightm=100; do
     grep -qxF -- "$want" <<< "$shown" || { echo "FAIL: PASTEL.INI lacks $want"; echo "$shown"; exit 1; }
@@ -44,11 +43,6 @@ focus_dialog() {
 
 menu c g
 focus_dialog General
-if [ -n "${PASTELW_SHOT:-}" ]; then
-  # The main window with the dialog over it (there is no window manager, so no frame of its own).
-  eval "$(xdotool getwindowgeometry --shell "$main")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$PASTELW_SHOT"
-fi
 # The first field is the scratch extension: replace it, then Enter presses OK.
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 20 ".NEW"

@@ -170,8 +170,9 @@ class WinuiTest : public QObject {
     QVERIFY(!window->windowIcon().pixmap(32, 32).isNull());
     QCOMPARE(window->menuBar()->objectName(), QString("MainMenu"));
     const QRect screen = QApplication::primaryScreen()->geometry();
-    QCOMPARE(window->pos(), screen.topLeft() + QPoint(40, 40));
-    QCOMPARE(window->size(), screen.size() - QSize(80, 80));
+    // The outer edges, frame included, 40 pixels inside the screen's.
+    QCOMPARE(window->frameGeometry().topLeft(), screen.topLeft() + QPoint(40, 40));
+    QCOMPARE(window->frameGeometry().size(), screen.size() - QSize(80, 80));
   }
 
   void menuMatchesItsTable() {
