@@ -340,6 +340,8 @@ progress_box() {
   [[ -n $seen ]] && ok || fail "the line number never rose above the first line" || return 1
   waitfor "2 long.PTL" 30 && waitgone "WAIT" && ok || return 1
   quit && ok
+  # The later steps list this directory: a file left here would push theirs out of view.
+  rm -f "$src"/long.*
 }
 
 tiling_and_numbers() {
