@@ -6,7 +6,8 @@
 #   dialogs_screen.sh PROBE PASTELPREFS SCENARIO
 #
 # Scenarios: save (OK, Cancel, Esc, a refused save), layout (every dialog's place, size and
-# controls), notes (the six note boxes), taborder (the controls in their tab order).
+# controls), notes (the six note boxes), taborder (the controls in their tab order; Cancel after
+# changing every control).
 set -u
 # The checks match box-drawing characters by count, which needs a UTF-8 locale.
 export LC_ALL=C.UTF-8
@@ -464,6 +465,39 @@ walk_both() {
   ok
 }
 
+# Changes every control of a dialog in tab order, then Cancel (one stop past OK): the file and
+# the record in force stay as they were. Each word says what the control is: a check box's
+# preference (Space flips it), "t" an input line (its text becomes 9), "r+" and "r-" a case group
+# (the next or the previous item is selected: an arrow key past the group's last or first item
+# moves the focus out of it), "-" a Note: button.
+cancel_all() {
+  local open=$1 shows=$2 dialog=$3 c
+  shift 3
+  key "$open"
+  waitfor "$shows"
+  for c in "$@"; do
+    case $c in
+      -) ;;
+      t)
+        clear_field
+        type_text 9
+        ;;
+      r+) key Down Space ;;
+      r-) key Up Space ;;
+      *) key Space ;;
+    esac
+    key Tab
+  done
+  key Tab
+  cp "$INI" "$WORK/cancel-before.ini"
+  mark
+  key Enter
+  waitlog "$dialog refused"
+  cmp -s "$INI" "$WORK/cancel-before.ini" || fail "$dialog: Cancel after changing every control changed PASTEL.INI"
+  [ "$(memory)" = "$(stored "$INI")" ] || fail "$dialog: Cancel after changing every control changed the record in force"
+  ok
+}
+
 scenario_taborder() {
   walk_both F5 "begin .. end" BlockStructure \
     beginend.blockindent beginend.blockbefore beginend.blockafter \
@@ -484,6 +518,13 @@ scenario_taborder() {
   # The case groups take one stop each.
   walk_both F6 "Reserved Word" CapitalizationRules \
     - - usedict - promptnew reservedirectives -
+
+  cancel_all F5 "begin .. end" BlockStructure a b c d e f g h i j k l m n o
+  cancel_all F4 "Blank Line Before" IfStatements a b c d e f g h i
+  cancel_all F3 "Around Arithmetic" Spaces a b c d e f g h i j k
+  cancel_all F2 "Scratch File Extension" General t t t t t a - b t t c t - d - e - f g h
+  # Reserved words are Lower and identifiers As is (the defaults: no dialog here changed them).
+  cancel_all F6 "Reserved Word" CapitalizationRules r+ r- a - b c -
 }
 
 case $SCENARIO in
