@@ -19,6 +19,43 @@ bash "$here/../tests/scripts/realcode.sh" --full --keep "$@" | tee "$log" || sta
 work=$(sed -n 's/^scratch folder: //p' "$log" | head -n 1)
 [[ -d $work ]] || exit "$status"
 
+# mode_switch SOURCE: the mode the source switches to with {$mode ...}, in its own text or in a
+# file it includes (looked up beside it; ".inc" added to a name without an extension, as the
+# compiler does), in lower case; nothing when it switches to none.
+mode_switch() {
+  perl -e '
+    sub slurp { my ($p) = @_; open(my $f, "<:raw", $p) or return undef; local $/; return scalar <$f>; }
+    sub mode_of { my ($t) = @_; return $t =~ /\{\$mode\s*(\w+)/i ? lc $1 : undef; }
+    my ($src) = @ARGV;
+    (my $dir = $src) =~ s{/[^/]*$}{};
+    my $text = slurp($src) // exit;
+    my $mode = mode_of($text);
+    while (!defined $mode && $text =~ /\{\$(?:i|include)\s+([^\s}]+)\s*\}/ig) {
+      my $name = $1;
+      next if $name =~ /^[-+%]/;
+      $name .= ".inc" unless $name =~ /\./;
+      my $inc = slurp("$dir/$name");
+      $mode = mode_of($inc) if defined $inc;
+    }
+    print $mode if defined $mode;' "$1"
+}
+
+# conditional_above SOURCE LINE: the nearest directive of conditional compilation ({$ifdef},
+# {$else}, {$endif} ...) at most 60 lines above the given line, as "{$ELSE} at line N": the
+# formatter reads every branch of conditional code, which can leave a routine with two bodies or a
+# block with two ends, or hold code of another dialect, while the compiler reads one branch.
+conditional_above() {
+  perl -e '
+    my ($src, $at) = @ARGV;
+    open(my $f, "<", $src) or exit;
+    my ($found, $n) = ("", 0);
+    while (my $line = <$f>) {
+      last if ++$n > $at;
+      $found = "$1 at line $n" if $n > $at - 60 && $line =~ /(\{\$(?:if|ifdef|ifndef|ifopt|else|elseif|endif|ifend)\b[^}]*\})/i;
+    }
+    print $found;' "$1" "$2"
+}
+
 find_fpc_units
 echo
 echo "Aborted files and Free Pascal's Turbo Pascal mode (fpc -Mtp, file compiled alone):"
@@ -37,13 +74,15 @@ while read -r rel; do
   out=$work/tp/$(basename "$rel")
   mkdir -p "$out"
   cp "$src" "$out/"
-  mode=$(grep -i -o -m1 '{\$mode *[a-z]*' "$src" | sed 's/{\$mode *//I' | tr '[:upper:]' '[:lower:]' || true)
+  mode=$(mode_switch "$src")
   if fpc_tp_compile "$out/$(basename "$src")" "$out" "$(dirname "$src")"; then
     if [[ -n $mode ]]; then
-      echo "  $rel [${sets% }]: compiles, but the source switches to {\$mode $mode}"
+      echo "  $rel [${sets% }]: compiles, but the source (or a file it includes) switches to {\$mode $mode}"
     else
       tp_ok=$((tp_ok + 1))
-      echo "  $rel [${sets% }]: COMPILES in TP mode -- look at this abort"
+      at=$(grep -h -F "$rel: Abort at line " "$work"/*/aborted.txt | head -n 1 | sed 's/.*: Abort at line \([0-9]*\)\..*/\1/')
+      hint=$(conditional_above "$src" "${at:-0}")
+      echo "  $rel [${sets% }]: COMPILES in TP mode -- look at this abort (line $at${hint:+; conditional code above it: $hint})"
     fi
   else
     tp_no=$((tp_no + 1))
