@@ -69,14 +69,19 @@ const std::vector<AboutText>& AboutTexts() {
   return texts;
 }
 
+// FINAL CUT draws a dialog's title in a row of its own above the frame: the box of width by
+// height cells (frame included) needs one row more, or its last text line covers the Ok button.
+constexpr int kTitleRows = 1;
+
 class AboutDialog : public finalcut::FDialog {
  public:
   AboutDialog(finalcut::FWidget* parent, const AboutText& about) : FDialog{parent} {
     setText(about.title);
     setModal();
+    const int height = about.height + kTitleRows;
     const int x = 1 + std::max(0, (DesktopWidth(*parent) - about.width) / 2);
-    const int y = 1 + std::max(0, (DesktopRows(*parent) - about.height) / 2);
-    setGeometry(FPoint{x, y}, FSize{static_cast<std::size_t>(about.width), static_cast<std::size_t>(about.height)});
+    const int y = 1 + std::max(0, (DesktopRows(*parent) - height) / 2);
+    setGeometry(FPoint{x, y}, FSize{static_cast<std::size_t>(about.width), static_cast<std::size_t>(height)});
     for (std::size_t i = 0; i < about.lines.size(); ++i) {
       auto label = std::make_unique<finalcut::FLabel>(finalcut::FString{about.lines[i]}, this);
       label->setGeometry(FPoint{2, 1 + static_cast<int>(i)}, FSize{getClientWidth() - 2, 1});

@@ -5,7 +5,7 @@
 # PASTEL.INI and PASTEL.CAP are the test's own.
 #
 # Covered: start-up (a file from the command line, used as given; two arguments open nothing; no
-# terminal), Reformat Source (the scratch copy opens beside the source), Replace Original File
+# terminal), the About boxes, Reformat Source (the scratch copy opens beside the source), Replace Original File
 # through its questions (backup made, source replaced, scratch deleted; then an existing backup
 # answered No, and Cancel), Esc on message boxes, the dictionary prompt during a run, the progress
 # box during a long run, Tile with 2,
@@ -203,6 +203,38 @@ menus_and_status() {
   waitfor "Open        F3" && ok || return 1
   esc_key Escape
   waitgone "Open        F3" || return 1
+  quit && ok
+}
+
+# about_box LETTER TITLE WIDTH LAST: About and the item's hot letter open a box WIDTH by 15 cells
+# (frame included) with TITLE in the row above it; its last text line LAST stands above the Ok
+# button, inside the frame, and Enter on the button closes the box.
+about_box() {
+  local title=$2 width=$3 last=$4 dashes top bottom lastrow okrow
+  esc_key M-a
+  waitfor "Ombudsman" 5 || return 1
+  key "$1"
+  waitfor "$last" || return 1
+  dashes=$(printf '─%.0s' $(seq $((width - 2))))
+  top=$(rowof "┌$dashes┐")
+  bottom=$(rowof "└$dashes┘")
+  [[ -n $top && -n $bottom ]] && (( bottom - top + 1 == 15 )) ||
+    fail "$title: no $width by 15 box (frame rows ${top:-?}..${bottom:-?})" || return 1
+  screen | sed -n "$((top - 1))p" | grep -qF -- "$title" || fail "$title: not in the row above the box" || return 1
+  lastrow=$(rowof "$last")
+  okrow=$(screen | sed -n "${top},${bottom}p" | grep -n ' Ok ' | head -1 | cut -d: -f1)
+  [[ -n $okrow ]] && okrow=$((top + okrow - 1))
+  [[ -n $okrow ]] && (( lastrow < okrow && okrow < bottom )) ||
+    fail "$title: Ok button not below its last line (text row $lastrow, button row ${okrow:-none})" || return 1
+  key Enter
+  waitgone "$last" || return 1
+}
+
+about_boxes() {
+  start
+  about_box p "Product Support" 64 "the source: Replace Original File always keeps a backup." && ok || return 1
+  about_box b "Ombudsman" 74 "name first." && ok || return 1
+  about_box c "Copyright Notice" 40 "shared freely." && ok || return 1
   quit && ok
 }
 
@@ -487,7 +519,7 @@ option_dialogs() {
 }
 
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in no_terminal menus_and_status reformat_and_replace existing_backup_no_then_cancel escape_on_messages dictionary_prompt progress_box tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages dictionary_prompt progress_box tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 
