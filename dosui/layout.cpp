@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 
 #include "runctl/cp437.h"
 
@@ -105,6 +106,25 @@ std::wstring FitTitle(const std::wstring& title, int width) {
   if (title.size() <= limit) return title;
   if (limit == 1) return L"\u2026";
   return L"\u2026" + title.substr(title.size() - (limit - 1));
+}
+
+std::string TypedBytes(const std::wstring& text) {
+  static const std::map<wchar_t, char> bytes = [] {
+    std::map<wchar_t, char> table;
+    // From the blank on, so that a printable byte is taken before a control glyph that looks alike.
+    for (int b = 0x20; b < 0x120; ++b) {
+      const auto byte = static_cast<unsigned char>(b & 0xFF);
+      if (byte != 0) table.try_emplace(static_cast<wchar_t>(Cp437Char(byte)), static_cast<char>(byte));
+    }
+    return table;
+  }();
+  std::string out;
+  out.reserve(text.size());
+  for (const wchar_t c : text) {
+    const auto found = bytes.find(c);
+    out += found != bytes.end() ? found->second : '?';
+  }
+  return out;
 }
 
 std::wstring MemoryText(unsigned long long freeBytes) {

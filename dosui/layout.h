@@ -46,6 +46,11 @@ std::wstring FitTitle(const std::wstring& title, int width);
 // valid UTF-8 sequence is shown as its code page 437 character.
 std::wstring DisplayText(const std::string& text);
 
+// What was typed into a field, as the bytes of the preferences: each character back to the code
+// page 437 byte that shows it, the printable byte where two look alike (byte 0 is drawn as a
+// blank too, and a typed blank is a blank); a character the code page lacks becomes '?'.
+std::string TypedBytes(const std::wstring& text);
+
 // The memory indicator's text: the free bytes right-aligned in 9 columns; a figure too wide
 // for them is shown in kilobytes ("K") or megabytes ("M").
 std::wstring MemoryText(unsigned long long freeBytes);

@@ -6,11 +6,11 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "dosui/dialogs/dialog_forms.h"
+#include "dosui/layout.h"
 #include "engine/engine.h"
 #include "runctl/commands.h"
 #include "runctl/cp437.h"
@@ -23,24 +23,8 @@ using finalcut::FPoint;
 using finalcut::FSize;
 using finalcut::FString;
 
-// Preference bytes are shown as code page 437 characters, and read back the same way.
+// Preference bytes are shown as code page 437 characters, and read back the same way (TypedBytes).
 FString ShownText(const std::string& bytes) { return FString{Cp437DisplayWide(bytes)}; }
-
-std::string TypedBytes(const FString& text) {
-  static const std::map<wchar_t, char> bytes = [] {
-    std::map<wchar_t, char> table;
-    for (int b = 255; b >= 0; --b) {
-      table[static_cast<wchar_t>(Cp437Char(static_cast<unsigned char>(b)))] = static_cast<char>(b);
-    }
-    return table;
-  }();
-  std::string out;
-  for (const wchar_t c : text.toWString()) {
-    const auto found = bytes.find(c);
-    out += found != bytes.end() ? found->second : '?';
-  }
-  return out;
-}
 
 FSize CellSize(int width, int height) {
   return FSize{static_cast<std::size_t>(width), static_cast<std::size_t>(height)};
@@ -173,7 +157,7 @@ class OptionDialogWindow : public finalcut::FDialog {
       for (int item = 0; item < 4; ++item) {
         if (w.radios[item] != nullptr && w.radios[item]->isChecked()) values[i].selected = item;
       }
-      if (w.edit != nullptr) values[i].text = TypedBytes(w.edit->getText());
+      if (w.edit != nullptr) values[i].text = TypedBytes(w.edit->getText().toWString());
     }
     return values;
   }
