@@ -26,13 +26,13 @@ int TileColumns(int n) {
   return columns;
 }
 
-std::optional<std::vector<CellRect>> TileRects(int n, int width, int height) {
+std::optional<std::vector<CellRect>> TileRects(int n, int width, int height, int minWidth, int minHeight) {
   if (n <= 0) return std::vector<CellRect>{};
   const int columns = TileColumns(n);
   const int rows = n / columns;
   const int fuller = n % columns;  // the last columns that hold rows + 1 windows
   const int mostRows = fuller > 0 ? rows + 1 : rows;
-  if (width / columns < kMinTileWidth || height / mostRows < kMinTileHeight) return std::nullopt;
+  if (width / columns < minWidth || height / mostRows < minHeight) return std::nullopt;
 
   std::vector<CellRect> cells;
   for (int column = 0; column < columns; ++column) {

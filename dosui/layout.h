@@ -28,8 +28,10 @@ int TileColumns(int n);
 // Cells for n windows tiled columns first over a desktop of width x height, in the order of the
 // windows: column by column, top to bottom. There are TileColumns(n) columns of n / columns
 // windows each; when n is not a multiple of the columns, the last (n mod columns) columns hold
-// one window more. Nothing when the desktop is too small for that grid.
-std::optional<std::vector<CellRect>> TileRects(int n, int width, int height);
+// one window more. Nothing when a window of that grid would be smaller than minWidth x
+// minHeight. The windowed interface tiles by the same grid, in pixels.
+std::optional<std::vector<CellRect>> TileRects(int n, int width, int height, int minWidth = kMinTileWidth,
+                                               int minHeight = kMinTileHeight);
 
 // Cells for n windows cascaded over the desktop: window k (0-based) starts k cells right of and
 // below the first, and all reach the bottom-right corner. Nothing when the desktop is too small.
