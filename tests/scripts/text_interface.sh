@@ -54,33 +54,27 @@ fail() {
 }
 ok() { passed=$((passed + 1)); }
 
-# waitfor TEXT [SECONDS]: until TEXT appears on the screen.
-waitfor() {
-  local end=$((SECONDS + ${2:-10}))
+# wait_until SECONDS MESSAGE COMMAND...: polls COMMAND until it succeeds; fails with MESSAGE
+# when SECONDS have passed.
+wait_until() {
+  local end=$((SECONDS + $1)) message=$2
+  shift 2
   while ((SECONDS < end)); do
-    screen | grep -qF -- "$1" && return 0
+    "$@" && return 0
     sleep 0.03
   done
-  fail "'$1' did not appear"
+  fail "$message"
 }
-# waitgone TEXT: until TEXT is no longer on the screen.
-waitgone() {
-  local end=$((SECONDS + ${2:-10}))
-  while ((SECONDS < end)); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.03
-  done
-  fail "'$1' did not go away"
-}
-# waitrow ROW REGEX: until screen row ROW (1-based) matches REGEX.
-waitrow() {
-  local end=$((SECONDS + ${3:-10}))
-  while ((SECONDS < end)); do
-    screen | sed -n "$1p" | grep -qE -- "$2" && return 0
-    sleep 0.03
-  done
-  fail "row $1 never matched /$2/"
-}
+on_screen() { screen | grep -qF -- "$1"; }
+off_screen() { ! on_screen "$1"; }
+row_is() { screen | sed -n "$1p" | grep -qE -- "$2"; }
+
+# waitfor TEXT [SECONDS]: until TEXT appears on the screen; waitgone TEXT [SECONDS]: until it is
+# no longer there.
+waitfor() { wait_until "${2:-10}" "'$1' did not appear" on_screen "$1"; }
+waitgone() { wait_until "${2:-10}" "'$1' did not go away" off_screen "$1"; }
+# waitrow ROW REGEX [SECONDS]: until screen row ROW (1-based) matches REGEX.
+waitrow() { wait_until "${3:-10}" "row $1 never matched /$2/" row_is "$1" "$2"; }
 # rowof TEXT: the first screen row holding TEXT.
 rowof() { screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
 
