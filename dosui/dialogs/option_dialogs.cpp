@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "dosui/desktop_cells.h"
 #include "dosui/dialogs/dialog_forms.h"
 #include "dosui/layout.h"
 #include "engine/engine.h"
@@ -30,10 +31,8 @@ FSize CellSize(int width, int height) {
   return FSize{static_cast<std::size_t>(width), static_cast<std::size_t>(height)};
 }
 
-// FINAL CUT draws a dialog's title in a row of its own above the frame, so a dialog is one row
-// higher than its framed box, and a cell (column, row) counted from the box's top-left corner,
-// frame included, is the client cell (column, row).
-constexpr int kTitleRows = 1;
+// With the title in a row of its own above the frame (kTitleRows), a cell (column, row) counted
+// from the box's top-left corner, frame included, is the client cell (column, row).
 
 // Puts a window's title row at a screen cell (1-based), whatever the parent's padding.
 void PlaceOnScreen(finalcut::FWidget& window, int screenColumn, int screenRow) {
@@ -41,11 +40,6 @@ void PlaceOnScreen(finalcut::FWidget& window, int screenColumn, int screenRow) {
   window.setPos(want, false);
   window.setPos(window.getPos() + (want - window.getTermPos()), false);
 }
-
-// The desktop is the screen between the menu bar (row 1) and the status line (last row).
-constexpr int kDesktopTopRow = 2;
-int DesktopWidth(const finalcut::FWidget& w) { return static_cast<int>(w.getDesktopWidth()); }
-int DesktopHeight(const finalcut::FWidget& w) { return static_cast<int>(w.getDesktopHeight()) - 2; }
 
 // FINAL CUT reads every key waiting at the terminal in one go and hands them all to the widget
 // that had the focus before the first of them. Keys typed ahead of the screen (a quick typist, a
@@ -64,7 +58,7 @@ class NoteDialog : public finalcut::FDialog {
     setSize(CellSize(form.width, form.height + kTitleRows), false);
     // Centred on the desktop, title row included.
     PlaceOnScreen(*this, (DesktopWidth(*this) - form.width) / 2 + 1,
-                  kDesktopTopRow + (DesktopHeight(*this) - form.height - kTitleRows) / 2);
+                  kDesktopTopRow + (DesktopRows(*this) - form.height - kTitleRows) / 2);
     int row = 2;
     for (const std::string& line : form.lines) {
       if (!line.empty()) {
