@@ -8,7 +8,7 @@
 # terminal), the About boxes, Reformat Source (the scratch copy opens beside the source), Replace Original File
 # through its questions (backup made, source replaced, scratch deleted; then an existing backup
 # answered No, and Cancel), Esc on message boxes, the dictionary prompt during a run, the progress
-# box during a long run, Tile with 2,
+# box during a long run, the scroll bars, Tile with 2,
 # 3 and 5 windows, window numbers and Alt-1..9, a file that cannot be opened, the Open dialog
 # (case-blind *.PAS, directories, history), the screen following a terminal resize, and the
 # option dialogs (changed and confirmed, cancelled) when the real dialogs are built.
@@ -370,6 +370,20 @@ progress_box() {
   rm -f "$src"/long.*
 }
 
+scroll_bars() {
+  local k
+  for ((k = 1; k <= 100; k++)); do printf 'L%d %s\n' "$k" "$(printf 'abcdefghij%.0s' {1..10})"; done >"$src/wide.pas"
+  start wide.pas
+  waitrow 4 '^│L1 abc' || return 1
+  click "▼"                     # the vertical bar's lower arrow: one line on
+  waitrow 4 '^│L2 abc' && ok || return 1
+  click "►"                     # the horizontal bar's right arrow: one column on
+  waitrow 4 '^│2 abcd' && ok || return 1
+  key PageDown                  # a page is the 20 rows the window shows
+  waitrow 4 '^│22 abcd' && ok || return 1
+  quit && ok
+}
+
 tiling_and_numbers() {
   local n
   for n in 1 2 3 4 5 6; do sample "t$n.pas"; done
@@ -513,7 +527,7 @@ option_dialogs() {
 }
 
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages dictionary_prompt progress_box tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 
