@@ -17,6 +17,8 @@ using finalcut::FSize;
 
 constexpr int kMessageWidth = 40;
 constexpr int kMessageHeight = 9;
+// The title row, the two frame rows and the buttons with their shadow.
+constexpr int kMessageRowsBesidesText = 5;
 constexpr int kButtonWidth = 10;
 constexpr int kButtonGap = 2;
 
@@ -54,10 +56,16 @@ class MessageBox : public AnswerDialog {
  public:
   MessageBox(finalcut::FWidget& desktop, const std::string& text, std::uint16_t options)
       : AnswerDialog{&desktop, MessageTitle(options)} {
-    setGeometry(CentredOnDesktop(desktop, kMessageWidth, kMessageHeight), FSize{kMessageWidth, kMessageHeight});
     const int textWidth = kMessageWidth - 5;  // from column 3 to 2 before the right edge
-    const int textRows = static_cast<int>(getClientHeight()) - 2;
     std::vector<std::wstring> lines = WrapMessage(DisplayText(text), textWidth);
+    // Paths are used at full length here, so a question can need more lines than the box's
+    // usual height holds: the box grows downwards as far as the desktop allows instead of
+    // hiding the end of the question.
+    const int wanted = std::max(kMessageHeight, static_cast<int>(lines.size()) + kMessageRowsBesidesText);
+    const int height = std::max(kMessageHeight, std::min(wanted, DesktopRows(desktop)));
+    setGeometry(CentredOnDesktop(desktop, kMessageWidth, height),
+                FSize{kMessageWidth, static_cast<std::size_t>(height)});
+    const int textRows = static_cast<int>(getClientHeight()) - 2;
     if (static_cast<int>(lines.size()) > textRows) lines.resize(static_cast<std::size_t>(textRows));
     for (std::size_t i = 0; i < lines.size(); ++i) {
       auto label = std::make_unique<finalcut::FLabel>(finalcut::FString{lines[i]}, this);

@@ -5,13 +5,13 @@
 # PASTEL.INI and PASTEL.CAP are the test's own.
 #
 # Covered: start-up (a file from the command line, used as given; two arguments open nothing; no
-# terminal), the About boxes, Reformat Source (the scratch copy opens beside the source), Replace Original File
-# through its questions (backup made, source replaced, scratch deleted; then an existing backup
-# answered No, and Cancel), Esc on message boxes, the dictionary prompt during a run, the progress
-# box during a long run, the scroll bars, Tile with 2,
-# 3 and 5 windows, window numbers and Alt-1..9, a file that cannot be opened, the Open dialog
-# (case-blind *.PAS, directories, history), the screen following a terminal resize, and the
-# option dialogs (changed and confirmed, cancelled) when the real dialogs are built.
+# terminal), the About boxes, Reformat Source (the scratch copy opens beside the source), Replace
+# Original File through its questions (backup made, source replaced, scratch deleted; then an
+# existing backup answered No, and Cancel), Esc on message boxes, a question that needs a taller
+# box, the dictionary prompt during a run, the progress box during a long run, the scroll bars,
+# Tile with 2, 3 and 5 windows, window numbers and Alt-1..9, a file that cannot be opened, the
+# Open dialog (case-blind *.PAS, directories, history), the screen following a terminal resize,
+# and the option dialogs (changed and confirmed, cancelled) when the real dialogs are built.
 #
 # usage: text_interface.sh [BIN_DIR]   (default $PASTEL_BIN_DIR)
 set -euo pipefail
@@ -314,6 +314,31 @@ escape_on_messages() {
   quit && ok
 }
 
+long_question() {
+  # A source so deep that the Copy question wraps to more rows than the box's usual nine hold.
+  # The last folder is padded so that the source path's last wrapped piece (the message box
+  # cuts a word longer than its 35 columns) holds "main.pas ?" whole.
+  local dir="$src/a-folder-with-a-long-name/another-folder-with-a-long-name/and-one-more"
+  local pad=x
+  while (( (${#dir} + ${#pad} + 9) % 35 != 20 )); do pad+=x; done
+  dir+=$pad
+  mkdir -p "$dir"
+  cp "$source_dir/samples/ledger.pas" "$dir/main.pas"
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  start "$dir/main.pas"
+  waitrow 2 'main\.pas' || return 1
+  menu p f
+  waitrow 2 '2 .*main\.PTL' || return 1
+  esc_key M-1
+  menu p r
+  waitfor "Confirm" || return 1
+  waitfor "main.pas ?" && ok || return 1
+  esc_key Escape                # Cancel: nothing is copied
+  waitgone "main.pas ?" || return 1
+  cmp -s "$dir/main.pas" "$source_dir/samples/ledger.pas" && ok || fail "the source changed after Esc" || return 1
+  quit && ok
+}
+
 dictionary_prompt() {
   "$PREFS" "$prog/PASTEL.INI" usedict=1 promptnew=1 >/dev/null
   printf 'program Dict;\r\nvar counter: integer;\r\nbegin\r\n  counter := 1\r\nend.\r\n' >"$src/dict.pas"
@@ -527,7 +552,7 @@ option_dialogs() {
 }
 
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 
