@@ -317,8 +317,9 @@ escape_on_messages() {
 long_question() {
   # A source so deep that the Copy question wraps to more rows than the box's usual nine hold.
   # The last folder is padded so that the source path's last wrapped piece (the message box
-  # cuts a word longer than its 35 columns) holds "main.pas ?" whole.
-  local dir="$src/a-folder-with-a-long-name/another-folder-with-a-long-name/and-one-more"
+  # cuts a word longer than its 35 columns) holds "main.pas ?" whole. It stands outside $src,
+  # whose listing the Open dialog's scenario checks.
+  local dir="$work/deep/a-folder-with-a-long-name/another-folder-with-a-long-name/and-one-more"
   local pad=x
   while (( (${#dir} + ${#pad} + 9) % 35 != 20 )); do pad+=x; done
   dir+=$pad
