@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dosui/desktop_cells.h"
 #include "dosui/dialogs/option_dialogs.h"
 #include "dosui/open_dialog.h"
 #include "engine/engine.h"
@@ -28,10 +29,6 @@ unsigned long long FreeMemoryBytes() {
   }
   return 0;
 }
-
-int DesktopWidth(const finalcut::FWidget& w) { return static_cast<int>(w.getDesktopWidth()); }
-// The rows between the menu bar and the status line.
-int DesktopRows(const finalcut::FWidget& w) { return static_cast<int>(w.getDesktopHeight()) - 2; }
 
 // A menu item's text with its key shown at the right, as "Alt-X" rather than the library's own
 // key names.
@@ -74,9 +71,11 @@ class AboutDialog : public finalcut::FDialog {
   AboutDialog(finalcut::FWidget* parent, const AboutText& about) : FDialog{parent} {
     setText(about.title);
     setModal();
-    const int x = 1 + std::max(0, (DesktopWidth(*parent) - about.width) / 2);
-    const int y = 1 + std::max(0, (DesktopRows(*parent) - about.height) / 2);
-    setGeometry(FPoint{x, y}, FSize{static_cast<std::size_t>(about.width), static_cast<std::size_t>(about.height)});
+    // The box of width by height cells, frame included, and its title row above it (without
+    // that row, the last text line would cover the Ok button).
+    const int height = about.height + kTitleRows;
+    setGeometry(CentredOnDesktop(*parent, about.width, height),
+                FSize{static_cast<std::size_t>(about.width), static_cast<std::size_t>(height)});
     for (std::size_t i = 0; i < about.lines.size(); ++i) {
       auto label = std::make_unique<finalcut::FLabel>(finalcut::FString{about.lines[i]}, this);
       label->setGeometry(FPoint{2, 1 + static_cast<int>(i)}, FSize{getClientWidth() - 2, 1});

@@ -117,54 +117,30 @@ void FileViewer::draw() {
   hbar_->redraw();
 }
 
-void FileViewer::OnVerticalBar(const finalcut::FWidget*) {
-  const int page = TextHeight();
-  switch (vbar_->getScrollType()) {
-    case finalcut::FScrollbar::ScrollType::Jump:
-      ScrollTo(left_, vbar_->getValue());
-      break;
-    case finalcut::FScrollbar::ScrollType::StepBackward:
-    case finalcut::FScrollbar::ScrollType::WheelUp:
-      ScrollTo(left_, top_ - 1);
-      break;
-    case finalcut::FScrollbar::ScrollType::StepForward:
-    case finalcut::FScrollbar::ScrollType::WheelDown:
-      ScrollTo(left_, top_ + 1);
-      break;
-    case finalcut::FScrollbar::ScrollType::PageBackward:
-      ScrollTo(left_, top_ - page);
-      break;
-    case finalcut::FScrollbar::ScrollType::PageForward:
-      ScrollTo(left_, top_ + page);
-      break;
-    default:
-      break;
+namespace {
+
+// Where a scroll bar's action moves a position that shows page lines or columns at a time: a
+// step, a page, or the bar's own value after a jump.
+int ScrolledTo(const finalcut::FScrollbar& bar, int position, int page) {
+  using Type = finalcut::FScrollbar::ScrollType;
+  switch (bar.getScrollType()) {
+    case Type::Jump: return bar.getValue();
+    case Type::StepBackward:
+    case Type::WheelUp: return position - 1;
+    case Type::StepForward:
+    case Type::WheelDown: return position + 1;
+    case Type::PageBackward: return position - page;
+    case Type::PageForward: return position + page;
+    default: return position;
   }
 }
 
+}  // namespace
+
+void FileViewer::OnVerticalBar(const finalcut::FWidget*) { ScrollTo(left_, ScrolledTo(*vbar_, top_, TextHeight())); }
+
 void FileViewer::OnHorizontalBar(const finalcut::FWidget*) {
-  const int page = TextWidth();
-  switch (hbar_->getScrollType()) {
-    case finalcut::FScrollbar::ScrollType::Jump:
-      ScrollTo(hbar_->getValue(), top_);
-      break;
-    case finalcut::FScrollbar::ScrollType::StepBackward:
-    case finalcut::FScrollbar::ScrollType::WheelUp:
-      ScrollTo(left_ - 1, top_);
-      break;
-    case finalcut::FScrollbar::ScrollType::StepForward:
-    case finalcut::FScrollbar::ScrollType::WheelDown:
-      ScrollTo(left_ + 1, top_);
-      break;
-    case finalcut::FScrollbar::ScrollType::PageBackward:
-      ScrollTo(left_ - page, top_);
-      break;
-    case finalcut::FScrollbar::ScrollType::PageForward:
-      ScrollTo(left_ + page, top_);
-      break;
-    default:
-      break;
-  }
+  ScrollTo(ScrolledTo(*hbar_, left_, TextWidth()), top_);
 }
 
 void FileViewer::onKeyPress(finalcut::FKeyEvent* event) {

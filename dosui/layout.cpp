@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 
 #include "runctl/cp437.h"
 
@@ -25,13 +26,13 @@ int TileColumns(int n) {
   return columns;
 }
 
-std::optional<std::vector<CellRect>> TileRects(int n, int width, int height) {
+std::optional<std::vector<CellRect>> TileRects(int n, int width, int height, int minWidth, int minHeight) {
   if (n <= 0) return std::vector<CellRect>{};
   const int columns = TileColumns(n);
   const int rows = n / columns;
   const int fuller = n % columns;  // the last columns that hold rows + 1 windows
   const int mostRows = fuller > 0 ? rows + 1 : rows;
-  if (width / columns < kMinTileWidth || height / mostRows < kMinTileHeight) return std::nullopt;
+  if (width / columns < minWidth || height / mostRows < minHeight) return std::nullopt;
 
   std::vector<CellRect> cells;
   for (int column = 0; column < columns; ++column) {
@@ -105,6 +106,25 @@ std::wstring FitTitle(const std::wstring& title, int width) {
   if (title.size() <= limit) return title;
   if (limit == 1) return L"\u2026";
   return L"\u2026" + title.substr(title.size() - (limit - 1));
+}
+
+std::string TypedBytes(const std::wstring& text) {
+  static const std::map<wchar_t, char> bytes = [] {
+    std::map<wchar_t, char> table;
+    // From the blank on, so that a printable byte is taken before a control glyph that looks alike.
+    for (int b = 0x20; b < 0x120; ++b) {
+      const auto byte = static_cast<unsigned char>(b & 0xFF);
+      if (byte != 0) table.try_emplace(static_cast<wchar_t>(Cp437Char(byte)), static_cast<char>(byte));
+    }
+    return table;
+  }();
+  std::string out;
+  out.reserve(text.size());
+  for (const wchar_t c : text) {
+    const auto found = bytes.find(c);
+    out += found != bytes.end() ? found->second : '?';
+  }
+  return out;
 }
 
 std::wstring MemoryText(unsigned long long freeBytes) {

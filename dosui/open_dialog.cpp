@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "dosui/desktop_cells.h"
 #include "dosui/layout.h"
 #include "dosui/open_names.h"
 
@@ -17,6 +18,7 @@ using finalcut::FPoint;
 using finalcut::FSize;
 
 constexpr int kWidth = 56;
+constexpr int kHeight = 20;
 
 // The name field: a line edit that hands Enter, Esc, Up and Down to its dialog first.
 class NameField : public finalcut::FLineEdit {
@@ -31,7 +33,6 @@ class NameField : public finalcut::FLineEdit {
     FLineEdit::onKeyPress(event);
   }
 };
-constexpr int kHeight = 20;
 
 class OpenSourceDialog : public finalcut::FDialog {
  public:
@@ -39,10 +40,9 @@ class OpenSourceDialog : public finalcut::FDialog {
       : FDialog{parent}, history_(history) {
     setText(L"Open Source File");
     setModal();
-    const int rows = static_cast<int>(getDesktopHeight()) - 2;
-    const int x = 1 + std::max(0, (static_cast<int>(getDesktopWidth()) - kWidth) / 2);
-    const int y = 1 + std::max(0, (rows - kHeight) / 2);
-    setGeometry(FPoint{x, y}, FSize{kWidth, static_cast<std::size_t>(std::min(kHeight, std::max(12, rows)))});
+    const int rows = DesktopRows(*this);
+    setGeometry(CentredOnDesktop(*this, kWidth, kHeight),
+                FSize{kWidth, static_cast<std::size_t>(std::min(kHeight, std::max(12, rows)))});
     const int clientWidth = static_cast<int>(getClientWidth());
     const int clientHeight = static_cast<int>(getClientHeight());
 

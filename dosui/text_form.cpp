@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "dosui/desktop_cells.h"
 #include "dosui/layout.h"
 
 namespace pastel::dosui {
@@ -14,15 +15,10 @@ namespace {
 using finalcut::FPoint;
 using finalcut::FSize;
 
-// The box's position centred on the desktop, in the coordinates of a top-level window.
-FPoint Centred(const finalcut::FWidget& desktop, int width, int height) {
-  const int w = static_cast<int>(desktop.getDesktopWidth());
-  const int h = static_cast<int>(desktop.getDesktopHeight()) - 2;  // menu bar and status line
-  return FPoint{1 + std::max(0, (w - width) / 2), 1 + std::max(0, (h - height) / 2)};
-}
-
 constexpr int kMessageWidth = 40;
 constexpr int kMessageHeight = 9;
+// The title row, the two frame rows and the buttons with their shadow.
+constexpr int kMessageRowsBesidesText = 5;
 constexpr int kButtonWidth = 10;
 constexpr int kButtonGap = 2;
 
@@ -60,10 +56,16 @@ class MessageBox : public AnswerDialog {
  public:
   MessageBox(finalcut::FWidget& desktop, const std::string& text, std::uint16_t options)
       : AnswerDialog{&desktop, MessageTitle(options)} {
-    setGeometry(Centred(desktop, kMessageWidth, kMessageHeight), FSize{kMessageWidth, kMessageHeight});
     const int textWidth = kMessageWidth - 5;  // from column 3 to 2 before the right edge
-    const int textRows = static_cast<int>(getClientHeight()) - 2;
     std::vector<std::wstring> lines = WrapMessage(DisplayText(text), textWidth);
+    // Paths are used at full length here, so a question can need more lines than the box's
+    // usual height holds: the box grows downwards as far as the desktop allows instead of
+    // hiding the end of the question.
+    const int wanted = std::max(kMessageHeight, static_cast<int>(lines.size()) + kMessageRowsBesidesText);
+    const int height = std::max(kMessageHeight, std::min(wanted, DesktopRows(desktop)));
+    setGeometry(CentredOnDesktop(desktop, kMessageWidth, height),
+                FSize{kMessageWidth, static_cast<std::size_t>(height)});
+    const int textRows = static_cast<int>(getClientHeight()) - 2;
     if (static_cast<int>(lines.size()) > textRows) lines.resize(static_cast<std::size_t>(textRows));
     for (std::size_t i = 0; i < lines.size(); ++i) {
       auto label = std::make_unique<finalcut::FLabel>(finalcut::FString{lines[i]}, this);
@@ -107,7 +109,7 @@ class InputBox : public AnswerDialog {
   InputBox(finalcut::FWidget& desktop, const std::string& title, const std::string& label, const std::string& text,
            int limit)
       : AnswerDialog{&desktop, finalcut::FString{DisplayText(title)}} {
-    setGeometry(Centred(desktop, kInputWidth, kInputHeight), FSize{kInputWidth, kInputHeight});
+    setGeometry(CentredOnDesktop(desktop, kInputWidth, kInputHeight), FSize{kInputWidth, kInputHeight});
     // The label from column 2 of row 2; the input line from two columns after it up to 3
     // columns before the right edge (client coordinates count from the frame).
     const std::wstring shownLabel = DisplayText(label);
@@ -148,7 +150,7 @@ class WaitBox : public finalcut::FDialog {
     constexpr int kHeight = 7;
     setText(L"WAIT");
     unsetTitlebarButtonVisibility();
-    setGeometry(Centred(desktop, width, kHeight), FSize{static_cast<std::size_t>(width), kHeight});
+    setGeometry(CentredOnDesktop(desktop, width, kHeight), FSize{static_cast<std::size_t>(width), kHeight});
     text_.setText(finalcut::FString{shown});
     text_.setAlignment(finalcut::Align::Center);
     text_.setGeometry(FPoint{1, 1}, FSize{getClientWidth(), 1});

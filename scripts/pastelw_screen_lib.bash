@@ -1,6 +1,24 @@
 # Shared helpers for driving `pastelw` on an X screen with xdotool (tests/scripts/pastelw_*.sh,
-# scripts/screenshot_pastelw.sh). Source it on the screen (under scripts/virtual_screen.sh); it
-# defines functions and runs nothing. The window of the program is $main, its process $app, its output $PASTELW_LOG.
+# scripts/screenshot_pastelw.sh). It defines functions and runs nothing. Such a script makes its
+# sandbox (pastelw_sandbox) and runs itself again on a virtual screen (rerun_on_screen), where the
+# other functions drive the program: its window is $main, its process $app, its output
+# $PASTELW_LOG.
+
+# pastelw_sandbox NAME BIN_DIR: $work, a new folder removed when the script ends, with the program
+# in a directory of its own ($work/prog: default preferences until the caller writes some) and a
+# folder for the sources ($work/src).
+pastelw_sandbox() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/prog" "$work/src"
+  cp "$2/pastelw" "$work/prog/"
+}
+
+# rerun_on_screen SCRIPT [ARG...]: the script again, with its arguments, on a virtual X screen of
+# its own (scripts/virtual_screen.sh), with PASTELW_ON_SCREEN set and WORK=$work.
+rerun_on_screen() {
+  PASTELW_ON_SCREEN=1 WORK="$work" bash "$(dirname "${BASH_SOURCE[0]}")/virtual_screen.sh" bash "$@"
+}
 
 # start_pastelw PROGRAM [ARG...]: starts the program and waits for its main window.
 start_pastelw() {

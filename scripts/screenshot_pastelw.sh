@@ -9,16 +9,14 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bin=${1:-$root/build/bin}
+# shellcheck source-path=SCRIPTDIR source=pastelw_screen_lib.bash
+source "$root/scripts/pastelw_screen_lib.bash"
 
 if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/pastelw-shot.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-  mkdir "$work/prog" "$work/src"
-  cp "$bin/pastelw" "$work/prog/"   # its own program directory: default preferences
+  pastelw_sandbox pastelw-shot "$bin"
   cp "$root/samples/ledger.pas" "$work/src/LEDGER.PAS"
   mkdir -p "$root/docs"
-  PASTELW_ON_SCREEN=1 WORK="$work" PASTEL_WINDOW_MANAGER=1 \
-    bash "$root/scripts/virtual_screen.sh" bash "${BASH_SOURCE[0]}" "$bin"
+  PASTEL_WINDOW_MANAGER=1 rerun_on_screen "${BASH_SOURCE[0]}" "$bin"
   cp "$work/tiled.png" "$root/docs/pastelw-tiled.png"
   cp "$work/general.png" "$root/docs/pastelw-general-dialog.png"
   echo "docs/pastelw-tiled.png and docs/pastelw-general-dialog.png written"
@@ -26,8 +24,6 @@ if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
 fi
 
 # On the virtual screen from here on.
-# shellcheck source=pastelw_screen_lib.bash
-source "$root/scripts/pastelw_screen_lib.bash"
 src="$WORK/src"
 cd "$src"   # captions as a user in that folder would see them
 start_pastelw "$WORK/prog/pastelw" LEDGER.PAS

@@ -6,11 +6,12 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "dosui/desktop_cells.h"
 #include "dosui/dialogs/dialog_forms.h"
+#include "dosui/layout.h"
 #include "engine/engine.h"
 #include "runctl/commands.h"
 #include "runctl/cp437.h"
@@ -23,33 +24,15 @@ using finalcut::FPoint;
 using finalcut::FSize;
 using finalcut::FString;
 
-// Preference bytes are shown as code page 437 characters, and read back the same way.
+// Preference bytes are shown as code page 437 characters, and read back the same way (TypedBytes).
 FString ShownText(const std::string& bytes) { return FString{Cp437DisplayWide(bytes)}; }
-
-std::string TypedBytes(const FString& text) {
-  static const std::map<wchar_t, char> bytes = [] {
-    std::map<wchar_t, char> table;
-    for (int b = 255; b >= 0; --b) {
-      table[static_cast<wchar_t>(Cp437Char(static_cast<unsigned char>(b)))] = static_cast<char>(b);
-    }
-    return table;
-  }();
-  std::string out;
-  for (const wchar_t c : text.toWString()) {
-    const auto found = bytes.find(c);
-    out += found != bytes.end() ? found->second : '?';
-  }
-  return out;
-}
 
 FSize CellSize(int width, int height) {
   return FSize{static_cast<std::size_t>(width), static_cast<std::size_t>(height)};
 }
 
-// FINAL CUT draws a dialog's title in a row of its own above the frame, so a dialog is one row
-// higher than its framed box, and a cell (column, row) counted from the box's top-left corner,
-// frame included, is the client cell (column, row).
-constexpr int kTitleRows = 1;
+// With the title in a row of its own above the frame (kTitleRows), a cell (column, row) counted
+// from the box's top-left corner, frame included, is the client cell (column, row).
 
 // Puts a window's title row at a screen cell (1-based), whatever the parent's padding.
 void PlaceOnScreen(finalcut::FWidget& window, int screenColumn, int screenRow) {
@@ -57,11 +40,6 @@ void PlaceOnScreen(finalcut::FWidget& window, int screenColumn, int screenRow) {
   window.setPos(want, false);
   window.setPos(window.getPos() + (want - window.getTermPos()), false);
 }
-
-// The desktop is the screen between the menu bar (row 1) and the status line (last row).
-constexpr int kDesktopTopRow = 2;
-int DesktopWidth(const finalcut::FWidget& w) { return static_cast<int>(w.getDesktopWidth()); }
-int DesktopHeight(const finalcut::FWidget& w) { return static_cast<int>(w.getDesktopHeight()) - 2; }
 
 // FINAL CUT reads every key waiting at the terminal in one go and hands them all to the widget
 // that had the focus before the first of them. Keys typed ahead of the screen (a quick typist, a
@@ -80,7 +58,7 @@ class NoteDialog : public finalcut::FDialog {
     setSize(CellSize(form.width, form.height + kTitleRows), false);
     // Centred on the desktop, title row included.
     PlaceOnScreen(*this, (DesktopWidth(*this) - form.width) / 2 + 1,
-                  kDesktopTopRow + (DesktopHeight(*this) - form.height - kTitleRows) / 2);
+                  kDesktopTopRow + (DesktopRows(*this) - form.height - kTitleRows) / 2);
     int row = 2;
     for (const std::string& line : form.lines) {
       if (!line.empty()) {
@@ -173,7 +151,7 @@ class OptionDialogWindow : public finalcut::FDialog {
       for (int item = 0; item < 4; ++item) {
         if (w.radios[item] != nullptr && w.radios[item]->isChecked()) values[i].selected = item;
       }
-      if (w.edit != nullptr) values[i].text = TypedBytes(w.edit->getText());
+      if (w.edit != nullptr) values[i].text = TypedBytes(w.edit->getText().toWString());
     }
     return values;
   }

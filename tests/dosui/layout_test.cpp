@@ -7,6 +7,7 @@
 
 #include "dosui/layout.h"
 #include "dosui/open_names.h"
+#include "runctl/cp437.h"
 
 namespace pastel::dosui {
 namespace {
@@ -81,6 +82,28 @@ TEST(DisplayText, ShowsUtf8AsItsCharactersAndOtherBytesAsCodePage437) {
   EXPECT_EQ(DisplayText("caf\xC3\xA9.pas"), L"caf\u00e9.pas");
   EXPECT_EQ(DisplayText("caf\x82.pas"), L"caf\u00e9.pas");   // 0x82 is é in code page 437
   EXPECT_EQ(DisplayText("\xE0\x80\x80"), L"\u03b1\u00c7\u00c7");  // an overlong form is three bytes
+}
+
+TEST(TypedBytes, TurnsTypedCharactersBackIntoCodePage437Bytes) {
+  struct Case {
+    std::wstring typed;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {L" ", " "},                 // a blank, not byte 0, which is drawn as a blank too
+      {L".PTL", ".PTL"},
+      {L"\u00e9", "\x82"},          // é
+      {L"\u2550", "\xCD"},          // a double box drawing
+      {L"\u263A", "\x01"},          // the glyph of a control byte
+      {L"\u00a0", "\xFF"},          // the last byte, a no-break space
+      {L"\u20AC", "?"},             // not in the code page
+  };
+  for (const Case& c : cases) EXPECT_EQ(TypedBytes(c.typed), c.bytes);
+  for (int b = 1; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    EXPECT_EQ(TypedBytes(std::wstring(1, static_cast<wchar_t>(Cp437Char(byte)))), std::string(1, static_cast<char>(byte)))
+        << "byte " << b;
+  }
 }
 
 TEST(MemoryText, RightAlignsInNineColumns) {

@@ -11,15 +11,14 @@ set -euo pipefail
 bin=${1:-${PASTEL_BIN_DIR:?}}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 samples="$here/../../samples"
+# shellcheck source-path=SCRIPTDIR/../../scripts source=pastelw_screen_lib.bash
+source "$here/../../scripts/pastelw_screen_lib.bash"
 
 if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/pastelw-desktop.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-  mkdir "$work/prog" "$work/src"
-  cp "$bin/pastelw" "$work/prog/"   # its own program directory: default preferences
+  pastelw_sandbox pastelw-desktop "$bin"
   cp "$samples/ledger.pas" "$work/src/Ledger.pas"
   "$bin/pastelfmt" < "$work/src/Ledger.pas" > "$work/expected.pas"
-  PASTELW_ON_SCREEN=1 WORK="$work" bash "$here/../../scripts/virtual_screen.sh" bash "${BASH_SOURCE[0]}" "$bin"
+  rerun_on_screen "${BASH_SOURCE[0]}" "$bin"
   src="$work/src"
   cmp "$src/Ledger.pas" "$work/expected.pas" || { echo "FAIL: the source does not hold the reformatted text"; exit 1; }
   cmp "$src/Ledger.~as" "$samples/ledger.pas" || { echo "FAIL: the backup does not hold the old bytes"; exit 1; }
@@ -29,8 +28,6 @@ if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
 fi
 
 # On the virtual screen from here on.
-# shellcheck source-path=SCRIPTDIR/../../scripts source=pastelw_screen_lib.bash
-source "$here/../../scripts/pastelw_screen_lib.bash"
 src="$WORK/src"
 start_pastelw "$WORK/prog/pastelw"
 

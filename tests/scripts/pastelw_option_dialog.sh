@@ -10,15 +10,14 @@ set -euo pipefail
 bin=${1:-${PASTEL_BIN_DIR:?}}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 samples="$here/../../samples"
+# shellcheck source-path=SCRIPTDIR/../../scripts source=pastelw_screen_lib.bash
+source "$here/../../scripts/pastelw_screen_lib.bash"
 
 if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/pastelw-options.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-  mkdir "$work/prog"
-  cp "$bin/pastelw" "$work/prog/"
-  cp "$samples/shapes.pas" "$work/Shapes.pas"
+  pastelw_sandbox pastelw-options "$bin"
+  cp "$samples/shapes.pas" "$work/src/Shapes.pas"
   "$bin/pastelprefs" "$work/prog/PASTEL.INI" indent=4 rightm=100
-  PASTELW_ON_SCREEN=1 WORK="$work" bash "$here/../../scripts/virtual_screen.sh" bash "${BASH_SOURCE[0]}" "$bin"
+  rerun_on_screen "${BASH_SOURCE[0]}" "$bin"
   shown=$("$bin/pastelprefs" --show "$work/prog/PASTEL.INI")
   for want in scratch=.NEW indent=4 rightm=100; do
     grep -qxF -- "$want" <<< "$shown" || { echo "FAIL: PASTEL.INI lacks $want"; echo "$shown"; exit 1; }
@@ -28,10 +27,8 @@ if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
 fi
 
 # On the virtual screen from here on.
-# shellcheck source-path=SCRIPTDIR/../../scripts source=pastelw_screen_lib.bash
-source "$here/../../scripts/pastelw_screen_lib.bash"
 ini="$WORK/prog/PASTEL.INI"
-start_pastelw "$WORK/prog/pastelw" "$WORK/Shapes.pas"
+start_pastelw "$WORK/prog/pastelw" "$WORK/src/Shapes.pas"
 
 # focus_dialog CAPTION: waits for the dialog and gives it the keyboard (no window manager here).
 focus_dialog() {

@@ -10,12 +10,11 @@ set -euo pipefail
 bin=${1:-${PASTEL_BIN_DIR:?}}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 samples="$here/../../samples"
+# shellcheck source-path=SCRIPTDIR/../../scripts source=pastelw_screen_lib.bash
+source "$here/../../scripts/pastelw_screen_lib.bash"
 
 if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/pastelw-start.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-  mkdir "$work/prog" "$work/src"
-  cp "$bin/pastelw" "$work/prog/"
+  pastelw_sandbox pastelw-start "$bin"
   cp "$samples/shapes.pas" "$work/src/Shapes.PAS"
   cp "$samples/ledger.pas" "$work/src/ledger.pas"
   unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
@@ -32,15 +31,13 @@ if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
     || { echo "FAIL: batch without a display made no backups"; ls "$work/src"; exit 1; }
   cmp -s "$work/src/ledger.pas" "$samples/ledger.pas" && { echo "FAIL: batch did not reformat"; exit 1; }
 
-  PASTELW_ON_SCREEN=1 WORK="$work" bash "$here/../../scripts/virtual_screen.sh" bash "${BASH_SOURCE[0]}" "$bin"
+  rerun_on_screen "${BASH_SOURCE[0]}" "$bin"
   [ -s "$work/src/Shapes.PTL" ] || { echo "FAIL: the file named at start was not opened"; exit 1; }
   echo "pastelw start-up: no display, batch, missing and existing argument -- passed"
   exit 0
 fi
 
 # On the virtual screen from here on.
-# shellcheck source-path=SCRIPTDIR/../../scripts source=pastelw_screen_lib.bash
-source "$here/../../scripts/pastelw_screen_lib.bash"
 src="$WORK/src"
 
 # The name is used as given: shapes.pas (lower case) does not exist, Shapes.PAS does.

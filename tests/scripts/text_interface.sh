@@ -5,13 +5,13 @@
 # PASTEL.INI and PASTEL.CAP are the test's own.
 #
 # Covered: start-up (a file from the command line, used as given; two arguments open nothing; no
-# terminal), Reformat Source (the scratch copy opens beside the source), Replace Original File
-# through its questions (backup made, source replaced, scratch deleted; then an existing backup
-# answered No, and Cancel), Esc on message boxes, the dictionary prompt during a run, the progress
-# box during a long run, Tile with 2,
-# 3 and 5 windows, window numbers and Alt-1..9, a file that cannot be opened, the Open dialog
-# (case-blind *.PAS, directories, history), the screen following a terminal resize, and the
-# option dialogs (changed and confirmed, cancelled) when the real dialogs are built.
+# terminal), the About boxes, Reformat Source (the scratch copy opens beside the source), Replace
+# Original File through its questions (backup made, source replaced, scratch deleted; then an
+# existing backup answered No, and Cancel), Esc on message boxes, a question that needs a taller
+# box, the dictionary prompt during a run, the progress box during a long run, the scroll bars,
+# Tile with 2, 3 and 5 windows, window numbers and Alt-1..9, a file that cannot be opened, the
+# Open dialog (case-blind *.PAS, directories, history), the screen following a terminal resize,
+# and the option dialogs (changed and confirmed, cancelled) when the real dialogs are built.
 #
 # usage: text_interface.sh [BIN_DIR]   (default $PASTEL_BIN_DIR)
 set -euo pipefail
@@ -54,33 +54,27 @@ fail() {
 }
 ok() { passed=$((passed + 1)); }
 
-# waitfor TEXT [SECONDS]: until TEXT appears on the screen.
-waitfor() {
-  local end=$((SECONDS + ${2:-10}))
+# wait_until SECONDS MESSAGE COMMAND...: polls COMMAND until it succeeds; fails with MESSAGE
+# when SECONDS have passed.
+wait_until() {
+  local end=$((SECONDS + $1)) message=$2
+  shift 2
   while ((SECONDS < end)); do
-    screen | grep -qF -- "$1" && return 0
+    "$@" && return 0
     sleep 0.03
   done
-  fail "'$1' did not appear"
+  fail "$message"
 }
-# waitgone TEXT: until TEXT is no longer on the screen.
-waitgone() {
-  local end=$((SECONDS + ${2:-10}))
-  while ((SECONDS < end)); do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.03
-  done
-  fail "'$1' did not go away"
-}
-# waitrow ROW REGEX: until screen row ROW (1-based) matches REGEX.
-waitrow() {
-  local end=$((SECONDS + ${3:-10}))
-  while ((SECONDS < end)); do
-    screen | sed -n "$1p" | grep -qE -- "$2" && return 0
-    sleep 0.03
-  done
-  fail "row $1 never matched /$2/"
-}
+on_screen() { screen | grep -qF -- "$1"; }
+off_screen() { ! on_screen "$1"; }
+row_is() { screen | sed -n "$1p" | grep -qE -- "$2"; }
+
+# waitfor TEXT [SECONDS]: until TEXT appears on the screen; waitgone TEXT [SECONDS]: until it is
+# no longer there.
+waitfor() { wait_until "${2:-10}" "'$1' did not appear" on_screen "$1"; }
+waitgone() { wait_until "${2:-10}" "'$1' did not go away" off_screen "$1"; }
+# waitrow ROW REGEX [SECONDS]: until screen row ROW (1-based) matches REGEX.
+waitrow() { wait_until "${3:-10}" "row $1 never matched /$2/" row_is "$1" "$2"; }
 # rowof TEXT: the first screen row holding TEXT.
 rowof() { screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
 
@@ -206,6 +200,38 @@ menus_and_status() {
   quit && ok
 }
 
+# about_box LETTER TITLE WIDTH LAST: About and the item's hot letter open a box WIDTH by 15 cells
+# (frame included) with TITLE in the row above it; its last text line LAST stands above the Ok
+# button, inside the frame, and Enter on the button closes the box.
+about_box() {
+  local title=$2 width=$3 last=$4 dashes top bottom lastrow okrow
+  esc_key M-a
+  waitfor "Ombudsman" 5 || return 1
+  key "$1"
+  waitfor "$last" || return 1
+  dashes=$(printf '─%.0s' $(seq $((width - 2))))
+  top=$(rowof "┌$dashes┐")
+  bottom=$(rowof "└$dashes┘")
+  [[ -n $top && -n $bottom ]] && (( bottom - top + 1 == 15 )) ||
+    fail "$title: no $width by 15 box (frame rows ${top:-?}..${bottom:-?})" || return 1
+  screen | sed -n "$((top - 1))p" | grep -qF -- "$title" || fail "$title: not in the row above the box" || return 1
+  lastrow=$(rowof "$last")
+  okrow=$(screen | sed -n "${top},${bottom}p" | grep -n ' Ok ' | head -1 | cut -d: -f1)
+  [[ -n $okrow ]] && okrow=$((top + okrow - 1))
+  [[ -n $okrow ]] && (( lastrow < okrow && okrow < bottom )) ||
+    fail "$title: Ok button not below its last line (text row $lastrow, button row ${okrow:-none})" || return 1
+  key Enter
+  waitgone "$last" || return 1
+}
+
+about_boxes() {
+  start
+  about_box p "Product Support" 64 "the source: Replace Original File always keeps a backup." && ok || return 1
+  about_box b "Ombudsman" 74 "name first." && ok || return 1
+  about_box c "Copyright Notice" 40 "shared freely." && ok || return 1
+  quit && ok
+}
+
 reformat_and_replace() {
   sample main.pas
   cp "$src/main.pas" "$work/main.orig"
@@ -288,6 +314,32 @@ escape_on_messages() {
   quit && ok
 }
 
+long_question() {
+  # A source so deep that the Copy question wraps to more rows than the box's usual nine hold.
+  # The last folder is padded so that the source path's last wrapped piece (the message box
+  # cuts a word longer than its 35 columns) holds "main.pas ?" whole. It stands outside $src,
+  # whose listing the Open dialog's scenario checks.
+  local dir="$work/deep/a-folder-with-a-long-name/another-folder-with-a-long-name/and-one-more"
+  local pad=x
+  while (( (${#dir} + ${#pad} + 9) % 35 != 20 )); do pad+=x; done
+  dir+=$pad
+  mkdir -p "$dir"
+  cp "$source_dir/samples/ledger.pas" "$dir/main.pas"
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  start "$dir/main.pas"
+  waitrow 2 'main\.pas' || return 1
+  menu p f
+  waitrow 2 '2 .*main\.PTL' || return 1
+  esc_key M-1
+  menu p r
+  waitfor "Confirm" || return 1
+  waitfor "main.pas ?" && ok || return 1
+  esc_key Escape                # Cancel: nothing is copied
+  waitgone "main.pas ?" || return 1
+  cmp -s "$dir/main.pas" "$source_dir/samples/ledger.pas" && ok || fail "the source changed after Esc" || return 1
+  quit && ok
+}
+
 dictionary_prompt() {
   "$PREFS" "$prog/PASTEL.INI" usedict=1 promptnew=1 >/dev/null
   printf 'program Dict;\r\nvar counter: integer;\r\nbegin\r\n  counter := 1\r\nend.\r\n' >"$src/dict.pas"
@@ -342,6 +394,20 @@ progress_box() {
   quit && ok
   # The later steps list this directory: a file left here would push theirs out of view.
   rm -f "$src"/long.*
+}
+
+scroll_bars() {
+  local k
+  for ((k = 1; k <= 100; k++)); do printf 'L%d %s\n' "$k" "$(printf 'abcdefghij%.0s' {1..10})"; done >"$src/wide.pas"
+  start wide.pas
+  waitrow 4 '^│L1 abc' || return 1
+  click "▼"                     # the vertical bar's lower arrow: one line on
+  waitrow 4 '^│L2 abc' && ok || return 1
+  click "►"                     # the horizontal bar's right arrow: one column on
+  waitrow 4 '^│2 abcd' && ok || return 1
+  key PageDown                  # a page is the 20 rows the window shows
+  waitrow 4 '^│22 abcd' && ok || return 1
+  quit && ok
 }
 
 tiling_and_numbers() {
@@ -487,7 +553,7 @@ option_dialogs() {
 }
 
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in no_terminal menus_and_status reformat_and_replace existing_backup_no_then_cancel escape_on_messages dictionary_prompt progress_box tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 

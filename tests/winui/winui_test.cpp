@@ -20,31 +20,21 @@
 #include <QtTest>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 
 #include "engine/engine.h"
 #include "engine/source/word_table.h"
 #include "winui/arrange.h"
 #include "winui/file_window.h"
 #include "winui/main_window.h"
+#include "winui/main_window_rig.h"
+#include "winui/qt_test_helpers.h"
 
 using namespace pastel;
 using namespace pastel::winui;
+using namespace pastel::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 // Answers every modal box that comes up while it lives: message boxes with the queued buttons,
 // other dialogs by accepting them; records what each one showed.
@@ -121,14 +111,11 @@ const std::string kSource = "program P; begin x:=1 end.\n";
 
 }  // namespace
 
-class WinuiTest : public QObject {
+class WinuiTest : public QObject, MainWindowRig {
   Q_OBJECT
 
  private:
   std::string dir;
-  ProgramFiles files;
-  std::unique_ptr<Engine> engine;
-  std::unique_ptr<MainWindow> window;
 
   std::string Path(const std::string& name) const { return dir + "/" + name; }
   std::string Write(const std::string& name, const std::string& bytes) {
@@ -150,18 +137,10 @@ class WinuiTest : public QObject {
     char pattern[] = "/tmp/pastel-winui-XXXXXX";
     dir = mkdtemp(pattern);
     fs::create_directory(dir + "/prog");
-    files.SetDirectory(dir + "/prog/");
-    engine = std::make_unique<Engine>(files);
-    engine->ApplySettings();
-    window = std::make_unique<MainWindow>(*engine);
-    engine->interaction.form = &window->Form();
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(Start(dir + "/prog/"));
   }
   void cleanup() {
-    window.reset();
-    engine.reset();
+    Stop();
     fs::remove_all(dir);
   }
 
@@ -602,9 +581,7 @@ class WinuiTest : public QObject {
     Open(first);  // the dialog starts in the current file's directory
 
     QStringList listed;
-    QTimer::singleShot(0, [&] {
-      QWidget* modal = nullptr;
-      for (int i = 0; i < 400 && !(modal = QApplication::activeModalWidget()); ++i) QTest::qWait(5);
+    WhenModal([&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       if (dialog == nullptr) return;
       auto* model = dialog->findChild<QFileSystemModel*>();

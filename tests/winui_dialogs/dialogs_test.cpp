@@ -18,9 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +31,7 @@
 #include "winui/dialogs/option_dialogs.h"
 #include "winui/dialogs/option_form.h"
 #include "winui/dialogs/transfer.h"
+#include "winui/qt_test_helpers.h"
 
 Q_DECLARE_METATYPE(pastel::winui::OptionDialog)
 Q_DECLARE_METATYPE(pastel::winui::NoteDialog)
@@ -42,33 +41,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::ReadBytes;
+using test::WhenModal;
 
 std::string FileOf(const Settings& settings) {
   const SettingsBytes bytes = EncodeSettings(settings);
   return std::string(bytes.begin(), bytes.end());
-}
-
-// Acts on the first modal widget that satisfies wanted, once the blocking call that follows
-// has opened it. Schedule it right before that call.
-void WhenModal(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [wanted, act] {
-    QWidget* modal = nullptr;
-    for (int i = 0; i < 400; ++i) {
-      modal = QApplication::activeModalWidget();
-      if (modal != nullptr && wanted(modal)) break;
-      modal = nullptr;
-      QTest::qWait(5);
-    }
-    if (modal == nullptr) {
-      qWarning("no modal widget came up");
-      return;
-    }
-    act(modal);
-  });
 }
 
 auto Named(const QString& name) {

@@ -10,12 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
-#include <QTimer>
 #include <QtTest>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "engine/engine.h"
@@ -23,25 +20,13 @@
 #include "winui/dialogs/option_dialogs.h"
 #include "winui/dialogs/option_form.h"
 #include "winui/main_window.h"
+#include "winui/main_window_rig.h"
+#include "winui/qt_test_helpers.h"
 
 namespace pastel::winui {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Acts on the modal widget once the blocking call that follows has opened it; records what was
-// there. Schedule it right before that call.
-void WhenModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* modal = nullptr;
-    for (int i = 0; i < 400 && (modal = QApplication::activeModalWidget()) == nullptr; ++i) QTest::qWait(5);
-    if (modal == nullptr) {
-      qWarning("no modal widget came up");
-      return;
-    }
-    act(modal);
-  });
-}
 
 QAction* ControlItem(QMainWindow& window, const QString& text) {
   for (QAction* popup : window.menuBar()->actions()) {
@@ -55,26 +40,17 @@ QAction* ControlItem(QMainWindow& window, const QString& text) {
 
 }  // namespace
 
-class MenuDialogsTest : public QObject {
+class MenuDialogsTest : public QObject, test::MainWindowRig {
   Q_OBJECT
 
  private slots:
   void init() {
     char pattern[] = "/tmp/pastel-menudlg-XXXXXX";
     dir = mkdtemp(pattern);
-    files.SetDirectory(dir.string());
-    engine = std::make_unique<Engine>(files);
-    engine->interaction.interactive = true;
-    engine->ApplySettings();
-    window = std::make_unique<MainWindow>(*engine);
-    engine->interaction.form = &window->Form();
-    window->show();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(Start(dir.string()));
   }
   void cleanup() {
-    window.reset();
-    engine.reset();
+    Stop();
     fs::remove_all(dir);
   }
 
@@ -84,9 +60,6 @@ class MenuDialogsTest : public QObject {
 
  private:
   fs::path dir;
-  ProgramFiles files;
-  std::unique_ptr<Engine> engine;
-  std::unique_ptr<MainWindow> window;
 };
 
 // item: the menu text; id: a check box or radio button of the dialog that the test sets;
@@ -116,7 +89,7 @@ void MenuDialogsTest::controlItemsOpenTheirDialogs() {
   QString opened;
   QWidget* over = nullptr;
   QRect where;
-  WhenModal([&](QWidget* dialog) {
+  test::WhenModal([&](QWidget* dialog) {
     opened = dialog->objectName();
     over = dialog->parentWidget();
     where = dialog->geometry();
@@ -139,7 +112,7 @@ void MenuDialogsTest::controlItemsOpenTheirDialogs() {
 
 void MenuDialogsTest::promptAndProgressBoxAreTheForms() {
   QString prompt;
-  WhenModal([&prompt](QWidget* dialog) {
+  test::WhenModal([&prompt](QWidget* dialog) {
     prompt = dialog->objectName() + " " + dialog->windowTitle();
     qobject_cast<QLineEdit*>(FindControl(*dialog, 103))->setText("WriteLn");
     qobject_cast<QAbstractButton*>(FindControl(*dialog, 1))->click();

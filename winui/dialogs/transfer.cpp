@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 
+#include "dosui/layout.h"
 #include "engine/source/word_table.h"
 #include "runctl/cp437.h"
 #include "winui/dialogs/dialog_units.h"
@@ -213,21 +214,7 @@ QString ToDisplay(std::string_view bytes) {
   return QString::fromStdU32String(chars);
 }
 
-std::string FromDisplay(const QString& text) {
-  std::string bytes;
-  for (char32_t c : text.toStdU32String()) {
-    // Printable ASCII first: byte 0 is also drawn as a blank.
-    char byte = '?';
-    for (int b = 0x20; b < 0x120; ++b) {
-      const auto candidate = static_cast<unsigned char>(b & 0xFF);
-      if (candidate != 0 && Cp437Char(candidate) == c) {
-        byte = static_cast<char>(candidate);
-        break;
-      }
-    }
-    bytes.push_back(byte);
-  }
-  return bytes;
-}
+// The text-mode program's read-back: both programs store the same bytes for what was typed.
+std::string FromDisplay(const QString& text) { return dosui::TypedBytes(text.toStdWString()); }
 
 }  // namespace pastel::winui

@@ -15,43 +15,30 @@ fail() {
 }
 ok() { pass=$((pass + 1)); }
 
-# Waits until the screen shows text (fixed string).
-waitfor() {
-  local end=$((SECONDS + 10))
+# Polls a command until it succeeds, for up to 10 seconds; otherwise fails with the message.
+wait_until() {
+  local message=$1 end=$((SECONDS + 10))
+  shift
   while [ $SECONDS -lt $end ]; do
-    screen | grep -qF -- "$1" && return 0
+    "$@" && return 0
     sleep 0.02
   done
-  fail "screen never showed: $1"
+  fail "$message"
 }
-# Waits until the screen no longer shows text.
-waitgone() {
-  local end=$((SECONDS + 10))
-  while [ $SECONDS -lt $end ]; do
-    screen | grep -qF -- "$1" || return 0
-    sleep 0.02
-  done
-  fail "screen still shows: $1"
-}
-# Waits until screen row $1 (from 1) matches the extended regular expression $2.
-waitrow() {
-  local end=$((SECONDS + 10))
-  while [ $SECONDS -lt $end ]; do
-    screen | sed -n "$1p" | grep -qE -- "$2" && return 0
-    sleep 0.02
-  done
-  fail "row $1 never matched: $2"
-}
-# Waits for a log line (exact) written after the mark set by mark().
+on_screen() { screen | grep -qF -- "$1"; }
+off_screen() { ! on_screen "$1"; }
+row_is() { screen | sed -n "$1p" | grep -qE -- "$2"; }
+# A log line (exact) written after the mark set by mark().
+in_log() { tail -n +$((MARK + 1)) "$LOG" 2>/dev/null | grep -qxF -- "$1"; }
 mark() { MARK=$(wc -l < "$LOG"); }
-waitlog() {
-  local end=$((SECONDS + 10))
-  while [ $SECONDS -lt $end ]; do
-    tail -n +$((MARK + 1)) "$LOG" 2>/dev/null | grep -qxF -- "$1" && return 0
-    sleep 0.02
-  done
-  fail "log never said: $1"
-}
+
+# Waits until the screen shows text (fixed string), or no longer shows it.
+waitfor() { wait_until "screen never showed: $1" on_screen "$1"; }
+waitgone() { wait_until "screen still shows: $1" off_screen "$1"; }
+# Waits until screen row $1 (from 1) matches the extended regular expression $2.
+waitrow() { wait_until "row $1 never matched: $2" row_is "$1" "$2"; }
+# Waits for a log line (exact) written after the mark.
+waitlog() { wait_until "log never said: $1" in_log "$1"; }
 # The record in force after the last dialog, as the probe logged it, and a preference file's
 # record in the same form.
 memory() { tail -n +$((MARK + 1)) "$LOG" | grep '^settings ' | tail -n 1; }

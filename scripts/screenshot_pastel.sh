@@ -4,18 +4,23 @@
 # ImageMagick's import. The program runs in a private tmux server that the xterm shows, so the
 # keys go in through send-keys and every step waits for its text on the screen.
 #
-# usage: scripts/readme_screenshot.sh [BIN_DIR] [OUT.png]   (default build/bin, docs/text-mode.png)
+# usage: scripts/screenshot_pastel.sh [BIN_DIR] [OUT.png]   (default build/bin, docs/text-mode.png)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
 bin=$(cd "${1:-build/bin}" && pwd)
-out=${2:-docs/text-mode.png}
+out=$(realpath -m "${2:-docs/text-mode.png}")
 for tool in Xvfb xterm import tmux; do
   command -v $tool >/dev/null || { echo "$tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
+# The rest runs on a virtual X screen of its own (a free display that no other run shares).
+if [ -z "${PASTEL_ON_SCREEN:-}" ]; then
+  PASTEL_ON_SCREEN=1 PASTEL_SCREEN=1280x800x24 bash scripts/virtual_screen.sh bash "$self" "$bin" "$out"
+  exit 0
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-shot.XXXXXX")
 T=(tmux -L "pastel-shot-$$" -f /dev/null)
-display=":$((50 + $$ % 50))"
 pids=()
 cleanup() {
   "${T[@]}" kill-server 2>/dev/null || true
@@ -41,10 +46,7 @@ waitfor() {
 "${T[@]}" set-option -g status off
 waitfor "F10:Menu"
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.05; done
-DISPLAY=$display xterm -T pastel-screen -geometry 80x25+0+0 -fa "DejaVu Sans Mono" -fs 11 \
+xterm -T pastel-screen -geometry 80x25+0+0 -fa "DejaVu Sans Mono" -fs 11 \
   -bg black -fg grey -e "${T[@]}" attach -t shot >/dev/null 2>&1 &
 pids+=($!)
 waitfor "1 ledger.pas"
@@ -62,5 +64,5 @@ sleep 0.3
 "${T[@]}" send-keys -t shot Down Down Down Down Down Down Down
 sleep 0.5
 mkdir -p "$(dirname "$out")"
-DISPLAY=$display import -window pastel-screen "$out"
+import -window pastel-screen "$out"
 echo "wrote $out"
