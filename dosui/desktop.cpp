@@ -353,7 +353,7 @@ void Desktop::Arrange(const std::vector<CellRect>& cells) {
 
 void Desktop::Tile() {
   const int count = static_cast<int>(windows_.size());
-  if (auto cells = TileRects(count, DesktopWidth(*this), DesktopRows(*this))) Arrange(*cells);
+  if (auto cells = TileRects(count, DesktopWidth(*this), DesktopRows(*this), kMinTileWidth, kMinTileHeight)) Arrange(*cells);
 }
 
 void Desktop::Cascade() {

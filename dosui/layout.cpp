@@ -2,51 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
 
 #include "runctl/cp437.h"
 
 namespace pastel::dosui {
-
-namespace {
-
-int IntegerSquareRoot(int n) {
-  int root = 0;
-  while ((root + 1) * (root + 1) <= n) ++root;
-  return root;
-}
-
-}  // namespace
-
-int TileColumns(int n) {
-  if (n <= 0) return 0;
-  int columns = IntegerSquareRoot(n);
-  if (n % columns != 0 && n % (columns + 1) == 0) ++columns;
-  if (columns < n / columns) columns = n / columns;
-  return columns;
-}
-
-std::optional<std::vector<CellRect>> TileRects(int n, int width, int height, int minWidth, int minHeight) {
-  if (n <= 0) return std::vector<CellRect>{};
-  const int columns = TileColumns(n);
-  const int rows = n / columns;
-  const int fuller = n % columns;  // the last columns that hold rows + 1 windows
-  const int mostRows = fuller > 0 ? rows + 1 : rows;
-  if (width / columns < minWidth || height / mostRows < minHeight) return std::nullopt;
-
-  std::vector<CellRect> cells;
-  for (int column = 0; column < columns; ++column) {
-    const int inColumn = column >= columns - fuller ? rows + 1 : rows;
-    const int left = column * width / columns;
-    const int right = (column + 1) * width / columns;
-    for (int row = 0; row < inColumn; ++row) {
-      const int top = row * height / inColumn;
-      const int bottom = (row + 1) * height / inColumn;
-      cells.push_back({left, top, right - left, bottom - top});
-    }
-  }
-  return cells;
-}
 
 std::optional<std::vector<CellRect>> CascadeRects(int n, int width, int height) {
   if (n <= 0) return std::vector<CellRect>{};
@@ -106,25 +65,6 @@ std::wstring FitTitle(const std::wstring& title, int width) {
   if (title.size() <= limit) return title;
   if (limit == 1) return L"\u2026";
   return L"\u2026" + title.substr(title.size() - (limit - 1));
-}
-
-std::string TypedBytes(const std::wstring& text) {
-  static const std::map<wchar_t, char> bytes = [] {
-    std::map<wchar_t, char> table;
-    // From the blank on, so that a printable byte is taken before a control glyph that looks alike.
-    for (int b = 0x20; b < 0x120; ++b) {
-      const auto byte = static_cast<unsigned char>(b & 0xFF);
-      if (byte != 0) table.try_emplace(static_cast<wchar_t>(Cp437Char(byte)), static_cast<char>(byte));
-    }
-    return table;
-  }();
-  std::string out;
-  out.reserve(text.size());
-  for (const wchar_t c : text) {
-    const auto found = bytes.find(c);
-    out += found != bytes.end() ? found->second : '?';
-  }
-  return out;
 }
 
 std::wstring MemoryText(unsigned long long freeBytes) {

@@ -17,11 +17,6 @@ namespace pastel::dosui {
 
 class WaitBox;
 
-// The least time between two redraws of the progress box: a run keeps control of the screen,
-// so each redraw is written to the terminal at once, and more often than this costs the run time
-// without showing the user anything new.
-constexpr std::chrono::milliseconds kProgressInterval{40};
-
 class TextModeForm : public InteractionForm {
  public:
   explicit TextModeForm(finalcut::FWidget& desktop);

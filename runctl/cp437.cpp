@@ -1,6 +1,7 @@
 #include "runctl/cp437.h"
 
 #include <array>
+#include <map>
 
 namespace pastel {
 
@@ -65,6 +66,25 @@ std::u32string Cp437DisplayLine(std::string_view bytes) {
 std::wstring Cp437DisplayWide(std::string_view bytes) {
   const std::u32string shown = Cp437DisplayLine(bytes);
   return std::wstring(shown.begin(), shown.end());
+}
+
+std::string Cp437Bytes(std::wstring_view text) {
+  static const std::map<wchar_t, char> bytes = [] {
+    std::map<wchar_t, char> table;
+    // From the blank on, so that a printable byte is taken before a control glyph that looks alike.
+    for (int b = 0x20; b < 0x120; ++b) {
+      const auto byte = static_cast<unsigned char>(b & 0xFF);
+      if (byte != 0) table.try_emplace(static_cast<wchar_t>(Cp437Char(byte)), static_cast<char>(byte));
+    }
+    return table;
+  }();
+  std::string out;
+  out.reserve(text.size());
+  for (const wchar_t c : text) {
+    const auto found = bytes.find(c);
+    out += found != bytes.end() ? found->second : '?';
+  }
+  return out;
 }
 
 }  // namespace pastel

@@ -18,4 +18,9 @@ std::u32string Cp437DisplayLine(std::string_view bytes);
 // The same as wide characters (FINAL CUT builds its strings from std::wstring).
 std::wstring Cp437DisplayWide(std::string_view bytes);
 
+// What was typed into a field, as the bytes of the preferences: each character back to the code
+// page 437 byte that shows it, the printable byte where two look alike (byte 0 is drawn as a
+// blank too, and a typed blank is a blank); a character the code page lacks becomes '?'.
+std::string Cp437Bytes(std::wstring_view text);
+
 }  // namespace pastel

@@ -5,10 +5,10 @@
 namespace pastel::winui {
 
 std::optional<std::vector<QRect>> TileColumnsFirst(int count, const QRect& area) {
-  const auto cells = dosui::TileRects(count, area.width(), area.height(), kMinTileWidth, kMinTileHeight);
+  const auto cells = TileRects(count, area.width(), area.height(), kMinTileWidth, kMinTileHeight);
   if (!cells) return std::nullopt;
   std::vector<QRect> rects;
-  for (const dosui::CellRect& cell : *cells) {
+  for (const CellRect& cell : *cells) {
     rects.emplace_back(area.left() + cell.x, area.top() + cell.y, cell.width, cell.height);
   }
   return rects;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "dosui/layout.h"
+#include "runctl/tiling.h"
 
 namespace pastel::winui {
 
@@ -13,11 +13,7 @@ namespace pastel::winui {
 constexpr int kMinTileWidth = 120;
 constexpr int kMinTileHeight = 80;
 
-// The number of columns for count tiled windows, the text interface's own rule, so that both
-// programs arrange alike: two windows side by side, three in three columns, four in a 2 by 2 grid.
-using dosui::TileColumns;
-
-// The text interface's grid in pixels over area: filled column by column, top to bottom,
+// The shared grid (runctl/tiling.h) in pixels over area: filled column by column, top to bottom,
 // TileColumns(count) columns of equal width with count / columns windows each, the last
 // (count mod columns) columns one window more. Nothing when the area is too small for that grid.
 std::optional<std::vector<QRect>> TileColumnsFirst(int count, const QRect& area);

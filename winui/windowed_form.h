@@ -36,10 +36,6 @@ class WindowedForm : public InteractionForm {
   void ProgressClose() override;
 
   using Clock = std::chrono::steady_clock;
-  // Repainting the box for every line would cost more than the run; it shows a line at most this
-  // often (the first line of a run at once).
-  static constexpr Clock::duration kProgressInterval = std::chrono::milliseconds(40);
-
   // The WAIT box while a run has it open, else nullptr.
   WaitDialog* ProgressBox() const { return wait_.get(); }
   // Whether the box shows a line index yet in this run, and which.

@@ -121,7 +121,7 @@ void OpenReformatOpen(benchmark::State& state, Setup& setup) {
   state.counters["progress_ms"] = benchmark::Counter(ms(form.progressTime), perIteration);
   state.counters["redraws"] = benchmark::Counter(static_cast<double>(form.progressRedraws), perIteration);
   state.counters["progress_share"] = ms(total) > 0 ? ms(form.progressTime) / ms(total) : 0.0;
-  form.progressInterval = pastel::dosui::kProgressInterval;
+  form.progressInterval = pastel::kProgressInterval;
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
         const char* name;
         int interval;
       } variants[] = {
-          {"OpenReformatOpen/throttled", static_cast<int>(pastel::dosui::kProgressInterval.count())},
+          {"OpenReformatOpen/throttled", static_cast<int>(pastel::kProgressInterval.count())},
           {"OpenReformatOpen/every_line", 0},
           {"OpenReformatOpen/no_line_redrawn", -1},
       };

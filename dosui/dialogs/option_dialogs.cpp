@@ -24,7 +24,7 @@ using finalcut::FPoint;
 using finalcut::FSize;
 using finalcut::FString;
 
-// Preference bytes are shown as code page 437 characters, and read back the same way (TypedBytes).
+// Preference bytes are shown as code page 437 characters, and read back the same way (Cp437Bytes).
 FString ShownText(const std::string& bytes) { return FString{Cp437DisplayWide(bytes)}; }
 
 FSize CellSize(int width, int height) {
@@ -151,7 +151,7 @@ class OptionDialogWindow : public finalcut::FDialog {
       for (int item = 0; item < 4; ++item) {
         if (w.radios[item] != nullptr && w.radios[item]->isChecked()) values[i].selected = item;
       }
-      if (w.edit != nullptr) values[i].text = TypedBytes(w.edit->getText().toWString());
+      if (w.edit != nullptr) values[i].text = Cp437Bytes(w.edit->getText().toWString());
     }
     return values;
   }

@@ -3,6 +3,7 @@
 // supplies and the batch behaviour (console line, preset answer, progress dots).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -24,6 +25,11 @@ constexpr std::uint16_t cmOK = 10;
 constexpr std::uint16_t cmCancel = 11;
 constexpr std::uint16_t cmYes = 12;
 constexpr std::uint16_t cmNo = 13;
+
+// The least time between two redraws of a progress display. A run keeps control while it shows
+// one, so each redraw reaches the screen at once; more often than this costs the run time without
+// showing the user anything new.
+constexpr std::chrono::milliseconds kProgressInterval{40};
 
 // What a user interface supplies (the text-mode and windowed forms, or a scripted form in tests).
 class InteractionForm {

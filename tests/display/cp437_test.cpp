@@ -32,5 +32,27 @@ TEST(Cp437, HidesACarriageReturnLeftAtTheEndOnly) {
   EXPECT_EQ(Cp437DisplayWide("\xC9\xCD\xBB"), L"╔═╗");
 }
 
+TEST(Cp437Bytes, TurnsTypedCharactersBackIntoCodePage437Bytes) {
+  struct Case {
+    std::wstring typed;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {L" ", " "},                 // a blank, not byte 0, which is drawn as a blank too
+      {L".PTL", ".PTL"},
+      {L"\u00e9", "\x82"},          // é
+      {L"\u2550", "\xCD"},          // a double box drawing
+      {L"\u263A", "\x01"},          // the glyph of a control byte
+      {L"\u00a0", "\xFF"},          // the last byte, a no-break space
+      {L"\u20AC", "?"},             // not in the code page
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437Bytes(c.typed), c.bytes);
+  for (int b = 1; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    EXPECT_EQ(Cp437Bytes(std::wstring(1, static_cast<wchar_t>(Cp437Char(byte)))), std::string(1, static_cast<char>(byte)))
+        << "byte " << b;
+  }
+}
+
 }  // namespace
 }  // namespace pastel

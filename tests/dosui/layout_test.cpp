@@ -12,6 +12,11 @@
 namespace pastel::dosui {
 namespace {
 
+// The grid over a desktop of cells, with the text-mode program's smallest window.
+std::optional<std::vector<CellRect>> TextTiles(int n, int width, int height) {
+  return TileRects(n, width, height, kMinTileWidth, kMinTileHeight);
+}
+
 TEST(TileColumns, FollowsTheGridRule) {
   struct Case {
     int windows;
@@ -35,17 +40,17 @@ TEST(TileRects, FillsColumnsFirstAndGivesTheLastColumnsTheExtraWindow) {
       {5, {{0, 0, 40, 11}, {0, 11, 40, 12}, {40, 0, 40, 7}, {40, 7, 40, 8}, {40, 15, 40, 8}}},
   };
   for (const Case& c : cases) {
-    const auto cells = TileRects(c.windows, 80, 23);
+    const auto cells = TextTiles(c.windows, 80, 23);
     ASSERT_TRUE(cells.has_value()) << c.windows;
     EXPECT_EQ(*cells, c.cells) << c.windows << " windows";
   }
 }
 
 TEST(TileRects, LeavesTheWindowsWhenTheDesktopIsTooSmall) {
-  EXPECT_FALSE(TileRects(6, 40, 23).has_value());   // three columns of 13
-  EXPECT_FALSE(TileRects(5, 80, 8).has_value());    // three rows of 2
-  EXPECT_TRUE(TileRects(2, 32, 5).has_value());     // exactly the smallest window
-  EXPECT_TRUE(TileRects(0, 80, 23)->empty());
+  EXPECT_FALSE(TextTiles(6, 40, 23).has_value());   // three columns of 13
+  EXPECT_FALSE(TextTiles(5, 80, 8).has_value());    // three rows of 2
+  EXPECT_TRUE(TextTiles(2, 32, 5).has_value());     // exactly the smallest window
+  EXPECT_TRUE(TextTiles(0, 80, 23)->empty());
 }
 
 TEST(CascadeRects, StepsOneCellAndReachesTheCorner) {
@@ -82,28 +87,6 @@ TEST(DisplayText, ShowsUtf8AsItsCharactersAndOtherBytesAsCodePage437) {
   EXPECT_EQ(DisplayText("caf\xC3\xA9.pas"), L"caf\u00e9.pas");
   EXPECT_EQ(DisplayText("caf\x82.pas"), L"caf\u00e9.pas");   // 0x82 is é in code page 437
   EXPECT_EQ(DisplayText("\xE0\x80\x80"), L"\u03b1\u00c7\u00c7");  // an overlong form is three bytes
-}
-
-TEST(TypedBytes, TurnsTypedCharactersBackIntoCodePage437Bytes) {
-  struct Case {
-    std::wstring typed;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {L" ", " "},                 // a blank, not byte 0, which is drawn as a blank too
-      {L".PTL", ".PTL"},
-      {L"\u00e9", "\x82"},          // é
-      {L"\u2550", "\xCD"},          // a double box drawing
-      {L"\u263A", "\x01"},          // the glyph of a control byte
-      {L"\u00a0", "\xFF"},          // the last byte, a no-break space
-      {L"\u20AC", "?"},             // not in the code page
-  };
-  for (const Case& c : cases) EXPECT_EQ(TypedBytes(c.typed), c.bytes);
-  for (int b = 1; b < 256; ++b) {
-    const auto byte = static_cast<unsigned char>(b);
-    EXPECT_EQ(TypedBytes(std::wstring(1, static_cast<wchar_t>(Cp437Char(byte)))), std::string(1, static_cast<char>(byte)))
-        << "byte " << b;
-  }
 }
 
 TEST(MemoryText, RightAlignsInNineColumns) {

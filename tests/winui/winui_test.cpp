@@ -628,7 +628,7 @@ class WinuiTest : public QObject, MainWindowRig {
     WindowedForm& form = window->Form();
     WindowedForm::Clock::time_point now{};
     form.SetClock([&] { return now; });
-    const auto tick = WindowedForm::kProgressInterval;
+    const auto tick = kProgressInterval;
     form.ProgressOpen("Processing ...");
     QVERIFY(!form.ShowsLine());
     struct Step {

@@ -5,7 +5,6 @@
 #include <QWidget>
 #include <array>
 
-#include "dosui/layout.h"
 #include "engine/source/word_table.h"
 #include "runctl/cp437.h"
 #include "winui/dialogs/dialog_units.h"
@@ -214,7 +213,7 @@ QString ToDisplay(std::string_view bytes) {
   return QString::fromStdU32String(chars);
 }
 
-// The text-mode program's read-back: both programs store the same bytes for what was typed.
-std::string FromDisplay(const QString& text) { return dosui::TypedBytes(text.toStdWString()); }
+// Both programs store the same bytes for what was typed.
+std::string FromDisplay(const QString& text) { return Cp437Bytes(text.toStdWString()); }
 
 }  // namespace pastel::winui
