@@ -111,7 +111,7 @@ class PreferenceChooser {
   std::string Prepare() {
     for (const std::string& pair : options_.sets) {
       const std::size_t eq = pair.find('=');
-      if (eq == std::string::npos) return "--set " + pair + ": expected NAME=VALUE";
+      if (eq == std::string::npos) return "--set: expected field=value, not \"" + pair + "\"";
       Settings probe;
       const std::string error = SetSettingsField(probe, pair.substr(0, eq), pair.substr(eq + 1));
       if (!error.empty()) return "--set " + pair + ": " + error;
@@ -279,8 +279,8 @@ std::string ReplaceWithBackup(const std::string& path, const std::string& text, 
 
 class ModernRun {
  public:
-  ModernRun(const Options& options, const ProgramFiles& files, std::string program)
-      : options_(options), files_(files), program_(std::move(program)), prefs_(options, files) {}
+  ModernRun(const Options& options, const ProgramFiles& files, std::string program, const EnginePreparation& prepare)
+      : options_(options), files_(files), program_(std::move(program)), prepare_(prepare), prefs_(options, files) {}
 
   int Run(std::istream& in, std::ostream& out, std::ostream& err) {
     if (const std::string problem = prefs_.Prepare(); !problem.empty()) return UsageError(err, problem);
@@ -299,6 +299,7 @@ class ModernRun {
     const std::string name = options_.stdinFilename.empty() ? std::string("<stdin>") : options_.stdinFilename;
     const Settings settings = prefs_.For(options_.stdinFilename.empty() ? "./-" : options_.stdinFilename);
     Engine engine(files_);
+    Prepare(engine);
     ReserveDictionary(engine, settings);
     std::string formatted;
     FileOutcome outcome = Format(engine, name, original, settings, formatted);
@@ -340,7 +341,7 @@ class ModernRun {
       err << outcome.err;
       status = std::max(status, outcome.status);
     }
-    if (options_.verbose) err << program_ << ": " << sources.size() << " files\n";
+    if (options_.verbose) err << program_ << ": " << sources.size() << (sources.size() == 1 ? " file\n" : " files\n");
     return status;
   }
 
@@ -349,6 +350,7 @@ class ModernRun {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
       Engine engine(files_);
+      Prepare(engine);
       for (std::size_t i = next++; i < sources.size(); i = next++) {
         if (outcomes[i].status == kFailed) continue;  // already reported (a missing path)
         ReserveDictionary(engine, settings[i]);
@@ -364,6 +366,10 @@ class ModernRun {
     std::vector<std::thread> pool;
     for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
     for (std::thread& thread : pool) thread.join();
+  }
+
+  void Prepare(Engine& engine) const {
+    if (prepare_) prepare_(engine);
   }
 
   void ReserveDictionary(Engine& engine, const Settings& settings) const {
@@ -444,6 +450,7 @@ class ModernRun {
   const Options& options_;
   const ProgramFiles& files_;
   const std::string program_;
+  const EnginePreparation& prepare_;
   PreferenceChooser prefs_;
 };
 
@@ -486,7 +493,13 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
       ->allow_extra_args(false);
   app.add_option("--ext", exts, "Extensions searched in directories, comma-separated (default pas,pp,dpr,lpr)");
   app.add_option("-j,--jobs", options.jobs, "Files formatted at once (default: the usable cores)")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(
+          [](const std::string& value) {
+            return value.find_first_not_of("0123456789") == std::string::npos && value.find_first_not_of('0') != std::string::npos
+                       ? std::string()
+                       : "expected a whole number from 1 up, not \"" + value + "\"";
+          },
+          "N", "at least 1"));
   app.add_flag("-q,--quiet", options.quiet, "Only the exit status and errors (no list from --check)");
   app.add_flag("-v,--verbose", options.verbose, "A line for each file on standard error");
   app.add_flag("--no-backup", options.noBackup, "With --write: keep no backup of the files replaced");
@@ -580,7 +593,7 @@ std::string FindPreferenceFile(const std::string& dir) {
 }
 
 int RunModernCommandLine(const std::vector<std::string>& args, const ProgramFiles& files, std::istream& in,
-                         std::ostream& out, std::ostream& err) {
+                         std::ostream& out, std::ostream& err, const EnginePreparation& prepare) {
   const std::string program = ProgramName(args);
   Options options;
   bool answered = false;
@@ -590,7 +603,7 @@ int RunModernCommandLine(const std::vector<std::string>& args, const ProgramFile
     return kFailed;
   }
   if (answered) return 0;
-  ModernRun run(options, files, program);
+  ModernRun run(options, files, program, prepare);
   return run.Run(in, out, err);
 }
 

@@ -13,6 +13,7 @@
 // usage error. Messages go to standard error, results to standard output.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -20,7 +21,12 @@
 
 namespace pastel {
 
+class Engine;
 class ProgramFiles;
+
+// Called on each engine a run makes, before it formats anything. The program passes none;
+// tests pass one that makes the engine drop or change a token.
+using EnginePreparation = std::function<void(Engine&)>;
 
 // True when parameter 1 begins with "--" or is "-".
 bool IsModernCommandLine(const std::vector<std::string>& args);
@@ -28,7 +34,7 @@ bool IsModernCommandLine(const std::vector<std::string>& args);
 // Runs the modern command line; args[0] is the program path (its name is used in messages).
 // Returns the exit status.
 int RunModernCommandLine(const std::vector<std::string>& args, const ProgramFiles& files, std::istream& in,
-                         std::ostream& out, std::ostream& err);
+                         std::ostream& out, std::ostream& err, const EnginePreparation& prepare = nullptr);
 
 // The files a PATH stands for: the file itself, or the files below a directory whose extension
 // is one of exts (without the dot, letter case ignored), hidden directories and files skipped,

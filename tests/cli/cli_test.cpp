@@ -14,6 +14,7 @@
 #include "batch/batch_sandbox.h"
 #include "engine/engine.h"
 #include "engine/settings/settings.h"
+#include "engine/source/word_table.h"
 #include "runctl/cli.h"
 #include "runctl/services/files.h"
 
@@ -28,6 +29,8 @@ const std::string kBreak = "(*--------------------------------------------------
 const std::string kRaw = "program P; begin x:=1 end.\n";
 const std::string kFormatted = "program P;\n" + kBreak + "begin\n  x := 1\nend.\n";
 const std::string kFormattedIndent4 = "program P;\n" + kBreak + "begin\n    x := 1\nend.\n";
+const std::string kNoSemicolon = "begin x:=1 end.\n";
+const std::string kNoSemicolonFormatted = kBreak + "begin\n  x := 1\nend.\n";
 // The engine aborts at line 2: an end at top level before the end of the file.
 const std::string kAborts = "program P;\nend;\nbegin end.\n";
 
@@ -47,13 +50,13 @@ class CliTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  Result Run(std::vector<std::string> args, const std::string& input = "") {
+  Result Run(std::vector<std::string> args, const std::string& input = "", const EnginePreparation& prepare = nullptr) {
     args.insert(args.begin(), "pastel");
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
     Result r;
-    r.status = RunModernCommandLine(args, files, in, out, err);
+    r.status = RunModernCommandLine(args, files, in, out, err, prepare);
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -233,6 +236,61 @@ TEST_F(CliTest, PreferencesComeFromTheNearestFileUpToTheRepository) {
   EXPECT_EQ(Run({"-", "--set", "indent=3", "--set", "filler==", "--stdin-filename", top}, kRaw).out,
             "program P;\n(*============================================================================*)\n"
             "begin\n   x := 1\nend.\n");
+}
+
+// An engine that writes every semicolon as two never settles: each pass doubles them again.
+void DoubleSemicolons(Engine& engine) { engine.words[tk::Semicolon] = ";;"; }
+// An engine that drops every semicolon makes a text that reads differently.
+void DropSemicolons(Engine& engine) { engine.words[tk::Semicolon] = ""; }
+
+TEST_F(CliTest, AnUnstableTextIsReportedAndLeftUntouched) {
+  const std::string a = Put("a.pas", kNoSemicolon);
+  const std::string needs = "program P; begin x:=1; y:=2 end.\n";
+  const std::string b = Put("b.pas", needs);
+  for (const char* mode : {"--check", "--diff", "--write"}) {
+    SCOPED_TRACE(mode);
+    const Result r = Run({mode, "--jobs", "1", a, b}, "", DoubleSemicolons);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, b + ": unstable after 5 passes\n");
+    EXPECT_EQ(r.out.find(b), std::string::npos) << r.out;
+    EXPECT_EQ(ReadBytes(b), needs);
+    EXPECT_FALSE(fs::exists(dir + "/b.~as"));
+  }
+  // The file without a semicolon settles as ever and is written.
+  EXPECT_EQ(ReadBytes(a), kNoSemicolonFormatted);
+
+  const Result filter = Run({"-"}, needs, DoubleSemicolons);
+  EXPECT_EQ(filter.status, 2);
+  EXPECT_EQ(filter.out, needs);
+  EXPECT_EQ(filter.err, "<stdin>: unstable after 5 passes\n");
+}
+
+TEST_F(CliTest, TheMeaningGuardKeepsASourceThatWouldReadDifferently) {
+  const std::string needs = "begin\n  x:=1; y:=2\nend.\n";
+  const std::string a = Put("a.pas", needs);
+  const std::string b = Put("b.pas", kNoSemicolon);
+  const std::string refused = a + " -- not replaced: the reformatted text reads differently at line 2\n";
+  for (const char* mode : {"--check", "--diff", "--write"}) {
+    SCOPED_TRACE(mode);
+    const Result r = Run({mode, a}, "", DropSemicolons);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, refused);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadBytes(a), needs);
+    EXPECT_FALSE(fs::exists(dir + "/a.~as"));
+  }
+  // The next file is still written, with its backup.
+  const Result both = Run({"--write", a, b}, "", DropSemicolons);
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err, refused);
+  EXPECT_EQ(ReadBytes(b), kNoSemicolonFormatted);
+  EXPECT_EQ(ReadBytes(dir + "/b.~as"), kNoSemicolon);
+
+  // The filter gives back what it was given.
+  const Result filter = Run({"-", "--stdin-filename", "src/a.pas"}, needs, DropSemicolons);
+  EXPECT_EQ(filter.status, 2);
+  EXPECT_EQ(filter.out, needs);
+  EXPECT_EQ(filter.err, "src/a.pas -- not replaced: the reformatted text reads differently at line 2\n");
 }
 
 TEST_F(CliTest, SetIsValidatedWithTheMessagesOfThePreferenceChecks) {
