@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package: `cpack -G DEB` from the build, its dependencies and contents, then the
+# The Debian package: `cpack -G DEB` from the build, its dependencies and contents, its man pages
+# (clean for groff, with the usual sections, the side files and every option --help lists), then the
 # package unpacked into a temporary root (dpkg-deb -x) and the installed pastel run there as an
 # unprivileged user, whose program directory is not writable: --version, --check on a sample, the
 # preferences taken from the user's config directory, and a /B batch whose log lands in the
@@ -68,6 +69,23 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for path in ./usr/bin/pastel ./usr/bin/pastelw ./usr/bin/pastelcheck ./usr/bin/pastelprefs \
   ./usr/share/man/man1/pastel.1 ./usr/share/man/man1/pastelw.1 ./usr/share/applications/pastelw.desktop; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
+done
+
+# --- The man pages: clean for groff, the sections a reader looks for, every option of --help ----------
+for page in pastel pastelw; do
+  man_source=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/man1/$page.1")
+  warnings=$(groff -man -ww -z 2>&1 <<<"$man_source") || fail "groff cannot read $page.1"
+  [[ -z $warnings ]] || fail "groff warns about $page.1: $warnings"
+  for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+    grep -qx "\.SH $section" <<<"$man_source" || fail "$page.1 has no $section section"
+  done
+  for side_file in PASTEL.INI PASTEL.CAP PASTEL.LOG PASTEL.TMP XDG_CONFIG_HOME XDG_STATE_HOME; do
+    grep -qF "$side_file" <<<"$man_source" || fail "$page.1 does not mention $side_file"
+  done
+  options=$("$BIN/$page" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+  for option in $options; do
+    grep -qF -- "${option//-/\\-}" <<<"$man_source" || fail "$page.1 does not describe $option"
+  done
 done
 
 # --- Unpack and run as the unprivileged user ------------------------------------------------------
