@@ -229,14 +229,17 @@ std::string UnifiedDiff(const std::string& path, const std::string& before, cons
 }
 
 // Puts text in place of path without a backup: a temporary file beside it, synced, with the
-// permission bits of path, renamed over it. "" or what failed.
+// permission bits of path, renamed over it. A symbolic link stays a link: the file it leads to
+// is replaced, as the backup rule does. "" or what failed.
 std::string ReplaceWithoutBackup(const std::string& path, const std::string& text) {
+  std::error_code ec;
+  const std::string target = fs::canonical(path, ec).string();
+  if (ec) return path + ": cannot read: " + ec.message();
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "cannot read " + path + ": " + std::strerror(errno);
-  const PathParts parts = SplitPath(path);
-  std::string temp = parts.dir + ".pastel-XXXXXX";
+  if (::stat(target.c_str(), &st) != 0) return path + ": cannot read: " + std::strerror(errno);
+  std::string temp = SplitPath(target).dir + ".pastel-XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return "cannot write beside " + path + ": " + std::strerror(errno);
+  if (fd < 0) return path + ": cannot write beside it: " + std::strerror(errno);
   std::size_t done = 0;
   int error = 0;
   while (done < text.size() && error == 0) {
@@ -250,10 +253,10 @@ std::string ReplaceWithoutBackup(const std::string& path, const std::string& tex
   if (error == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
-    return "cannot write " + path + ": " + std::strerror(error);
+    return path + ": cannot write: " + std::strerror(error);
   }
   return "";
 }

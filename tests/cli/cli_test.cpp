@@ -130,6 +130,22 @@ TEST_F(CliTest, WriteReplacesWithTheBackupRuleAndCheckThenPasses) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.pas", "a.~as", "b.pas", "prog"}));
 }
 
+TEST_F(CliTest, WriteThroughASymbolicLinkReplacesTheFileItLeadsTo) {
+  for (const bool backup : {true, false}) {
+    SCOPED_TRACE(backup ? "with a backup" : "--no-backup");
+    const std::string real = Put(backup ? "real1.pas" : "real2.pas", kRaw);
+    const std::string link = dir + (backup ? "/link1.pas" : "/link2.pas");
+    fs::create_symlink(fs::path(real).filename(), link);
+    std::vector<std::string> args{"--write", link};
+    if (!backup) args.insert(args.begin() + 1, "--no-backup");
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBytes(real), kFormatted);
+    EXPECT_EQ(Run({"--check", link}).status, 0);
+  }
+}
+
 TEST_F(CliTest, RealCodeReachesAFixedPointThatCheckAccepts) {
   fs::create_directories(dir + "/src");
   for (const auto& entry : fs::directory_iterator(PASTEL_SOURCE_DIR "/samples")) {
