@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 
 #include "engine/engine.h"
 #include "engine/settings/settings.h"
@@ -316,6 +317,7 @@ class ModernRun {
   int Files(std::ostream& out, std::ostream& err) {
     std::vector<std::string> sources;
     std::vector<FileOutcome> outcomes;
+    std::unordered_set<std::string> taken;
     for (const std::string& path : options_.paths) {
       std::error_code ec;
       if (!fs::exists(path, ec)) {
@@ -326,10 +328,15 @@ class ModernRun {
         outcomes.push_back(std::move(missing));
         continue;
       }
-      for (std::string& source : SourcesUnder(path, options_.exts)) {
-        if (std::find(sources.begin(), sources.end(), source) != sources.end()) continue;
-        sources.push_back(std::move(source));
-        outcomes.emplace_back();
+      for (FoundSource& found : SourcesUnder(path, options_.exts)) {
+        if (!taken.insert(found.path).second) continue;
+        FileOutcome outcome;
+        if (!found.error.empty()) {
+          outcome.err = found.path + ": cannot read: " + found.error + "\n";
+          outcome.status = kFailed;
+        }
+        sources.push_back(std::move(found.path));
+        outcomes.push_back(std::move(outcome));
       }
     }
     std::vector<Settings> settings;
@@ -355,7 +362,7 @@ class ModernRun {
       Engine engine(files_);
       Prepare(engine);
       for (std::size_t i = next++; i < sources.size(); i = next++) {
-        if (outcomes[i].status == kFailed) continue;  // already reported (a missing path)
+        if (outcomes[i].status == kFailed) continue;  // already reported (a path that cannot be read)
         ReserveDictionary(engine, settings[i]);
         outcomes[i] = OneFile(engine, sources[i], settings[i]);
       }
@@ -469,6 +476,31 @@ bool IsHidden(const fs::path& path) {
   return name.size() > 1 && name[0] == '.' && name != "..";
 }
 
+bool HasExtension(const fs::path& file, const std::vector<std::string>& exts) {
+  std::string ext = file.extension().string();
+  if (ext.size() < 2) return false;
+  ext = LowerAscii(ext.substr(1));
+  return std::find(exts.begin(), exts.end(), ext) != exts.end();
+}
+
+// Adds the sources below dir to found, and each directory that cannot be read with its error.
+void SearchDirectory(const fs::path& dir, const std::vector<std::string>& exts, std::vector<FoundSource>& found) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    if (IsHidden(it->path())) continue;
+    std::error_code statError;
+    if (it->is_symlink(statError)) {
+      if (it->is_regular_file(statError) && HasExtension(it->path(), exts)) found.push_back({it->path().string(), ""});
+    } else if (it->is_directory(statError)) {
+      SearchDirectory(it->path(), exts, found);
+    } else if (it->is_regular_file(statError) && HasExtension(it->path(), exts)) {
+      found.push_back({it->path().string(), ""});
+    }
+  }
+  if (ec) found.push_back({dir.string(), ec.message()});
+}
+
 // Fills options from the command line; "" or the usage error. Help and version are answered
 // on out (answered set).
 std::string ParseOptions(const std::vector<std::string>& args, const std::string& program, Options& options,
@@ -559,26 +591,13 @@ bool IsModernCommandLine(const std::vector<std::string>& args) {
   return args.size() > 1 && (args[1] == "-" || args[1].rfind("--", 0) == 0);
 }
 
-std::vector<std::string> SourcesUnder(const std::string& path, const std::vector<std::string>& exts) {
+std::vector<FoundSource> SourcesUnder(const std::string& path, const std::vector<std::string>& exts) {
   std::error_code ec;
-  if (!fs::is_directory(path, ec)) return {path};
-  const auto wanted = [&](const fs::path& file) {
-    std::string ext = file.extension().string();
-    if (ext.size() < 2) return false;
-    ext = LowerAscii(ext.substr(1));
-    return std::find(exts.begin(), exts.end(), ext) != exts.end();
-  };
-  std::vector<std::string> found;
-  fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
-  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-    std::error_code statError;
-    if (IsHidden(it->path())) {
-      if (it->is_directory(statError)) it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file(statError) && wanted(it->path())) found.push_back(it->path().string());
-  }
-  std::sort(found.begin(), found.end());
+  if (!fs::is_directory(path, ec)) return {{path, ""}};
+  std::vector<FoundSource> found;
+  SearchDirectory(path, exts, found);
+  std::sort(found.begin(), found.end(),
+            [](const FoundSource& a, const FoundSource& b) { return a.path < b.path; });
   return found;
 }
 

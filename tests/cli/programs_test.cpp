@@ -3,6 +3,7 @@
 // like pastel without opening a window.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,13 +33,18 @@ struct Outcome {
 class ProgramCommandLine : public ::testing::TestWithParam<const char*> {
  protected:
   // Runs the program in the source folder with no display to reach and input on standard input.
-  Outcome Run(const std::vector<std::string>& args, const std::string& input = "") const {
+  // With asUser set the program runs under that uid and gid.
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = "", int asUser = -1) const {
     const fs::path in = box.root / "stdin.txt";
     const fs::path out = box.root / "stdout.txt";
     const fs::path err = box.root / "stderr.txt";
     WriteBytes(in, input);
-    std::string command = "cd " + Quote(box.src.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                          Quote((box.prog / GetParam()).string());
+    std::string command = "cd " + Quote(box.src.string()) + " && ";
+    if (asUser >= 0) {
+      const std::string id = std::to_string(asUser);
+      command += "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups -- ";
+    }
+    command += "env -u DISPLAY -u WAYLAND_DISPLAY " + Quote((box.prog / GetParam()).string());
     for (const std::string& arg : args) command += " " + Quote(arg);
     command += " <" + Quote(in.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
     const int raw = std::system(command.c_str());
@@ -102,6 +108,26 @@ TEST_P(ProgramCommandLine, TheFilterGivesBackWhatItCannotFormat) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, kAborts);
   EXPECT_EQ(bad.err.rfind("src/bad.pas:2: Abort at line 2.", 0), 0u) << bad.err;
+}
+
+TEST_P(ProgramCommandLine, ADirectoryThatCannotBeReadIsReportedInItsPlace) {
+  fs::create_directories(box.src / "tree/locked");
+  fs::create_directories(box.src / "tree/open");
+  WriteBytes(box.src / "tree/a.pas", kRaw);
+  WriteBytes(box.src / "tree/locked/b.pas", kRaw);
+  WriteBytes(box.src / "tree/open/c.pas", kRaw);
+  // The program runs as the unprivileged user when the test runs as root, who may read anything.
+  const int user = ::geteuid() == 0 ? 65534 : -1;
+  for (const fs::path& path : {box.root, box.src, box.src / "tree", box.src / "tree/open"}) {
+    fs::permissions(path, fs::perms::all, fs::perm_options::add);
+  }
+  fs::permissions(box.src / "tree/locked", fs::perms::none);
+
+  const Outcome r = Run({"--check", "tree"}, "", user);
+  fs::permissions(box.src / "tree/locked", fs::perms::owner_all);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "tree/a.pas\ntree/open/c.pas\n");
+  EXPECT_EQ(r.err, "tree/locked: cannot read: Permission denied\n");
 }
 
 TEST_P(ProgramCommandLine, AUsageErrorIsOneLineAndStatusTwo) {
