@@ -522,11 +522,15 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   app.add_flag("--write", write, "Reformat the files in place (meaning guard, backup rule of the preferences)");
   app.add_flag("--stdin", filter, "Format standard input to standard output (also: -)");
   app.add_option("--stdin-filename", options.stdinFilename,
-                 "Name standard input in messages and choose its preference file as for that file");
-  app.add_option("--ini", options.ini, "Use this preference file instead of searching for PASTEL.INI");
-  app.add_option("--set", options.sets, "Set one preference field over the preference file (NAME=VALUE)")
-      ->allow_extra_args(false);
-  app.add_option("--ext", exts, "Extensions searched in directories, comma-separated (default pas,pp,dpr,lpr)");
+                 "Name standard input in messages and choose its preference file as for that file")
+      ->type_name("NAME");
+  app.add_option("--ini", options.ini, "Use this preference file instead of searching for PASTEL.INI")
+      ->type_name("FILE");
+  app.add_option("--set", options.sets, "Set one preference field over the preference file (repeatable)")
+      ->allow_extra_args(false)
+      ->type_name("NAME=VALUE");
+  app.add_option("--ext", exts, "Extensions searched in directories, comma-separated (default pas,pp,dpr,lpr)")
+      ->type_name("LIST");
   app.add_option("-j,--jobs", options.jobs, "Files formatted at once (default: the usable cores)")
       ->check(CLI::Validator(
           [](const std::string& value) {
@@ -534,20 +538,24 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
                        ? std::string()
                        : "expected a whole number from 1 up, not \"" + value + "\"";
           },
-          "N", "at least 1"));
+          "", "at least 1"))
+      ->type_name("N");
   app.add_flag("-q,--quiet", options.quiet, "Only the exit status and errors (no list from --check)");
   app.add_flag("-v,--verbose", options.verbose, "A line for each file on standard error");
   app.add_flag("--no-backup", options.noBackup, "With --write: keep no backup of the files replaced");
-  app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)");
-  app.footer("Exit status: 0 nothing to change, 1 some file would change (--check, --diff), 2 a file could not be "
-             "read, formatted or written, or a usage error.");
+  app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)")
+      ->type_name("");
+  app.footer("Parameter 1 must begin with -- or be -: otherwise the DOS-style command line applies.\n"
+             "Exit status: 0 nothing to change, 1 some file would change (--check, --diff), 2 a file could not be "
+             "read, formatted or written, is unstable or would read differently, or a usage error.");
 
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::CallForHelp&) {
-    out << app.help();
+    const std::string help = app.help();
+    out << help << (help.empty() || help.back() != '\n' ? "\n" : "");
     answered = true;
     return "";
   } catch (const CLI::ParseError& e) {

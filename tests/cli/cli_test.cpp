@@ -366,6 +366,7 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
                              "--ext", "--jobs", "--quiet", "--verbose", "--no-backup"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+  EXPECT_EQ(help.out.back(), '\n');
   const Result version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("pastel ", 0), 0u);
