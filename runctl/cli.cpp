@@ -77,16 +77,19 @@ unsigned UsableCores() {
 }
 
 // A preference record as PASTEL.INI holds it: nothing when the file cannot be read, the defaults
-// when it is not a record of this layout (as the programs read it).
-std::optional<Settings> ReadPreferenceRecord(const std::string& path) {
+// when it does not begin with a record of this layout (as the programs read it; isRecord then
+// false).
+std::optional<Settings> ReadPreferenceRecord(const std::string& path, bool* isRecord = nullptr) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return std::nullopt;
   Settings settings;
-  if (bytes.size() == kSettingsFileSize && bytes.compare(0, 4, "3.00") == 0) {
-    SettingsBytes record{};
-    std::memcpy(record.data(), bytes.data(), record.size());
-    settings = DecodeSettings(record);
+  const bool record = bytes.size() >= kSettingsFileSize && bytes.compare(0, 4, "3.00") == 0;
+  if (record) {
+    SettingsBytes fields{};
+    std::memcpy(fields.data(), bytes.data(), fields.size());
+    settings = DecodeSettings(fields);
   }
+  if (isRecord != nullptr) *isRecord = record;
   return settings;
 }
 
@@ -118,8 +121,10 @@ class PreferenceChooser {
       if (!error.empty()) return "--set " + pair + ": " + error;
     }
     if (!options_.ini.empty()) {
-      const std::optional<Settings> record = ReadPreferenceRecord(options_.ini);
+      bool isRecord = false;
+      const std::optional<Settings> record = ReadPreferenceRecord(options_.ini, &isRecord);
       if (!record) return "cannot read preference file " + options_.ini;
+      if (!isRecord) return "--ini " + options_.ini + ": not a preference file (pastelprefs writes one)";
       fixed_ = Overridden(*record);
       return CheckedSettings(*fixed_);
     }

@@ -248,6 +248,10 @@ TEST_F(CliTest, PreferencesComeFromTheNearestFileUpToTheRepository) {
   PutPreferences(dir + "/three.ini", "indent=3");
   EXPECT_EQ(Run({"-", "--ini", dir + "/three.ini", "--stdin-filename", top}, kRaw).out,
             "program P;\n" + kBreak + "begin\n   x := 1\nend.\n");
+  // Bytes after the record are ignored, as the programs ignore them.
+  PutPreferences(dir + "/long.ini", "indent=4");
+  WriteBytes(dir + "/long.ini", ReadBytes(dir + "/long.ini") + "\r\n");
+  EXPECT_EQ(Run({"-", "--ini", dir + "/long.ini"}, kRaw).out, kFormattedIndent4);
   EXPECT_EQ(Run({"-", "--set", "indent=4", "--stdin-filename", outside}, kRaw).out, kFormattedIndent4);
   EXPECT_EQ(Run({"-", "--set", "indent=3", "--set", "filler==", "--stdin-filename", top}, kRaw).out,
             "program P;\n(*============================================================================*)\n"
@@ -344,6 +348,7 @@ TEST_F(CliTest, UsageErrorsGiveOneLineAndStatusTwo) {
       {"--no-backup", "--check", raw},
       {"--set", "indent", "-"},
       {"--ini", dir + "/none.ini", "-"},
+      {"--ini", raw, "-"},
       {"--ext", ",", "--check", raw},
       {"--stdin-filename"},
   };
