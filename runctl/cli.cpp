@@ -218,6 +218,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
     lines.push_back(text.substr(at, end - at));
     at = end + 1;
   }
+  // A last line without a line end differs from the same line with one, and the diff says so
+  // below it as diff(1) does.
+  if (!text.empty() && text.back() != '\n') lines.back() += "\n\\ No newline at end of file";
   return lines;
 }
 

@@ -104,6 +104,10 @@ TEST_F(CliTest, CheckAndDiffListWhatWouldChangeAndWriteNothing) {
   EXPECT_EQ(diff.out, "--- a/" + raw + "\n+++ b/" + raw +
                           "\n@@ -1,1 +1,5 @@\n-program P; begin x:=1 end.\n+program P;\n+" +
                           kBreak.substr(0, kBreak.size() - 1) + "\n+begin\n+  x := 1\n+end.\n");
+  // A text that differs only in its missing last line end gets a hunk that says so.
+  const std::string open = Put("open.pas", kFormatted.substr(0, kFormatted.size() - 1));
+  EXPECT_EQ(Run({"--diff", open}).out, "--- a/" + open + "\n+++ b/" + open + "\n@@ -2,4 +2,4 @@\n " + kBreak +
+                                           " begin\n   x := 1\n-end.\n\\ No newline at end of file\n+end.\n");
   EXPECT_EQ(ReadBytes(raw), kRaw);
   EXPECT_EQ(ReadBytes(done), kFormatted);
   EXPECT_EQ(fs::directory_iterator(dir) != fs::directory_iterator(), true);
