@@ -72,7 +72,8 @@ std::string ProgramName(const std::vector<std::string>& args) {
 unsigned UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  if (::sched_getaffinity(0, sizeof set, &set) == 0)
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
@@ -291,8 +292,13 @@ std::string ReplaceWithBackup(const std::string& path, const std::string& text, 
 
 class ModernRun {
  public:
-  ModernRun(const Options& options, const ProgramFiles& files, std::string program, const EnginePreparation& prepare)
-      : options_(options), files_(files), program_(std::move(program)), prepare_(prepare), prefs_(options, files) {}
+  ModernRun(const Options& options, const ProgramFiles& files, std::string program,
+            const EnginePreparation& prepare)
+      : options_(options),
+        files_(files),
+        program_(std::move(program)),
+        prepare_(prepare),
+        prefs_(options, files) {}
 
   int Run(std::istream& in, std::ostream& out, std::ostream& err) {
     if (const std::string problem = prefs_.Prepare(); !problem.empty()) return UsageError(err, problem);
@@ -359,7 +365,8 @@ class ModernRun {
       err << outcome.err;
       status = std::max(status, outcome.status);
     }
-    if (options_.verbose) err << program_ << ": " << sources.size() << (sources.size() == 1 ? " file\n" : " files\n");
+    if (options_.verbose)
+      err << program_ << ": " << sources.size() << (sources.size() == 1 ? " file\n" : " files\n");
     return status;
   }
 
@@ -398,8 +405,8 @@ class ModernRun {
 
   // Formats original to its fixed point into formatted; the outcome tells whether it changed
   // or why it cannot be used (messages already in the outcome's err).
-  FileOutcome Format(Engine& engine, const std::string& name, const std::string& original, const Settings& settings,
-                     std::string& formatted) const {
+  FileOutcome Format(Engine& engine, const std::string& name, const std::string& original,
+                     const Settings& settings, std::string& formatted) const {
     FileOutcome outcome;
     FixedPoint done = FormatToFixedPoint(engine, original, settings);
     if (!done.abortReport.empty()) {
@@ -492,14 +499,16 @@ bool HasExtension(const fs::path& file, const std::vector<std::string>& exts) {
 }
 
 // Adds the sources below dir to found, and each directory that cannot be read with its error.
-void SearchDirectory(const fs::path& dir, const std::vector<std::string>& exts, std::vector<FoundSource>& found) {
+void SearchDirectory(const fs::path& dir, const std::vector<std::string>& exts,
+                     std::vector<FoundSource>& found) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     if (IsHidden(it->path())) continue;
     std::error_code statError;
     if (it->is_symlink(statError)) {
-      if (it->is_regular_file(statError) && HasExtension(it->path(), exts)) found.push_back({it->path().string(), ""});
+      if (it->is_regular_file(statError) && HasExtension(it->path(), exts))
+        found.push_back({it->path().string(), ""});
     } else if (it->is_directory(statError)) {
       SearchDirectory(it->path(), exts, found);
     } else if (it->is_regular_file(statError) && HasExtension(it->path(), exts)) {
@@ -513,10 +522,11 @@ void SearchDirectory(const fs::path& dir, const std::vector<std::string>& exts, 
 // on out (answered set).
 std::string ParseOptions(const std::vector<std::string>& args, const std::string& program, Options& options,
                          std::ostream& out, bool& answered) {
-  CLI::App app{"Reformats Turbo Pascal 7 sources. Without --check, --diff or --write: standard input to "
-               "standard output (also with - or --stdin).\nThe DOS-style command line (" +
-                   program + " 'src/*.pas' /B ...) stays as it was.",
-               program};
+  CLI::App app{
+      "Reformats Turbo Pascal 7 sources. Without --check, --diff or --write: standard input to "
+      "standard output (also with - or --stdin).\nThe DOS-style command line (" +
+          program + " 'src/*.pas' /B ...) stays as it was.",
+      program};
   app.set_help_flag("-h,--help", "Show this help and exit");
   bool version = false;
   bool check = false;
@@ -525,9 +535,12 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   bool filter = false;
   std::string exts;
   app.add_flag("--version", version, "Show the version and exit");
-  app.add_flag("--check", check, "List the files that would change; write nothing (exit status 1 when any would)");
-  app.add_flag("--diff", diff, "Print a unified diff of each file that would change (exit status as --check)");
-  app.add_flag("--write", write, "Reformat the files in place (meaning guard, backup rule of the preferences)");
+  app.add_flag("--check", check,
+               "List the files that would change; write nothing (exit status 1 when any would)");
+  app.add_flag("--diff", diff,
+               "Print a unified diff of each file that would change (exit status as --check)");
+  app.add_flag("--write", write,
+               "Reformat the files in place (meaning guard, backup rule of the preferences)");
   app.add_flag("--stdin", filter, "Format standard input to standard output (also: -)");
   app.add_option("--stdin-filename", options.stdinFilename,
                  "Name standard input in messages and choose its preference file as for that file")
@@ -537,12 +550,14 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   app.add_option("--set", options.sets, "Set one preference field over the preference file (repeatable)")
       ->allow_extra_args(false)
       ->type_name("NAME=VALUE");
-  app.add_option("--ext", exts, "Extensions searched in directories, comma-separated (default pas,pp,dpr,lpr)")
+  app.add_option("--ext", exts,
+                 "Extensions searched in directories, comma-separated (default pas,pp,dpr,lpr)")
       ->type_name("LIST");
   app.add_option("-j,--jobs", options.jobs, "Files formatted at once (default: the usable cores)")
       ->check(CLI::Validator(
           [](const std::string& value) {
-            return value.find_first_not_of("0123456789") == std::string::npos && value.find_first_not_of('0') != std::string::npos
+            return value.find_first_not_of("0123456789") == std::string::npos &&
+                           value.find_first_not_of('0') != std::string::npos
                        ? std::string()
                        : "expected a whole number from 1 up, not \"" + value + "\"";
           },
@@ -553,9 +568,10 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   app.add_flag("--no-backup", options.noBackup, "With --write: keep no backup of the files replaced");
   app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)")
       ->type_name("");
-  app.footer("Parameter 1 must begin with -- or be -: otherwise the DOS-style command line applies.\n"
-             "Exit status: 0 nothing to change, 1 some file would change (--check, --diff), 2 a file could not be "
-             "read, formatted or written, is unstable or would read differently, or a usage error.");
+  app.footer(
+      "Parameter 1 must begin with -- or be -: otherwise the DOS-style command line applies.\n"
+      "Exit status: 0 nothing to change, 1 some file would change (--check, --diff), 2 a file could not be "
+      "read, formatted or written, is unstable or would read differently, or a usage error.");
 
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -585,7 +601,8 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   if (filter && !options.paths.empty()) return "standard input is formatted alone, without PATH";
   if (modes == 0 && !options.paths.empty()) return "say --check, --diff or --write for the files";
   if ((check || diff || write) && options.paths.empty()) return "no PATH given";
-  if (!options.stdinFilename.empty() && !(filter || modes == 0)) return "--stdin-filename goes with - or --stdin";
+  if (!options.stdinFilename.empty() && !(filter || modes == 0))
+    return "--stdin-filename goes with - or --stdin";
   if (options.quiet && options.verbose) return "--quiet and --verbose exclude each other";
   if (options.noBackup && !write) return "--no-backup goes with --write";
   options.mode = check ? Mode::Check : diff ? Mode::Diff : write ? Mode::Write : Mode::Filter;

@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 using testutil::ReadBytes;
 using testutil::WriteBytes;
 
-const std::string kBreak = "(*----------------------------------------------------------------------------*)\n";
+const std::string kBreak =
+    "(*----------------------------------------------------------------------------*)\n";
 const std::string kRaw = "program P; begin x:=1 end.\n";
 const std::string kFormatted = "program P;\n" + kBreak + "begin\n  x := 1\nend.\n";
 const std::string kFormattedIndent4 = "program P;\n" + kBreak + "begin\n    x := 1\nend.\n";
@@ -50,7 +51,8 @@ class CliTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  Result Run(std::vector<std::string> args, const std::string& input = "", const EnginePreparation& prepare = nullptr) {
+  Result Run(std::vector<std::string> args, const std::string& input = "",
+             const EnginePreparation& prepare = nullptr) {
     args.insert(args.begin(), "pastel");
     std::istringstream in(input);
     std::ostringstream out;
@@ -263,9 +265,13 @@ TEST_F(CliTest, PreferencesComeFromTheNearestFileUpToTheRepository) {
 }
 
 // An engine that writes every semicolon as two never settles: each pass doubles them again.
-void DoubleSemicolons(Engine& engine) { engine.words[tk::Semicolon] = ";;"; }
+void DoubleSemicolons(Engine& engine) {
+  engine.words[tk::Semicolon] = ";;";
+}
 // An engine that drops every semicolon makes a text that reads differently.
-void DropSemicolons(Engine& engine) { engine.words[tk::Semicolon] = ""; }
+void DropSemicolons(Engine& engine) {
+  engine.words[tk::Semicolon] = "";
+}
 
 TEST_F(CliTest, AnUnstableTextIsReportedAndLeftUntouched) {
   const std::string a = Put("a.pas", kNoSemicolon);
