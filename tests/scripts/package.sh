@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: `cpack -G DEB` from the build, its dependencies and contents, its man pages
-# (clean for groff, with the usual sections, the side files and every option --help lists), then the
-# package unpacked into a temporary root (dpkg-deb -x) and the installed pastel run there as an
-# unprivileged user, whose program directory is not writable: --version, --check on a sample, the
+# (clean for groff, with the usual sections, the side files and every option --help lists), its
+# desktop entry (desktop-file-validate), then the package unpacked into a temporary root
+# (dpkg-deb -x) and the installed pastel run there as an unprivileged user, whose program directory is not writable: --version, --check on a sample, the
 # preferences taken from the user's config directory, and a /B batch whose log lands in the
 # user's state directory (and nothing beside the program); the same with XDG_CONFIG_HOME and
 # XDG_STATE_HOME set. The package's dependencies name the package of every shared library the
@@ -21,7 +21,7 @@ resolve_bin_dir "${1:-}"
 build=$(dirname "$BIN")
 source_dir=${PASTEL_SOURCE_DIR:-$here/../..}
 [[ -f $build/CPackConfig.cmake ]] || die "$build/CPackConfig.cmake is missing (configure the build first)"
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+for tool in cpack dpkg-deb dpkg-shlibdeps groff desktop-file-validate; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup.sh installs it)"
 done
 
@@ -87,6 +87,13 @@ for page in pastel pastelw; do
     grep -qF -- "${option//-/\\-}" <<<"$man_source" || fail "$page.1 does not describe $option"
   done
 done
+
+# --- The desktop entry: valid, and it starts the installed windowed program -----------------------
+desktop_entry=$work/pastelw.desktop
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/pastelw.desktop >"$desktop_entry"
+desktop-file-validate "$desktop_entry" >"$work/desktop.out" 2>&1 ||
+  fail "desktop-file-validate refuses pastelw.desktop: $(cat "$work/desktop.out")"
+grep -qE '^Exec=pastelw( |$)' "$desktop_entry" || fail "pastelw.desktop does not start pastelw"
 
 # --- Unpack and run as the unprivileged user ------------------------------------------------------
 root=$work/root
