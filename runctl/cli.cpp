@@ -336,7 +336,8 @@ class ModernRun {
       std::error_code ec;
       if (!fs::exists(path, ec)) {
         FileOutcome missing;
-        missing.err = path + ": cannot read: no such file or directory\n";
+        missing.err =
+            path + ": cannot read: " + (ec ? ec.message() : std::string(std::strerror(ENOENT))) + "\n";
         missing.status = kFailed;
         sources.push_back(path);
         outcomes.push_back(std::move(missing));

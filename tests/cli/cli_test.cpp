@@ -174,7 +174,8 @@ TEST_F(CliTest, FailuresAreReportedInTheFormEditorsParse) {
     Result r = Run({mode, bad, dir + "/missing.pas"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind(bad + ":2: Abort at line 2. Nest_Error", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(dir + "/missing.pas: cannot read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir + "/missing.pas: cannot read: No such file or directory\n"), std::string::npos)
+        << r.err;
     EXPECT_EQ(ReadBytes(bad), kAborts);
   }
   // A failure outweighs a change.
