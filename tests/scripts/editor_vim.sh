@@ -4,9 +4,9 @@
 # writes must equal what `pastel -` prints for the same file. The README's per-buffer form, which
 # passes the buffer's file name with --stdin-filename, finds the PASTEL.INI beside that file. A
 # text that cannot be formatted leaves the buffer exactly as it was when the report is kept out
-# of it (`2>/dev/null`, as the README shows), since the filter then writes its input back. Every vim found (vim.tiny,
-# vim.basic, vim.nox, vim) is tried; at least one must be there (scripts/setup.sh installs
-# vim-tiny).
+# of it (`2>/dev/null`, as the README shows), since the filter then writes its input back.
+# Every vim found (vim.tiny, vim.basic, vim.nox, vim) is tried; at least one must be there
+# (scripts/setup.sh installs vim-tiny).
 #
 # usage: editor_vim.sh [BIN_DIR]   (default $PASTEL_BIN_DIR)
 set -euo pipefail
@@ -75,8 +75,10 @@ for vim in "${editors[@]}"; do
   mkdir -p "$project"
   "$BIN/pastelprefs" "$project/PASTEL.INI" indent=5 >/dev/null
   printf 'program p;\nbegin\nx:=1\nend.\n' >"$project/named.pas"
-  vim_format_named "$vim" "$project/named.pas" "$work/named.vim" || fail "$vim exits with status $? on named.pas"
-  grep -qx '     x := 1' "$work/named.vim" || fail "$vim: the named form did not use the project's PASTEL.INI: $(cat "$work/named.vim")"
+  vim_format_named "$vim" "$project/named.pas" "$work/named.vim" ||
+    fail "$vim exits with status $? on named.pas"
+  grep -qx '     x := 1' "$work/named.vim" ||
+    fail "$vim: the named form did not use the project's PASTEL.INI: $(cat "$work/named.vim")"
 
   broken=$source_dir/tests/golden/cases/abort_stray_end.pas
   cp "$broken" "$work/broken.pas"
