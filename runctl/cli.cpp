@@ -136,8 +136,13 @@ class PreferenceChooser {
   // For a source of that path (the name given to standard input included).
   Settings For(const std::string& path) {
     if (fixed_) return *fixed_;
+    // The sources of one directory share its search.
     const std::string dir = fs::path(path).parent_path().string();
-    const std::string found = FindPreferenceFile(dir.empty() ? "." : dir);
+    auto searched = fileOfDirectory_.find(dir);
+    if (searched == fileOfDirectory_.end()) {
+      searched = fileOfDirectory_.emplace(dir, FindPreferenceFile(dir.empty() ? "." : dir)).first;
+    }
+    const std::string& found = searched->second;
     if (found.empty()) return Overridden(own_);
     auto cached = byFile_.find(found);
     if (cached == byFile_.end()) {
@@ -166,6 +171,7 @@ class PreferenceChooser {
   std::optional<Settings> fixed_;
   Settings own_;
   std::map<std::string, Settings> byFile_;
+  std::map<std::string, std::string> fileOfDirectory_;
 };
 
 // "PATH:LINE: Abort at line LINE. ..." from the engine's report "Abort at line LINE. ...".
@@ -363,7 +369,9 @@ class ModernRun {
     int status = 0;
     for (const FileOutcome& outcome : outcomes) {
       out << outcome.out;
-      err << outcome.err;
+      // Standard error is tied to standard output: written to only when there is something to
+      // say, so that a long list leaves in blocks rather than a line at a time.
+      if (!outcome.err.empty()) err << outcome.err;
       status = std::max(status, outcome.status);
     }
     if (options_.verbose)
