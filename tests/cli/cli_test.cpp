@@ -136,6 +136,27 @@ TEST_F(CliTest, WriteReplacesWithTheBackupRuleAndCheckThenPasses) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.pas", "a.~as", "b.pas", "prog"}));
 }
 
+TEST_F(CliTest, VerboseSaysWhatBecameOfEachFileAndQuietKeepsOnlyTheErrors) {
+  const std::string c = Put("c.pas", kRaw);
+  const std::string d = Put("d.pas", kFormatted);
+  const Result verbose = Run({"--write", "--verbose", c, d});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(verbose.out, "");
+  EXPECT_EQ(verbose.err, c + ": reformatted (2 passes)\n" + c + " saved as " + dir + "/c.~as\n" + d +
+                             ": unchanged (1 pass)\npastel: 2 files\n");
+  WriteBytes(c, kRaw);
+  EXPECT_EQ(Run({"--write", "-v", c}).err, c + ": reformatted (2 passes)\n" + dir +
+                                               "/c.~as -- existing backup not replaced\npastel: 1 file\n");
+  EXPECT_EQ(ReadBytes(dir + "/c.~as"), kRaw);
+
+  WriteBytes(c, kRaw);
+  const std::string bad = Put("bad.pas", kAborts);
+  const Result quiet = Run({"--check", "--quiet", c, bad});
+  EXPECT_EQ(quiet.status, 2);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err.rfind(bad + ":2: Abort at line 2.", 0), 0u) << quiet.err;
+}
+
 TEST_F(CliTest, WriteThroughASymbolicLinkReplacesTheFileItLeadsTo) {
   for (const bool backup : {true, false}) {
     SCOPED_TRACE(backup ? "with a backup" : "--no-backup");
