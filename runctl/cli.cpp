@@ -458,7 +458,7 @@ class ModernRun {
         if (!options_.quiet) outcome.out = path + "\n";
         break;
       case Mode::Diff:
-        outcome.out = UnifiedDiff(path, original, formatted);
+        if (!options_.quiet) outcome.out = UnifiedDiff(path, original, formatted);
         break;
       case Mode::Write: {
         std::string note;
@@ -572,7 +572,7 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
           },
           "", "at least 1"))
       ->type_name("N");
-  app.add_flag("-q,--quiet", options.quiet, "Only the exit status and errors (no list from --check)");
+  app.add_flag("-q,--quiet", options.quiet, "Only the exit status and errors (no list, no diff)");
   app.add_flag("-v,--verbose", options.verbose, "A line for each file on standard error");
   app.add_flag("--no-backup", options.noBackup, "With --write: keep no backup of the files replaced");
   app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)")

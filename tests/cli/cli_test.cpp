@@ -155,6 +155,10 @@ TEST_F(CliTest, VerboseSaysWhatBecameOfEachFileAndQuietKeepsOnlyTheErrors) {
   EXPECT_EQ(quiet.status, 2);
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err.rfind(bad + ":2: Abort at line 2.", 0), 0u) << quiet.err;
+  const Result quietDiff = Run({"--diff", "-q", c});
+  EXPECT_EQ(quietDiff.status, 1);
+  EXPECT_EQ(quietDiff.out, "");
+  EXPECT_EQ(quietDiff.err, "");
 }
 
 TEST_F(CliTest, WriteThroughASymbolicLinkReplacesTheFileItLeadsTo) {
