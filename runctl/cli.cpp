@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 
 #include "engine/engine.h"
 #include "engine/settings/settings.h"
@@ -71,21 +72,25 @@ std::string ProgramName(const std::vector<std::string>& args) {
 unsigned UsableCores() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  if (::sched_getaffinity(0, sizeof set, &set) == 0)
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // A preference record as PASTEL.INI holds it: nothing when the file cannot be read, the defaults
-// when it is not a record of this layout (as the programs read it).
-std::optional<Settings> ReadPreferenceRecord(const std::string& path) {
+// when it does not begin with a record of this layout (as the programs read it; isRecord then
+// false).
+std::optional<Settings> ReadPreferenceRecord(const std::string& path, bool* isRecord = nullptr) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return std::nullopt;
   Settings settings;
-  if (bytes.size() == kSettingsFileSize && bytes.compare(0, 4, "3.00") == 0) {
-    SettingsBytes record{};
-    std::memcpy(record.data(), bytes.data(), record.size());
-    settings = DecodeSettings(record);
+  const bool record = bytes.size() >= kSettingsFileSize && bytes.compare(0, 4, "3.00") == 0;
+  if (record) {
+    SettingsBytes fields{};
+    std::memcpy(fields.data(), bytes.data(), fields.size());
+    settings = DecodeSettings(fields);
   }
+  if (isRecord != nullptr) *isRecord = record;
   return settings;
 }
 
@@ -111,14 +116,16 @@ class PreferenceChooser {
   std::string Prepare() {
     for (const std::string& pair : options_.sets) {
       const std::size_t eq = pair.find('=');
-      if (eq == std::string::npos) return "--set " + pair + ": expected NAME=VALUE";
+      if (eq == std::string::npos) return "--set: expected field=value, not \"" + pair + "\"";
       Settings probe;
       const std::string error = SetSettingsField(probe, pair.substr(0, eq), pair.substr(eq + 1));
       if (!error.empty()) return "--set " + pair + ": " + error;
     }
     if (!options_.ini.empty()) {
-      const std::optional<Settings> record = ReadPreferenceRecord(options_.ini);
+      bool isRecord = false;
+      const std::optional<Settings> record = ReadPreferenceRecord(options_.ini, &isRecord);
       if (!record) return "cannot read preference file " + options_.ini;
+      if (!isRecord) return "--ini " + options_.ini + ": not a preference file (pastelprefs writes one)";
       fixed_ = Overridden(*record);
       return CheckedSettings(*fixed_);
     }
@@ -129,8 +136,13 @@ class PreferenceChooser {
   // For a source of that path (the name given to standard input included).
   Settings For(const std::string& path) {
     if (fixed_) return *fixed_;
+    // The sources of one directory share its search.
     const std::string dir = fs::path(path).parent_path().string();
-    const std::string found = FindPreferenceFile(dir.empty() ? "." : dir);
+    auto searched = fileOfDirectory_.find(dir);
+    if (searched == fileOfDirectory_.end()) {
+      searched = fileOfDirectory_.emplace(dir, FindPreferenceFile(dir.empty() ? "." : dir)).first;
+    }
+    const std::string& found = searched->second;
     if (found.empty()) return Overridden(own_);
     auto cached = byFile_.find(found);
     if (cached == byFile_.end()) {
@@ -159,6 +171,7 @@ class PreferenceChooser {
   std::optional<Settings> fixed_;
   Settings own_;
   std::map<std::string, Settings> byFile_;
+  std::map<std::string, std::string> fileOfDirectory_;
 };
 
 // "PATH:LINE: Abort at line LINE. ..." from the engine's report "Abort at line LINE. ...".
@@ -212,6 +225,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
     lines.push_back(text.substr(at, end - at));
     at = end + 1;
   }
+  // A last line without a line end differs from the same line with one, and the diff says so
+  // below it as diff(1) does.
+  if (!text.empty() && text.back() != '\n') lines.back() += "\n\\ No newline at end of file";
   return lines;
 }
 
@@ -229,14 +245,17 @@ std::string UnifiedDiff(const std::string& path, const std::string& before, cons
 }
 
 // Puts text in place of path without a backup: a temporary file beside it, synced, with the
-// permission bits of path, renamed over it. "" or what failed.
+// permission bits of path, renamed over it. A symbolic link stays a link: the file it leads to
+// is replaced, as the backup rule does. "" or what failed.
 std::string ReplaceWithoutBackup(const std::string& path, const std::string& text) {
+  std::error_code ec;
+  const std::string target = fs::canonical(path, ec).string();
+  if (ec) return path + ": cannot read: " + ec.message();
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "cannot read " + path + ": " + std::strerror(errno);
-  const PathParts parts = SplitPath(path);
-  std::string temp = parts.dir + ".pastel-XXXXXX";
+  if (::stat(target.c_str(), &st) != 0) return path + ": cannot read: " + std::strerror(errno);
+  std::string temp = SplitPath(target).dir + ".pastel-XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return "cannot write beside " + path + ": " + std::strerror(errno);
+  if (fd < 0) return path + ": cannot write beside it: " + std::strerror(errno);
   std::size_t done = 0;
   int error = 0;
   while (done < text.size() && error == 0) {
@@ -250,10 +269,10 @@ std::string ReplaceWithoutBackup(const std::string& path, const std::string& tex
   if (error == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
-    return "cannot write " + path + ": " + std::strerror(error);
+    return path + ": cannot write: " + std::strerror(error);
   }
   return "";
 }
@@ -279,8 +298,13 @@ std::string ReplaceWithBackup(const std::string& path, const std::string& text, 
 
 class ModernRun {
  public:
-  ModernRun(const Options& options, const ProgramFiles& files, std::string program)
-      : options_(options), files_(files), program_(std::move(program)), prefs_(options, files) {}
+  ModernRun(const Options& options, const ProgramFiles& files, std::string program,
+            const EnginePreparation& prepare)
+      : options_(options),
+        files_(files),
+        program_(std::move(program)),
+        prepare_(prepare),
+        prefs_(options, files) {}
 
   int Run(std::istream& in, std::ostream& out, std::ostream& err) {
     if (const std::string problem = prefs_.Prepare(); !problem.empty()) return UsageError(err, problem);
@@ -299,6 +323,7 @@ class ModernRun {
     const std::string name = options_.stdinFilename.empty() ? std::string("<stdin>") : options_.stdinFilename;
     const Settings settings = prefs_.For(options_.stdinFilename.empty() ? "./-" : options_.stdinFilename);
     Engine engine(files_);
+    Prepare(engine);
     ReserveDictionary(engine, settings);
     std::string formatted;
     FileOutcome outcome = Format(engine, name, original, settings, formatted);
@@ -312,20 +337,27 @@ class ModernRun {
   int Files(std::ostream& out, std::ostream& err) {
     std::vector<std::string> sources;
     std::vector<FileOutcome> outcomes;
+    std::unordered_set<std::string> taken;
     for (const std::string& path : options_.paths) {
       std::error_code ec;
       if (!fs::exists(path, ec)) {
         FileOutcome missing;
-        missing.err = path + ": cannot read: no such file or directory\n";
+        missing.err =
+            path + ": cannot read: " + (ec ? ec.message() : std::string(std::strerror(ENOENT))) + "\n";
         missing.status = kFailed;
         sources.push_back(path);
         outcomes.push_back(std::move(missing));
         continue;
       }
-      for (std::string& source : SourcesUnder(path, options_.exts)) {
-        if (std::find(sources.begin(), sources.end(), source) != sources.end()) continue;
-        sources.push_back(std::move(source));
-        outcomes.emplace_back();
+      for (FoundSource& found : SourcesUnder(path, options_.exts)) {
+        if (!taken.insert(found.path).second) continue;
+        FileOutcome outcome;
+        if (!found.error.empty()) {
+          outcome.err = found.path + ": cannot read: " + found.error + "\n";
+          outcome.status = kFailed;
+        }
+        sources.push_back(std::move(found.path));
+        outcomes.push_back(std::move(outcome));
       }
     }
     std::vector<Settings> settings;
@@ -337,10 +369,13 @@ class ModernRun {
     int status = 0;
     for (const FileOutcome& outcome : outcomes) {
       out << outcome.out;
-      err << outcome.err;
+      // Standard error is tied to standard output: written to only when there is something to
+      // say, so that a long list leaves in blocks rather than a line at a time.
+      if (!outcome.err.empty()) err << outcome.err;
       status = std::max(status, outcome.status);
     }
-    if (options_.verbose) err << program_ << ": " << sources.size() << " files\n";
+    if (options_.verbose)
+      err << program_ << ": " << sources.size() << (sources.size() == 1 ? " file\n" : " files\n");
     return status;
   }
 
@@ -349,8 +384,9 @@ class ModernRun {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
       Engine engine(files_);
+      Prepare(engine);
       for (std::size_t i = next++; i < sources.size(); i = next++) {
-        if (outcomes[i].status == kFailed) continue;  // already reported (a missing path)
+        if (outcomes[i].status == kFailed) continue;  // already reported (a path that cannot be read)
         ReserveDictionary(engine, settings[i]);
         outcomes[i] = OneFile(engine, sources[i], settings[i]);
       }
@@ -366,6 +402,10 @@ class ModernRun {
     for (std::thread& thread : pool) thread.join();
   }
 
+  void Prepare(Engine& engine) const {
+    if (prepare_) prepare_(engine);
+  }
+
   void ReserveDictionary(Engine& engine, const Settings& settings) const {
     if (settings.usedict && !engine.dictionary.reserved) {
       engine.dictionary.ReserveDictionary(files_.ProgramFileName(".CAP"));
@@ -374,8 +414,8 @@ class ModernRun {
 
   // Formats original to its fixed point into formatted; the outcome tells whether it changed
   // or why it cannot be used (messages already in the outcome's err).
-  FileOutcome Format(Engine& engine, const std::string& name, const std::string& original, const Settings& settings,
-                     std::string& formatted) const {
+  FileOutcome Format(Engine& engine, const std::string& name, const std::string& original,
+                     const Settings& settings, std::string& formatted) const {
     FileOutcome outcome;
     FixedPoint done = FormatToFixedPoint(engine, original, settings);
     if (!done.abortReport.empty()) {
@@ -418,7 +458,7 @@ class ModernRun {
         if (!options_.quiet) outcome.out = path + "\n";
         break;
       case Mode::Diff:
-        outcome.out = UnifiedDiff(path, original, formatted);
+        if (!options_.quiet) outcome.out = UnifiedDiff(path, original, formatted);
         break;
       case Mode::Write: {
         std::string note;
@@ -444,6 +484,7 @@ class ModernRun {
   const Options& options_;
   const ProgramFiles& files_;
   const std::string program_;
+  const EnginePreparation& prepare_;
   PreferenceChooser prefs_;
 };
 
@@ -459,14 +500,42 @@ bool IsHidden(const fs::path& path) {
   return name.size() > 1 && name[0] == '.' && name != "..";
 }
 
+bool HasExtension(const fs::path& file, const std::vector<std::string>& exts) {
+  std::string ext = file.extension().string();
+  if (ext.size() < 2) return false;
+  ext = LowerAscii(ext.substr(1));
+  return std::find(exts.begin(), exts.end(), ext) != exts.end();
+}
+
+// Adds the sources below dir to found, and each directory that cannot be read with its error.
+void SearchDirectory(const fs::path& dir, const std::vector<std::string>& exts,
+                     std::vector<FoundSource>& found) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    if (IsHidden(it->path())) continue;
+    std::error_code statError;
+    if (it->is_symlink(statError)) {
+      if (it->is_regular_file(statError) && HasExtension(it->path(), exts))
+        found.push_back({it->path().string(), ""});
+    } else if (it->is_directory(statError)) {
+      SearchDirectory(it->path(), exts, found);
+    } else if (it->is_regular_file(statError) && HasExtension(it->path(), exts)) {
+      found.push_back({it->path().string(), ""});
+    }
+  }
+  if (ec) found.push_back({dir.string(), ec.message()});
+}
+
 // Fills options from the command line; "" or the usage error. Help and version are answered
 // on out (answered set).
 std::string ParseOptions(const std::vector<std::string>& args, const std::string& program, Options& options,
                          std::ostream& out, bool& answered) {
-  CLI::App app{"Reformats Turbo Pascal 7 sources. Without --check, --diff or --write: standard input to "
-               "standard output (also with - or --stdin).\nThe DOS-style command line (" +
-                   program + " 'src/*.pas' /B ...) stays as it was.",
-               program};
+  CLI::App app{
+      "Reformats Turbo Pascal 7 sources. Without --check, --diff or --write: standard input to "
+      "standard output (also with - or --stdin).\nThe DOS-style command line (" +
+          program + " 'src/*.pas' /B ...) stays as it was.",
+      program};
   app.set_help_flag("-h,--help", "Show this help and exit");
   bool version = false;
   bool check = false;
@@ -475,31 +544,51 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   bool filter = false;
   std::string exts;
   app.add_flag("--version", version, "Show the version and exit");
-  app.add_flag("--check", check, "List the files that would change; write nothing (exit status 1 when any would)");
-  app.add_flag("--diff", diff, "Print a unified diff of each file that would change (exit status as --check)");
-  app.add_flag("--write", write, "Reformat the files in place (meaning guard, backup rule of the preferences)");
+  app.add_flag("--check", check,
+               "List the files that would change; write nothing (exit status 1 when any would)");
+  app.add_flag("--diff", diff,
+               "Print a unified diff of each file that would change (exit status as --check)");
+  app.add_flag("--write", write,
+               "Reformat the files in place (meaning guard, backup rule of the preferences)");
   app.add_flag("--stdin", filter, "Format standard input to standard output (also: -)");
   app.add_option("--stdin-filename", options.stdinFilename,
-                 "Name standard input in messages and choose its preference file as for that file");
-  app.add_option("--ini", options.ini, "Use this preference file instead of searching for PASTEL.INI");
-  app.add_option("--set", options.sets, "Set one preference field over the preference file (NAME=VALUE)")
-      ->allow_extra_args(false);
-  app.add_option("--ext", exts, "Extensions searched in directories, comma-separated (default pas,pp,dpr,lpr)");
+                 "Name standard input in messages and choose its preference file as for that file")
+      ->type_name("NAME");
+  app.add_option("--ini", options.ini, "Use this preference file instead of searching for PASTEL.INI")
+      ->type_name("FILE");
+  app.add_option("--set", options.sets, "Set one preference field over the preference file (repeatable)")
+      ->allow_extra_args(false)
+      ->type_name("NAME=VALUE");
+  app.add_option("--ext", exts,
+                 "Extensions searched in directories, comma-separated (default pas,pp,dpr,lpr)")
+      ->type_name("LIST");
   app.add_option("-j,--jobs", options.jobs, "Files formatted at once (default: the usable cores)")
-      ->check(CLI::PositiveNumber);
-  app.add_flag("-q,--quiet", options.quiet, "Only the exit status and errors (no list from --check)");
+      ->check(CLI::Validator(
+          [](const std::string& value) {
+            return value.find_first_not_of("0123456789") == std::string::npos &&
+                           value.find_first_not_of('0') != std::string::npos
+                       ? std::string()
+                       : "expected a whole number from 1 up, not \"" + value + "\"";
+          },
+          "", "at least 1"))
+      ->type_name("N");
+  app.add_flag("-q,--quiet", options.quiet, "Only the exit status and errors (no list, no diff)");
   app.add_flag("-v,--verbose", options.verbose, "A line for each file on standard error");
   app.add_flag("--no-backup", options.noBackup, "With --write: keep no backup of the files replaced");
-  app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)");
-  app.footer("Exit status: 0 nothing to change, 1 some file would change (--check, --diff), 2 a file could not be "
-             "read, formatted or written, or a usage error.");
+  app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)")
+      ->type_name("");
+  app.footer(
+      "Parameter 1 must begin with -- or be -: otherwise the DOS-style command line applies.\n"
+      "Exit status: 0 nothing to change, 1 some file would change (--check, --diff), 2 a file could not be "
+      "read, formatted or written, is unstable or would read differently, or a usage error.");
 
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::CallForHelp&) {
-    out << app.help();
+    const std::string help = app.help();
+    out << help << (help.empty() || help.back() != '\n' ? "\n" : "");
     answered = true;
     return "";
   } catch (const CLI::ParseError& e) {
@@ -521,7 +610,8 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   if (filter && !options.paths.empty()) return "standard input is formatted alone, without PATH";
   if (modes == 0 && !options.paths.empty()) return "say --check, --diff or --write for the files";
   if ((check || diff || write) && options.paths.empty()) return "no PATH given";
-  if (!options.stdinFilename.empty() && !(filter || modes == 0)) return "--stdin-filename goes with - or --stdin";
+  if (!options.stdinFilename.empty() && !(filter || modes == 0))
+    return "--stdin-filename goes with - or --stdin";
   if (options.quiet && options.verbose) return "--quiet and --verbose exclude each other";
   if (options.noBackup && !write) return "--no-backup goes with --write";
   options.mode = check ? Mode::Check : diff ? Mode::Diff : write ? Mode::Write : Mode::Filter;
@@ -543,26 +633,13 @@ bool IsModernCommandLine(const std::vector<std::string>& args) {
   return args.size() > 1 && (args[1] == "-" || args[1].rfind("--", 0) == 0);
 }
 
-std::vector<std::string> SourcesUnder(const std::string& path, const std::vector<std::string>& exts) {
+std::vector<FoundSource> SourcesUnder(const std::string& path, const std::vector<std::string>& exts) {
   std::error_code ec;
-  if (!fs::is_directory(path, ec)) return {path};
-  const auto wanted = [&](const fs::path& file) {
-    std::string ext = file.extension().string();
-    if (ext.size() < 2) return false;
-    ext = LowerAscii(ext.substr(1));
-    return std::find(exts.begin(), exts.end(), ext) != exts.end();
-  };
-  std::vector<std::string> found;
-  fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
-  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-    std::error_code statError;
-    if (IsHidden(it->path())) {
-      if (it->is_directory(statError)) it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file(statError) && wanted(it->path())) found.push_back(it->path().string());
-  }
-  std::sort(found.begin(), found.end());
+  if (!fs::is_directory(path, ec)) return {{path, ""}};
+  std::vector<FoundSource> found;
+  SearchDirectory(path, exts, found);
+  std::sort(found.begin(), found.end(),
+            [](const FoundSource& a, const FoundSource& b) { return a.path < b.path; });
   return found;
 }
 
@@ -580,7 +657,7 @@ std::string FindPreferenceFile(const std::string& dir) {
 }
 
 int RunModernCommandLine(const std::vector<std::string>& args, const ProgramFiles& files, std::istream& in,
-                         std::ostream& out, std::ostream& err) {
+                         std::ostream& out, std::ostream& err, const EnginePreparation& prepare) {
   const std::string program = ProgramName(args);
   Options options;
   bool answered = false;
@@ -590,7 +667,7 @@ int RunModernCommandLine(const std::vector<std::string>& args, const ProgramFile
     return kFailed;
   }
   if (answered) return 0;
-  ModernRun run(options, files, program);
+  ModernRun run(options, files, program, prepare);
   return run.Run(in, out, err);
 }
 

@@ -13,6 +13,7 @@
 // usage error. Messages go to standard error, results to standard output.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -20,7 +21,12 @@
 
 namespace pastel {
 
+class Engine;
 class ProgramFiles;
+
+// Called on each engine a run makes, before it formats anything. The program passes none;
+// tests pass one that makes the engine drop or change a token.
+using EnginePreparation = std::function<void(Engine&)>;
 
 // True when parameter 1 begins with "--" or is "-".
 bool IsModernCommandLine(const std::vector<std::string>& args);
@@ -28,12 +34,19 @@ bool IsModernCommandLine(const std::vector<std::string>& args);
 // Runs the modern command line; args[0] is the program path (its name is used in messages).
 // Returns the exit status.
 int RunModernCommandLine(const std::vector<std::string>& args, const ProgramFiles& files, std::istream& in,
-                         std::ostream& out, std::ostream& err);
+                         std::ostream& out, std::ostream& err, const EnginePreparation& prepare = nullptr);
+
+// One entry of the search of a PATH: a source, or a directory that could not be read.
+struct FoundSource {
+  std::string path;
+  std::string error;  // "" for a source, else why the directory could not be read
+};
 
 // The files a PATH stands for: the file itself, or the files below a directory whose extension
 // is one of exts (without the dot, letter case ignored), hidden directories and files skipped,
-// in byte order of their paths.
-std::vector<std::string> SourcesUnder(const std::string& path, const std::vector<std::string>& exts);
+// links to directories not followed, in byte order of their paths; a directory below that
+// cannot be read is an entry with its error, in its place in that order.
+std::vector<FoundSource> SourcesUnder(const std::string& path, const std::vector<std::string>& exts);
 
 // The preference file for a source in directory dir: the first PASTEL.INI in dir or one of its
 // parents, the search ending at a directory that holds .git (that one still searched); "" when

@@ -3,7 +3,8 @@
 # fpc-source) that exercise the batch workers: a plain batch, one with the dictionary in use,
 # and one that stops at a file in the middle; then formats each file in parts on several threads,
 # and compares the sources joined into one large text with their reformatted copies joined (the
-# meaning check reads a large text in pieces on several threads). Fails on any ThreadSanitizer
+# meaning check reads a large text in pieces on several threads); last, the modern command line
+# checks and writes the sources with several jobs. Fails on any ThreadSanitizer
 # report, on a batch or check that does not end as expected, or on a temporary file left beside
 # the sources.
 #
@@ -70,6 +71,7 @@ done
 count=$(find "$work/fv" -name '*.pas' | wc -l)
 cp -r "$work/fv" "$work/fv-dict"
 cp -r "$work/fv" "$work/fv-stop"
+cp -r "$work/fv" "$work/fv-modern"
 
 run_batch plain "$work/fv" "$count"
 
@@ -115,6 +117,24 @@ if ((rc != 0)) || grep -q ThreadSanitizer "$work/check.errors"; then
   sed 's/^/    /' "$work/check.out" "$work/check.errors" | head -n 60
 fi
 echo "meaning check: $(wc -c <"$work/joined.original") bytes joined read the same"
+
+# The modern command line's workers: --check, --write and --check again on several threads,
+# each file formatted to its fixed point and, for --write, compared by the meaning guard.
+# run_modern NAME EXPECTED_STATUS ARGS...: runs pastel ARGS and checks its exit status.
+run_modern() {
+  local name=$1 expected=$2 rc=0
+  shift 2
+  "${runner[@]}" "$prog/pastel" "$@" >"$work/$name.out" 2>"$work/$name.errors" || rc=$?
+  if ((rc != expected)) || grep -q ThreadSanitizer "$work/$name.errors"; then
+    fail "$name: exit status $rc, $expected expected"
+    sed 's/^/    /' "$work/$name.errors" | head -n 60
+  fi
+}
+run_modern modern-check 1 --check --jobs 8 "$work/fv-modern"
+run_modern modern-write 0 --write --no-backup --jobs 8 "$work/fv-modern"
+run_modern modern-again 0 --check --jobs 8 "$work/fv-modern"
+if find "$work/fv-modern" -name '.pastel-*' | grep -q .; then fail "modern: temporary files left"; fi
+echo "modern: $(wc -l <"$work/modern-check.out") files reformatted with 8 jobs, then nothing to change"
 
 if ((failures > 0)); then
   echo "$failures failure(s)"

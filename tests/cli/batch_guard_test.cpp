@@ -38,7 +38,8 @@ TEST(BatchGuard, ASourceThatWouldReadDifferentlyIsNotReplacedAndTheBatchGoesOn) 
   std::ostringstream console;
   ASSERT_TRUE(RunBatch(engine, {"pastel", dir + "/*.pas", "/B", "/S"}, console));
 
-  const std::string refused = dir + "/a.pas -- not replaced: the reformatted text reads differently at line 1";
+  const std::string refused =
+      dir + "/a.pas -- not replaced: the reformatted text reads differently at line 1";
   const std::string log = ReadBytes(dir + "/prog/PASTEL.LOG");
   EXPECT_NE(log.find(refused + "\n"), std::string::npos) << log;
   EXPECT_NE(console.str().find(refused + "\n"), std::string::npos) << console.str();

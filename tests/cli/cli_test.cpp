@@ -14,6 +14,7 @@
 #include "batch/batch_sandbox.h"
 #include "engine/engine.h"
 #include "engine/settings/settings.h"
+#include "engine/source/word_table.h"
 #include "runctl/cli.h"
 #include "runctl/services/files.h"
 
@@ -24,10 +25,13 @@ namespace fs = std::filesystem;
 using testutil::ReadBytes;
 using testutil::WriteBytes;
 
-const std::string kBreak = "(*----------------------------------------------------------------------------*)\n";
+const std::string kBreak =
+    "(*----------------------------------------------------------------------------*)\n";
 const std::string kRaw = "program P; begin x:=1 end.\n";
 const std::string kFormatted = "program P;\n" + kBreak + "begin\n  x := 1\nend.\n";
 const std::string kFormattedIndent4 = "program P;\n" + kBreak + "begin\n    x := 1\nend.\n";
+const std::string kNoSemicolon = "begin x:=1 end.\n";
+const std::string kNoSemicolonFormatted = kBreak + "begin\n  x := 1\nend.\n";
 // The engine aborts at line 2: an end at top level before the end of the file.
 const std::string kAborts = "program P;\nend;\nbegin end.\n";
 
@@ -47,13 +51,14 @@ class CliTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  Result Run(std::vector<std::string> args, const std::string& input = "") {
+  Result Run(std::vector<std::string> args, const std::string& input = "",
+             const EnginePreparation& prepare = nullptr) {
     args.insert(args.begin(), "pastel");
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
     Result r;
-    r.status = RunModernCommandLine(args, files, in, out, err);
+    r.status = RunModernCommandLine(args, files, in, out, err, prepare);
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -101,6 +106,10 @@ TEST_F(CliTest, CheckAndDiffListWhatWouldChangeAndWriteNothing) {
   EXPECT_EQ(diff.out, "--- a/" + raw + "\n+++ b/" + raw +
                           "\n@@ -1,1 +1,5 @@\n-program P; begin x:=1 end.\n+program P;\n+" +
                           kBreak.substr(0, kBreak.size() - 1) + "\n+begin\n+  x := 1\n+end.\n");
+  // A text that differs only in its missing last line end gets a hunk that says so.
+  const std::string open = Put("open.pas", kFormatted.substr(0, kFormatted.size() - 1));
+  EXPECT_EQ(Run({"--diff", open}).out, "--- a/" + open + "\n+++ b/" + open + "\n@@ -2,4 +2,4 @@\n " + kBreak +
+                                           " begin\n   x := 1\n-end.\n\\ No newline at end of file\n+end.\n");
   EXPECT_EQ(ReadBytes(raw), kRaw);
   EXPECT_EQ(ReadBytes(done), kFormatted);
   EXPECT_EQ(fs::directory_iterator(dir) != fs::directory_iterator(), true);
@@ -127,6 +136,47 @@ TEST_F(CliTest, WriteReplacesWithTheBackupRuleAndCheckThenPasses) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.pas", "a.~as", "b.pas", "prog"}));
 }
 
+TEST_F(CliTest, VerboseSaysWhatBecameOfEachFileAndQuietKeepsOnlyTheErrors) {
+  const std::string c = Put("c.pas", kRaw);
+  const std::string d = Put("d.pas", kFormatted);
+  const Result verbose = Run({"--write", "--verbose", c, d});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(verbose.out, "");
+  EXPECT_EQ(verbose.err, c + ": reformatted (2 passes)\n" + c + " saved as " + dir + "/c.~as\n" + d +
+                             ": unchanged (1 pass)\npastel: 2 files\n");
+  WriteBytes(c, kRaw);
+  EXPECT_EQ(Run({"--write", "-v", c}).err, c + ": reformatted (2 passes)\n" + dir +
+                                               "/c.~as -- existing backup not replaced\npastel: 1 file\n");
+  EXPECT_EQ(ReadBytes(dir + "/c.~as"), kRaw);
+
+  WriteBytes(c, kRaw);
+  const std::string bad = Put("bad.pas", kAborts);
+  const Result quiet = Run({"--check", "--quiet", c, bad});
+  EXPECT_EQ(quiet.status, 2);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err.rfind(bad + ":2: Abort at line 2.", 0), 0u) << quiet.err;
+  const Result quietDiff = Run({"--diff", "-q", c});
+  EXPECT_EQ(quietDiff.status, 1);
+  EXPECT_EQ(quietDiff.out, "");
+  EXPECT_EQ(quietDiff.err, "");
+}
+
+TEST_F(CliTest, WriteThroughASymbolicLinkReplacesTheFileItLeadsTo) {
+  for (const bool backup : {true, false}) {
+    SCOPED_TRACE(backup ? "with a backup" : "--no-backup");
+    const std::string real = Put(backup ? "real1.pas" : "real2.pas", kRaw);
+    const std::string link = dir + (backup ? "/link1.pas" : "/link2.pas");
+    fs::create_symlink(fs::path(real).filename(), link);
+    std::vector<std::string> args{"--write", link};
+    if (!backup) args.insert(args.begin() + 1, "--no-backup");
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBytes(real), kFormatted);
+    EXPECT_EQ(Run({"--check", link}).status, 0);
+  }
+}
+
 TEST_F(CliTest, RealCodeReachesAFixedPointThatCheckAccepts) {
   fs::create_directories(dir + "/src");
   for (const auto& entry : fs::directory_iterator(PASTEL_SOURCE_DIR "/samples")) {
@@ -149,7 +199,8 @@ TEST_F(CliTest, FailuresAreReportedInTheFormEditorsParse) {
     Result r = Run({mode, bad, dir + "/missing.pas"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind(bad + ":2: Abort at line 2. Nest_Error", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(dir + "/missing.pas: cannot read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir + "/missing.pas: cannot read: No such file or directory\n"), std::string::npos)
+        << r.err;
     EXPECT_EQ(ReadBytes(bad), kAborts);
   }
   // A failure outweighs a change.
@@ -229,10 +280,73 @@ TEST_F(CliTest, PreferencesComeFromTheNearestFileUpToTheRepository) {
   PutPreferences(dir + "/three.ini", "indent=3");
   EXPECT_EQ(Run({"-", "--ini", dir + "/three.ini", "--stdin-filename", top}, kRaw).out,
             "program P;\n" + kBreak + "begin\n   x := 1\nend.\n");
+  // Bytes after the record are ignored, as the programs ignore them.
+  PutPreferences(dir + "/long.ini", "indent=4");
+  WriteBytes(dir + "/long.ini", ReadBytes(dir + "/long.ini") + "\r\n");
+  EXPECT_EQ(Run({"-", "--ini", dir + "/long.ini"}, kRaw).out, kFormattedIndent4);
   EXPECT_EQ(Run({"-", "--set", "indent=4", "--stdin-filename", outside}, kRaw).out, kFormattedIndent4);
   EXPECT_EQ(Run({"-", "--set", "indent=3", "--set", "filler==", "--stdin-filename", top}, kRaw).out,
             "program P;\n(*============================================================================*)\n"
             "begin\n   x := 1\nend.\n");
+}
+
+// An engine that writes every semicolon as two never settles: each pass doubles them again.
+void DoubleSemicolons(Engine& engine) {
+  engine.words[tk::Semicolon] = ";;";
+}
+// An engine that drops every semicolon makes a text that reads differently.
+void DropSemicolons(Engine& engine) {
+  engine.words[tk::Semicolon] = "";
+}
+
+TEST_F(CliTest, AnUnstableTextIsReportedAndLeftUntouched) {
+  const std::string a = Put("a.pas", kNoSemicolon);
+  const std::string needs = "program P; begin x:=1; y:=2 end.\n";
+  const std::string b = Put("b.pas", needs);
+  for (const char* mode : {"--check", "--diff", "--write"}) {
+    SCOPED_TRACE(mode);
+    const Result r = Run({mode, "--jobs", "1", a, b}, "", DoubleSemicolons);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, b + ": unstable after 5 passes\n");
+    EXPECT_EQ(r.out.find(b), std::string::npos) << r.out;
+    EXPECT_EQ(ReadBytes(b), needs);
+    EXPECT_FALSE(fs::exists(dir + "/b.~as"));
+  }
+  // The file without a semicolon settles as ever and is written.
+  EXPECT_EQ(ReadBytes(a), kNoSemicolonFormatted);
+
+  const Result filter = Run({"-"}, needs, DoubleSemicolons);
+  EXPECT_EQ(filter.status, 2);
+  EXPECT_EQ(filter.out, needs);
+  EXPECT_EQ(filter.err, "<stdin>: unstable after 5 passes\n");
+}
+
+TEST_F(CliTest, TheMeaningGuardKeepsASourceThatWouldReadDifferently) {
+  const std::string needs = "begin\n  x:=1; y:=2\nend.\n";
+  const std::string a = Put("a.pas", needs);
+  const std::string b = Put("b.pas", kNoSemicolon);
+  const std::string refused = a + " -- not replaced: the reformatted text reads differently at line 2\n";
+  for (const char* mode : {"--check", "--diff", "--write"}) {
+    SCOPED_TRACE(mode);
+    const Result r = Run({mode, a}, "", DropSemicolons);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, refused);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadBytes(a), needs);
+    EXPECT_FALSE(fs::exists(dir + "/a.~as"));
+  }
+  // The next file is still written, with its backup.
+  const Result both = Run({"--write", a, b}, "", DropSemicolons);
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err, refused);
+  EXPECT_EQ(ReadBytes(b), kNoSemicolonFormatted);
+  EXPECT_EQ(ReadBytes(dir + "/b.~as"), kNoSemicolon);
+
+  // The filter gives back what it was given.
+  const Result filter = Run({"-", "--stdin-filename", "src/a.pas"}, needs, DropSemicolons);
+  EXPECT_EQ(filter.status, 2);
+  EXPECT_EQ(filter.out, needs);
+  EXPECT_EQ(filter.err, "src/a.pas -- not replaced: the reformatted text reads differently at line 2\n");
 }
 
 TEST_F(CliTest, SetIsValidatedWithTheMessagesOfThePreferenceChecks) {
@@ -270,6 +384,7 @@ TEST_F(CliTest, UsageErrorsGiveOneLineAndStatusTwo) {
       {"--no-backup", "--check", raw},
       {"--set", "indent", "-"},
       {"--ini", dir + "/none.ini", "-"},
+      {"--ini", raw, "-"},
       {"--ext", ",", "--check", raw},
       {"--stdin-filename"},
   };
@@ -292,6 +407,7 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
                              "--ext", "--jobs", "--quiet", "--verbose", "--no-backup"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+  EXPECT_EQ(help.out.back(), '\n');
   const Result version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("pastel ", 0), 0u);

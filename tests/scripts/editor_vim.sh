@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # A real editor formats through the filter: vim in batch mode (vim -es) with
 # `formatprg=pastel\ -` reformats each sample with gq over the whole buffer, and the buffer it
-# writes must equal what `pastel -` prints for the same file. A text that cannot be formatted
-# leaves the buffer exactly as it was when the report is kept out of it (`2>/dev/null`, as the
-# README shows), since the filter then writes its input back. Every vim found (vim.tiny,
-# vim.basic, vim.nox, vim) is tried; at least one must be there (scripts/setup.sh installs
-# vim-tiny).
+# writes must equal what `pastel -` prints for the same file. The README's per-buffer form, which
+# passes the buffer's file name with --stdin-filename, finds the PASTEL.INI beside that file. A
+# text that cannot be formatted leaves the buffer exactly as it was when the report is kept out
+# of it (`2>/dev/null`, as the README shows), since the filter then writes its input back.
+# Every vim found (vim.tiny, vim.basic, vim.nox, vim) is tried; at least one must be there
+# (scripts/setup.sh installs vim-tiny).
 #
 # usage: editor_vim.sh [BIN_DIR]   (default $PASTEL_BIN_DIR)
 set -euo pipefail
@@ -48,6 +49,14 @@ vim_format() {
     -c "wq! $out" "$in" </dev/null
 }
 
+# vim_format_named VIM IN OUT: the same with the README's per-buffer setting, which names the
+# buffer's file (%:p:S, quoted for the shell) so that the PASTEL.INI beside it is found.
+vim_format_named() {
+  local vim=$1 in=$2 out=$3
+  "$vim" -es -N -n -u NONE -i NONE -c 'setlocal formatprg=pastel\ -\ --stdin-filename\ %:p:S\ 2>/dev/null' \
+    -c 'normal! gggqG' -c "wq! $out" "$in" </dev/null
+}
+
 for vim in "${editors[@]}"; do
   for sample in "$source_dir"/samples/*.pas; do
     name=$(basename "$sample")
@@ -59,6 +68,17 @@ for vim in "${editors[@]}"; do
       fail "$vim: the buffer of $name differs from pastel -'s output"
     cmp -s "$work/$name.vim" "$sample" && fail "$vim: gq left $name as it was (the filter did not run)"
   done
+
+  # A project's PASTEL.INI beside the file (indent=5) is what the named form formats with, in a
+  # directory whose name needs quoting.
+  project="$work/my project"
+  mkdir -p "$project"
+  "$BIN/pastelprefs" "$project/PASTEL.INI" indent=5 >/dev/null
+  printf 'program p;\nbegin\nx:=1\nend.\n' >"$project/named.pas"
+  vim_format_named "$vim" "$project/named.pas" "$work/named.vim" ||
+    fail "$vim exits with status $? on named.pas"
+  grep -qx '     x := 1' "$work/named.vim" ||
+    fail "$vim: the named form did not use the project's PASTEL.INI: $(cat "$work/named.vim")"
 
   broken=$source_dir/tests/golden/cases/abort_stray_end.pas
   cp "$broken" "$work/broken.pas"
