@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "engine/engine.h"
 #include "winui/main_window.h"
@@ -14,10 +15,12 @@ namespace pastel::winui {
 
 namespace {
 
-bool Set(const char* name) {
+std::string Value(const char* name) {
   const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
+  return value != nullptr ? value : "";
 }
+
+bool Set(const char* name) { return !Value(name).empty(); }
 
 // Qt ends the program when it cannot reach its X display; ask the server first.
 bool XDisplayAnswers() {
@@ -30,7 +33,11 @@ bool XDisplayAnswers() {
 }  // namespace
 
 bool DisplayAvailable() {
-  if (Set("QT_QPA_PLATFORM") || Set("WAYLAND_DISPLAY")) return true;
+  // A platform chosen by name is Qt's to reach, except X, whose server is asked here too.
+  const std::string platform = Value("QT_QPA_PLATFORM");
+  const bool x = platform.rfind("xcb", 0) == 0;
+  if (!platform.empty() && !x) return true;
+  if (platform.empty() && Set("WAYLAND_DISPLAY")) return true;
   return Set("DISPLAY") && XDisplayAnswers();
 }
 

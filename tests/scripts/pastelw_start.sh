@@ -25,6 +25,11 @@ if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
   [ "$(wc -l < "$work/err")" = 1 ] || { echo "FAIL: no display: not one line on stderr"; cat "$work/err"; exit 1; }
   grep -q "display" "$work/err" || { echo "FAIL: the line does not name the display"; exit 1; }
 
+  # The X platform asked for by name, with no X server to reach: the same line, no crash.
+  QT_QPA_PLATFORM=xcb "$work/prog/pastelw" > "$work/out" 2> "$work/err" && status=0 || status=$?
+  [ "$status" = 1 ] && [ "$(wc -l < "$work/err")" = 1 ] \
+    || { echo "FAIL: QT_QPA_PLATFORM=xcb without a display: status $status"; cat "$work/err"; exit 1; }
+
   "$work/prog/pastelw" "$work/src/*.pas" /B /S > "$work/out" 2> "$work/err" \
     || { echo "FAIL: batch without a display failed"; cat "$work/out" "$work/err"; exit 1; }
   [ -e "$work/src/ledger.~as" ] && [ -e "$work/src/Shapes.~AS" ] \
