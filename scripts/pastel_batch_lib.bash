@@ -1,5 +1,6 @@
 # Shared helpers for the scripts that drive the built `pastel` binary in batch mode over real
-# Pascal code (tests/scripts/realcode.sh, compile_check.sh, faults.sh, scripts/bench_speed.sh).
+# Pascal code (tests/scripts/realcode.sh, compile_check.sh, faults.sh, package.sh,
+# scripts/bench_speed.sh).
 # Source it; it defines functions and a few variables and runs nothing else.
 
 FPCSRC=${FPCSRC:-/usr/share/fpcsrc/3.2.2}
@@ -207,4 +208,31 @@ fpc_tp_compile() {
 # first_fpc_error LOG: the first error line of a compiler log.
 first_fpc_error() {
   grep -m1 -E '(Error|Fatal):' "$1" || tail -n 1 "$1"
+}
+
+# unprivileged_work NAME: makes the scratch folder $work (removed on exit, reachable by everyone)
+# and defines as_user and give_to_user. Permission bits stop no write for root, so as root the
+# commands run as the user nobody (setpriv or runuser); as any other user they run as that user.
+unprivileged_work() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+  trap 'chmod -R u+rwX "$work" 2>/dev/null || true; rm -rf "$work"' EXIT
+  chmod 755 "$work"
+  nobody_uid=65534
+  nobody_gid=65534
+}
+
+# as_user CMD...: runs CMD as the unprivileged user (root) or as ourselves (anyone else).
+as_user() {
+  if (($(id -u) != 0)); then
+    "$@"
+  elif command -v setpriv >/dev/null; then
+    setpriv --reuid="$nobody_uid" --regid="$nobody_gid" --clear-groups -- "$@"
+  else
+    runuser -u "$(id -nu "$nobody_uid")" -- "$@"
+  fi
+}
+
+# give_to_user PATH...: makes PATH belong to the user of as_user.
+give_to_user() {
+  if (($(id -u) == 0)); then chown -R "$nobody_uid:$nobody_gid" "$@"; fi
 }

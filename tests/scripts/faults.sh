@@ -17,30 +17,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/pastel_batch_lib.bash"
 resolve_bin_dir "${1:-}"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-faults.XXXXXX")
-cleanup() {
-  chmod -R u+rwX "$work" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-chmod 755 "$work"
-
-nobody_uid=65534
-nobody_gid=65534
-# as_user CMD...: runs CMD as the unprivileged user (root) or as ourselves (anyone else).
-as_user() {
-  if (($(id -u) != 0)); then
-    "$@"
-  elif command -v setpriv >/dev/null; then
-    setpriv --reuid=$nobody_uid --regid=$nobody_gid --clear-groups -- "$@"
-  else
-    runuser -u "$(id -nu $nobody_uid)" -- "$@"
-  fi
-}
-# give_to_user PATH...: makes PATH belong to the user of as_user.
-give_to_user() {
-  if (($(id -u) == 0)); then chown -R "$nobody_uid:$nobody_gid" "$@"; fi
-}
+unprivileged_work pastel-faults
 as_user test -x "$work" || die "$work is not reachable for the unprivileged user: set TMPDIR"
 
 # --- Sources -------------------------------------------------------------------------------

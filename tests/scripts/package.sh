@@ -25,28 +25,7 @@ for tool in cpack dpkg-deb dpkg-shlibdeps groff desktop-file-validate; do
   command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup.sh installs it)"
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-package.XXXXXX")
-cleanup() {
-  chmod -R u+rwX "$work" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-chmod 755 "$work"
-
-nobody_uid=65534
-nobody_gid=65534
-as_user() {
-  if (($(id -u) != 0)); then
-    "$@"
-  elif command -v setpriv >/dev/null; then
-    setpriv --reuid=$nobody_uid --regid=$nobody_gid --clear-groups -- "$@"
-  else
-    runuser -u "$(id -nu $nobody_uid)" -- "$@"
-  fi
-}
-give_to_user() {
-  if (($(id -u) == 0)); then chown -R "$nobody_uid:$nobody_gid" "$@"; fi
-}
+unprivileged_work pastel-package
 
 failures=0
 fail() {
