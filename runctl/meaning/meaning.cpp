@@ -101,6 +101,20 @@ class Lexer {
   }
   void ForceElement() { forceElement_ = true; }
 
+  // Passes over what both lexers would return next as the same units, one by one, without a
+  // change of their state on the way: the rest of a word or name that both are inside, the
+  // text of a comment up to a blank or a closing character, the characters of a string
+  // literal. Most of two texts that read the same goes by here.
+  static void PassCommonRun(Lexer& a, Lexer& b) {
+    if (a.InWord() && b.InWord()) {
+      PassCommonWord(a, b);
+    } else if (a.InCommentText() && b.InCommentText()) {
+      PassCommonCommentText(a, b);
+    } else if (a.state_ == State::String && b.state_ == State::String) {
+      PassCommonStringText(a, b);
+    }
+  }
+
  private:
   enum class State { Code, String, Comment, CommentClose };
   enum class Form { Brace, Paren, Line };
@@ -282,6 +296,52 @@ class Lexer {
     Unit u = EmitCode(c, !continues && !pair);
     if (pair) lastCode_ = -1;  // a symbol takes both its characters: "..." is ".." and "."
     return u;
+  }
+
+  // The last unit was a character of a word or name in the code and none waits: the word
+  // characters that follow come back unchanged, each with no token start.
+  bool InWord() const { return state_ == State::Code && !hasPending_ && tok_ == Tok::Word && hash_ == Hash::None; }
+  // Inside a comment's text, no folded blank waiting.
+  bool InCommentText() const { return state_ == State::Comment && !pendingBlank_; }
+
+  // What NextInCode does for each word character that goes on with the word, for the common run.
+  static void PassCommonWord(Lexer& a, Lexer& b) {
+    std::size_t i = a.pos_;
+    std::size_t j = b.pos_;
+    // Equal folded letters are both word characters when one of them is.
+    while (i < a.n_ && j < b.n_ && IsWordChar(a.At(i)) && Fold(a.At(i)) == Fold(b.At(j))) {
+      ++i;
+      ++j;
+    }
+    if (i == a.pos_) return;
+    for (auto [lex, end] : {std::pair{&a, i}, std::pair{&b, j}}) {
+      lex->pos_ = end;
+      lex->lastCode_ = lex->At(end - 1);
+      lex->numberAfterE_ = false;
+    }
+  }
+
+  // What NextInComment does for each character that is neither a blank nor one that may close
+  // the comment.
+  static void PassCommonCommentText(Lexer& a, Lexer& b) {
+    std::size_t i = a.pos_;
+    std::size_t j = b.pos_;
+    while (i < a.n_ && j < b.n_) {
+      const unsigned char c = a.At(i);
+      if (c != b.At(j) || IsBlank(c) || c == '}' || c == ')') break;
+      ++i;
+      ++j;
+    }
+    a.pos_ = i;
+    b.pos_ = j;
+  }
+
+  // What NextInString does for each character of the literal.
+  static void PassCommonStringText(Lexer& a, Lexer& b) {
+    while (a.strPos_ < a.strEnd_ && b.strPos_ < b.strEnd_ && a.p_[a.strPos_] == b.p_[b.strPos_]) {
+      ++a.strPos_;
+      ++b.strPos_;
+    }
   }
 
   Unit BeginComment(Form form) {
@@ -508,6 +568,7 @@ MeaningResult CompareTexts(std::string_view original, std::string_view formatted
         return {};
       }
       prevCode = a.context == Context::Code && a.code < 256;
+      Lexer::PassCommonRun(lexA, lexB);
       pullA();
       pullB();
       continue;
