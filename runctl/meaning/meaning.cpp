@@ -145,9 +145,16 @@ class Lexer {
     return true;
   }
 
+  // Whether the line at start may be a break line: its first character that is not a blank
+  // opens a comment with "(*". Most lines are told apart here, without a look at their end.
+  bool MayBeBreakLine(std::size_t start) const {
+    while (start < n_ && p_[start] != '\n' && IsTrim(At(start))) ++start;
+    return start + 1 < n_ && p_[start] == '(' && p_[start + 1] == '*';
+  }
+
   // Called at the start of a line: passes over every break line from here on.
   void SkipBreakLines() {
-    while (pos_ < n_) {
+    while (pos_ < n_ && MayBeBreakLine(pos_)) {
       const std::size_t end = LineEnd(pos_);
       if (!IsBreakLine(pos_, end)) return;
       pos_ = end < n_ ? end + 1 : n_;

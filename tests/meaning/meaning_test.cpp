@@ -120,6 +120,9 @@ const Row kRows[] = {
     {"break line of another filler", "x;", "(*===*)\nx;", false},
     {"break line of the filler in force", "x;", "(*===*)\nx;", true, '='},
     {"(**) is no break line", "x;", "(**)\nx;", false},
+    {"indented break line with CR LF", "x;\r\n \t (*---*) \r\ny;", "x;\ny;", true},
+    {"a line that only begins like a break line", "(*-*) x;", "(*-*)\nx;", false},
+    {"break line after a blank line", "x;\n   \n(*---*)\ny;", "x;\ny;", true},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
