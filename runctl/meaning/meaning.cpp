@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <barrier>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -710,8 +711,8 @@ std::vector<HeadingLine> HeadingLines(std::string_view text, std::size_t from, s
   return lines;
 }
 
-// The same for the whole text, read in about parts stretches on as many threads.
-std::vector<HeadingLine> HeadingLines(std::string_view text, std::size_t parts) {
+// Where about parts stretches of text begin, each at a line start, and where the last ends.
+std::vector<std::size_t> StretchStarts(std::string_view text, std::size_t parts) {
   std::vector<std::size_t> starts{0};
   for (std::size_t part = 1; part < parts; ++part) {
     const std::size_t at = NextLineStart(text, std::max(text.size() / parts * part, starts.back()));
@@ -719,13 +720,11 @@ std::vector<HeadingLine> HeadingLines(std::string_view text, std::size_t parts) 
     starts.push_back(at);
   }
   starts.push_back(text.size());
-  std::vector<std::vector<HeadingLine>> found(starts.size() - 1);
-  const auto read = [&](std::size_t i) { found[i] = HeadingLines(text, starts[i], starts[i + 1]); };
-  std::vector<std::thread> threads;
-  threads.reserve(found.size() - 1);
-  for (std::size_t i = 1; i < found.size(); ++i) threads.emplace_back(read, i);
-  read(0);
-  for (std::thread& t : threads) t.join();
+  return starts;
+}
+
+// The heading lines found stretch by stretch, one after the other.
+std::vector<HeadingLine> Joined(std::vector<std::vector<HeadingLine>>& found) {
   std::vector<HeadingLine> lines = std::move(found.front());
   for (std::size_t i = 1; i < found.size(); ++i) lines.insert(lines.end(), found[i].begin(), found[i].end());
   return lines;
@@ -750,9 +749,8 @@ std::size_t OnlyLine(const std::vector<HeadingLine>& lines, std::size_t from, st
 // there more than once near that place in either text (Init, Done, the methods of an object
 // type) is passed over, since its copies could be paired wrongly. (Two headings that share a
 // hash only make a cut wrong, which the comparison of the pieces finds.)
-std::vector<Cut> FindCuts(std::string_view original, std::string_view formatted, std::size_t parts) {
-  const std::vector<HeadingLine> linesA = HeadingLines(original, parts);
-  const std::vector<HeadingLine> linesB = HeadingLines(formatted, parts);
+std::vector<Cut> FindCuts(std::string_view original, std::string_view formatted, std::size_t parts,
+                          const std::vector<HeadingLine>& linesA, const std::vector<HeadingLine>& linesB) {
   std::vector<Cut> cuts;
   Cut last{0, 0};
   const std::size_t windowA = original.size() / (2 * parts) + 1;
@@ -784,27 +782,45 @@ std::vector<Cut> FindCuts(std::string_view original, std::string_view formatted,
   return cuts;
 }
 
-// True when every piece between the cuts reads the same in both texts, without going back to read
-// a caret the other way, and every piece but the last ends in code.
-bool PiecesReadTheSame(std::string_view original, std::string_view formatted, char filler,
-                       const std::vector<Cut>& cuts) {
-  const std::size_t pieces = cuts.size() + 1;
-  std::vector<char> same(pieces, 0);
-  const auto compare = [&](std::size_t i) {
-    const Cut begin = i == 0 ? Cut{0, 0} : cuts[i - 1];
-    const Cut end = i == cuts.size() ? Cut{original.size(), formatted.size()} : cuts[i];
-    Ending ending;
-    const MeaningResult r = CompareTexts(original.substr(begin.original, end.original - begin.original),
-                                         formatted.substr(begin.formatted, end.formatted - begin.formatted),
-                                         filler, ending);
-    same[i] = r.same && ending.retries == 0 && (ending.inCode || i == cuts.size());
+// True when piece i between the cuts reads the same in both texts, without going back to read a
+// caret the other way, and ends in code unless it is the last.
+bool PieceReadsTheSame(std::string_view original, std::string_view formatted, char filler,
+                       const std::vector<Cut>& cuts, std::size_t i) {
+  const Cut begin = i == 0 ? Cut{0, 0} : cuts[i - 1];
+  const Cut end = i == cuts.size() ? Cut{original.size(), formatted.size()} : cuts[i];
+  Ending ending;
+  const MeaningResult r = CompareTexts(original.substr(begin.original, end.original - begin.original),
+                                       formatted.substr(begin.formatted, end.formatted - begin.formatted), filler,
+                                       ending);
+  return r.same && ending.retries == 0 && (ending.inCode || i == cuts.size());
+}
+
+// True when the texts, cut into about parts pieces, read the same piece by piece (and so as a
+// whole). One thread per part first gathers the heading lines of its stretch of both texts; once
+// all are there the cuts are chosen, and each thread compares its piece.
+bool ReadTheSameInPieces(std::string_view original, std::string_view formatted, char filler, std::size_t parts) {
+  const std::vector<std::size_t> startsA = StretchStarts(original, parts);
+  const std::vector<std::size_t> startsB = StretchStarts(formatted, parts);
+  std::vector<std::vector<HeadingLine>> foundA(startsA.size() - 1);
+  std::vector<std::vector<HeadingLine>> foundB(startsB.size() - 1);
+  std::vector<Cut> cuts;
+  std::vector<char> same;
+  std::barrier headingsFound(static_cast<std::ptrdiff_t>(parts), [&]() noexcept {
+    cuts = FindCuts(original, formatted, parts, Joined(foundA), Joined(foundB));
+    same.assign(cuts.size() + 1, 0);
+  });
+  const auto work = [&](std::size_t i) {
+    if (i < foundA.size()) foundA[i] = HeadingLines(original, startsA[i], startsA[i + 1]);
+    if (i < foundB.size()) foundB[i] = HeadingLines(formatted, startsB[i], startsB[i + 1]);
+    headingsFound.arrive_and_wait();
+    if (!cuts.empty() && i < same.size()) same[i] = PieceReadsTheSame(original, formatted, filler, cuts, i);
   };
   std::vector<std::thread> threads;
-  threads.reserve(pieces - 1);
-  for (std::size_t i = 1; i < pieces; ++i) threads.emplace_back(compare, i);
-  compare(0);
+  threads.reserve(parts - 1);
+  for (std::size_t i = 1; i < parts; ++i) threads.emplace_back(work, i);
+  work(0);
   for (std::thread& t : threads) t.join();
-  return std::all_of(same.begin(), same.end(), [](char s) { return s != 0; });
+  return !cuts.empty() && std::all_of(same.begin(), same.end(), [](char s) { return s != 0; });
 }
 
 std::size_t UsableCores() {
@@ -829,8 +845,7 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
   if (original.size() >= split.from && cores > 1 && split.minPiece > 0) {
     const std::size_t parts = std::min({cores, original.size() / split.minPiece, std::size_t{32}});
     if (parts > 1) {
-      const std::vector<Cut> cuts = FindCuts(original, formatted, parts);
-      if (!cuts.empty() && PiecesReadTheSame(original, formatted, filler, cuts)) return {};
+      if (ReadTheSameInPieces(original, formatted, filler, parts)) return {};
     }
   }
   Ending ending;
