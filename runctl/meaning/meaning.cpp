@@ -330,18 +330,43 @@ class Lexer {
   }
 
   // What NextInComment does for each character that is neither a blank nor one that may close
-  // the comment.
+  // the comment, and for the blanks between such characters in both texts (a blank in each).
   static void PassCommonCommentText(Lexer& a, Lexer& b) {
-    std::size_t i = a.pos_;
-    std::size_t j = b.pos_;
-    while (i < a.n_ && j < b.n_) {
-      const unsigned char c = a.At(i);
-      if (c != b.At(j) || IsBlank(c) || c == '}' || c == ')') break;
-      ++i;
-      ++j;
+    for (;;) {
+      std::size_t i = a.pos_;
+      std::size_t j = b.pos_;
+      while (i < a.n_ && j < b.n_) {
+        const unsigned char c = a.At(i);
+        if (c != b.At(j) || IsBlank(c) || c == '}' || c == ')') break;
+        ++i;
+        ++j;
+      }
+      a.pos_ = i;
+      b.pos_ = j;
+      if (!a.AtCommentBlank() || !b.AtCommentBlank()) return;
+      const std::size_t blankA = a.pos_;
+      const std::size_t blankB = b.pos_;
+      a.PassCommentBlanks();
+      b.PassCommentBlanks();
+      // The same character after the blanks: both give a blank and go on.
+      if (a.CommentTextGoesOn() && b.CommentTextGoesOn() && a.At(a.pos_) == b.At(b.pos_)) continue;
+      // Otherwise each is left with its blank waiting, as NextInComment leaves it.
+      a.pendingBlank_ = true;
+      a.blankAt_ = blankA;
+      b.pendingBlank_ = true;
+      b.blankAt_ = blankB;
+      return;
     }
-    a.pos_ = i;
-    b.pos_ = j;
+  }
+
+  // At a blank inside a comment (a line comment's line end ends it instead).
+  bool AtCommentBlank() const { return pos_ < n_ && IsBlank(At(pos_)) && !(form_ == Form::Line && p_[pos_] == '\n'); }
+  void PassCommentBlanks() {
+    while (AtCommentBlank()) Consume();
+  }
+  // A character of the comment's text follows that is neither a blank nor one that may close it.
+  bool CommentTextGoesOn() const {
+    return pos_ < n_ && !IsBlank(At(pos_)) && p_[pos_] != '}' && p_[pos_] != ')';
   }
 
   // What NextInString does for each character of the literal.
