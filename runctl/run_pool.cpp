@@ -186,6 +186,7 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
       run.differsAt = GuardedDifference(run, original);
       if (!run.differsAt) run.replacement = PrepareReplacement(run.output, run.source, sync);
     }
+    if (!run.differsAt && run.linkBackupAhead) LinkBackupAhead(run.replacement, BackupPath(run.source, run.backupext));
   }
 }
 
