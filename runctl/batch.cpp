@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -110,9 +111,16 @@ std::size_t FileSize(const std::string& path) {
   return ec ? 0 : static_cast<std::size_t>(size);
 }
 
+// Once the workers have stopped: the replacements of the runs not taken up go unused, and the
+// backups made ahead for them go with them.
+void DropUnusedReplacements(std::vector<FileRun>& runs) {
+  for (FileRun& run : runs) run.replacement = PreparedReplacement();
+}
+
 // A run asked to end the program at once (its dictionary was full): the workers stop first.
-void EndProgramAtOnce(Engine& engine, RunPool& pool) {
+void EndProgramAtOnce(Engine& engine, RunPool& pool, std::vector<FileRun>& runs) {
   pool.Stop();
+  DropUnusedReplacements(runs);
   if (engine.dictionary.exitProgram != nullptr) {
     engine.dictionary.exitProgram();
   } else {
@@ -217,8 +225,10 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   // Each run reads the preferences in its turn: the read for a file comes after the search and
   // after the read for every earlier file, before the file is loaded.
   char backupext = engine.settings.backupext;  // fixed before each run re-reads the preferences
+  std::set<std::string> backupNames;           // of the runs handed out so far
   pool.Begin(runs, [&](FileRun& next) {
     next.backupext = backupext;
+    next.linkBackupAhead = backupNames.insert(BackupPath(next.source, next.backupext)).second;
     engine.ApplySettings();
     next.settings = engine.settings;
     backupext = next.settings.backupext;
@@ -263,7 +273,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     if (!silent) console << "\n";
     flush();
     lastOutput = std::move(run.output);
-    if (run.exitRequested) EndProgramAtOnce(engine, pool);
+    if (run.exitRequested) EndProgramAtOnce(engine, pool, runs);
     // The last file's text is the scratch file's whatever follows: it is written meanwhile.
     if (&run == &runs.back()) scratch.StartWrite(std::move(lastOutput));
     if (run.end == RunEnd::AbortedStarting || run.end == RunEnd::AbortedFormatting) {
@@ -292,6 +302,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     if (abort.IsAborted()) break;
   }
   pool.Stop();
+  DropUnusedReplacements(runs);
   if (scratch.IsOpen()) {
     // A failure here costs no source anything, but the scratch file lacks text: the log says so.
     scratch.StartWrite(std::move(lastOutput));

@@ -61,6 +61,8 @@ std::thread PopulateInBackground(char* data, std::size_t size) {
 constexpr std::size_t kMinPartBytes = 512u << 10;
 // Sources from this size on are written beside themselves while the meaning guard compares.
 constexpr std::size_t kGuardBesideWriteFrom = 1u << 20;
+// Sources from this size on are read for the meaning guard while they are formatted.
+constexpr std::size_t kReadAheadFrom = 1u << 20;
 constexpr std::size_t kMaxParts = 16;
 
 std::size_t UsableCores();
@@ -80,12 +82,38 @@ bool BackupWillBeKept(const FileRun& run) {
   return backup == run.source || (!run.replaceBackup && FileExists(backup));
 }
 
+// The source's bytes as they stand on disk, for the meaning guard. A large source is read on a
+// thread of its own while it is formatted, so that the guard need not wait for the read.
+class OriginalText {
+ public:
+  OriginalText(const std::string& source, std::size_t sizeHint) : source_(source) {
+    if (sizeHint >= kReadAheadFrom) reader_ = std::jthread([this] { read_ = ReadWholeFile(source_, text_); });
+  }
+  // The bytes, or nothing when the source cannot be read.
+  const std::string* Get() {
+    if (reader_.joinable()) {
+      reader_.join();
+    } else if (!tried_) {
+      read_ = ReadWholeFile(source_, text_);
+    }
+    tried_ = true;
+    return read_ ? &text_ : nullptr;
+  }
+
+ private:
+  const std::string& source_;
+  std::string text_;
+  bool read_ = false;
+  bool tried_ = false;
+  std::jthread reader_;  // the last member: joined before the others go
+};
+
 // The meaning guard on a complete run: the source as it is on disk against the run's text. A
 // source that cannot be read again lets the replacement go ahead (its own steps report).
-std::optional<int> GuardedDifference(const FileRun& run) {
-  std::string original;
-  if (!ReadWholeFile(run.source, original)) return std::nullopt;
-  return MeaningDifference(original, run.output, run.settings.filler);
+std::optional<int> GuardedDifference(const FileRun& run, OriginalText& original) {
+  const std::string* text = original.Get();
+  if (text == nullptr) return std::nullopt;
+  return MeaningDifference(*text, run.output, run.settings.filler);
 }
 
 // Makes one run on the worker's engine; lines hold the source meanwhile (the worker's, so that
@@ -95,6 +123,7 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
   const int parts = PartsFor(run.sizeHint, run.settings);
   std::optional<PartCrew> crew;
   if (parts > 1) crew.emplace(worker, parts);
+  OriginalText original(run.source, run.sizeHint);
   if (LoadSource(run.source, lines) != 0) return;
   run.loaded = true;
   run.lineCount = lines.count();
@@ -150,13 +179,14 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
       // keeps the source, the replacement is dropped unused and its temporary file removed.
       PreparedReplacement replacement;
       std::thread write([&] { replacement = PrepareReplacement(run.output, run.source, sync); });
-      run.differsAt = GuardedDifference(run);
+      run.differsAt = GuardedDifference(run, original);
       write.join();
       if (!run.differsAt) run.replacement = std::move(replacement);
     } else {
-      run.differsAt = GuardedDifference(run);
+      run.differsAt = GuardedDifference(run, original);
       if (!run.differsAt) run.replacement = PrepareReplacement(run.output, run.source, sync);
     }
+    if (!run.differsAt && run.linkBackupAhead) LinkBackupAhead(run.replacement, BackupPath(run.source, run.backupext));
   }
 }
 

@@ -33,6 +33,9 @@ struct FileRun {
   Settings settings;          // the preferences read for this run, in the batch's order
   char backupext = '~';       // from the preferences in force before this run read them
   bool replaceBackup = false;
+  // No earlier file of the batch has the same backup name: a run whose text may replace the
+  // source makes a missing backup at once (LinkBackupAhead), off the driver's way.
+  bool linkBackupAhead = false;
   std::size_t sizeHint = 0;   // the file's size when the run was handed out
 
   // Set by the run.

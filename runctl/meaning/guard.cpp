@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
+#include <thread>
 
 #include "engine/settings/settings.h"
 #include "runctl/meaning/meaning.h"
@@ -12,6 +15,9 @@
 namespace pastel {
 
 namespace {
+
+// Formatted texts in pieces of this many bytes and more are joined on several threads.
+constexpr std::size_t kJoinOnThreadsFrom = std::size_t{1} << 20;
 
 std::optional<int> LineOf(const MeaningResult& result) {
   if (result.same || result.undecided) return std::nullopt;
@@ -29,10 +35,22 @@ std::optional<int> MeaningDifference(std::string_view original, const std::vecto
   if (formatted.size() == 1) return MeaningDifference(original, formatted.front(), filler);
   std::size_t size = 0;
   for (const std::string& piece : formatted) size += piece.size();
-  std::string joined;
-  joined.reserve(size);
-  for (const std::string& piece : formatted) joined += piece;
-  return MeaningDifference(original, joined, filler);
+  // The pieces are copied side by side into memory left uninitialised, each on a thread of its
+  // own when the text is large: the copy and the first touch of its pages are most of the cost.
+  const auto joined = std::make_unique_for_overwrite<char[]>(size);
+  std::vector<std::thread> copies;
+  std::size_t at = 0;
+  for (const std::string& piece : formatted) {
+    char* const to = joined.get() + at;
+    at += piece.size();
+    if (size >= kJoinOnThreadsFrom && &piece != &formatted.back()) {
+      copies.emplace_back([to, &piece] { std::memcpy(to, piece.data(), piece.size()); });
+    } else {
+      std::memcpy(to, piece.data(), piece.size());
+    }
+  }
+  for (std::thread& copy : copies) copy.join();
+  return MeaningDifference(original, std::string_view(joined.get(), size), filler);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

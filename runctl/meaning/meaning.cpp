@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <barrier>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -101,6 +102,20 @@ class Lexer {
   }
   void ForceElement() { forceElement_ = true; }
 
+  // Passes over what both lexers would return next as the same units, one by one, without a
+  // change of their state on the way: the rest of a word or name that both are inside, the
+  // text of a comment up to a blank or a closing character, the characters of a string
+  // literal. Most of two texts that read the same goes by here.
+  static void PassCommonRun(Lexer& a, Lexer& b) {
+    if (a.InWord() && b.InWord()) {
+      PassCommonWord(a, b);
+    } else if (a.InCommentText() && b.InCommentText()) {
+      PassCommonCommentText(a, b);
+    } else if (a.state_ == State::String && b.state_ == State::String) {
+      PassCommonStringText(a, b);
+    }
+  }
+
  private:
   enum class State { Code, String, Comment, CommentClose };
   enum class Form { Brace, Paren, Line };
@@ -131,9 +146,16 @@ class Lexer {
     return true;
   }
 
+  // Whether the line at start may be a break line: its first character that is not a blank
+  // opens a comment with "(*". Most lines are told apart here, without a look at their end.
+  bool MayBeBreakLine(std::size_t start) const {
+    while (start < n_ && p_[start] != '\n' && IsTrim(At(start))) ++start;
+    return start + 1 < n_ && p_[start] == '(' && p_[start + 1] == '*';
+  }
+
   // Called at the start of a line: passes over every break line from here on.
   void SkipBreakLines() {
-    while (pos_ < n_) {
+    while (pos_ < n_ && MayBeBreakLine(pos_)) {
       const std::size_t end = LineEnd(pos_);
       if (!IsBreakLine(pos_, end)) return;
       pos_ = end < n_ ? end + 1 : n_;
@@ -282,6 +304,77 @@ class Lexer {
     Unit u = EmitCode(c, !continues && !pair);
     if (pair) lastCode_ = -1;  // a symbol takes both its characters: "..." is ".." and "."
     return u;
+  }
+
+  // The last unit was a character of a word or name in the code and none waits: the word
+  // characters that follow come back unchanged, each with no token start.
+  bool InWord() const { return state_ == State::Code && !hasPending_ && tok_ == Tok::Word && hash_ == Hash::None; }
+  // Inside a comment's text, no folded blank waiting.
+  bool InCommentText() const { return state_ == State::Comment && !pendingBlank_; }
+
+  // What NextInCode does for each word character that goes on with the word, for the common run.
+  static void PassCommonWord(Lexer& a, Lexer& b) {
+    std::size_t i = a.pos_;
+    std::size_t j = b.pos_;
+    // Equal folded letters are both word characters when one of them is.
+    while (i < a.n_ && j < b.n_ && IsWordChar(a.At(i)) && Fold(a.At(i)) == Fold(b.At(j))) {
+      ++i;
+      ++j;
+    }
+    if (i == a.pos_) return;
+    for (auto [lex, end] : {std::pair{&a, i}, std::pair{&b, j}}) {
+      lex->pos_ = end;
+      lex->lastCode_ = lex->At(end - 1);
+      lex->numberAfterE_ = false;
+    }
+  }
+
+  // What NextInComment does for each character that is neither a blank nor one that may close
+  // the comment, and for the blanks between such characters in both texts (a blank in each).
+  static void PassCommonCommentText(Lexer& a, Lexer& b) {
+    for (;;) {
+      std::size_t i = a.pos_;
+      std::size_t j = b.pos_;
+      while (i < a.n_ && j < b.n_) {
+        const unsigned char c = a.At(i);
+        if (c != b.At(j) || IsBlank(c) || c == '}' || c == ')') break;
+        ++i;
+        ++j;
+      }
+      a.pos_ = i;
+      b.pos_ = j;
+      if (!a.AtCommentBlank() || !b.AtCommentBlank()) return;
+      const std::size_t blankA = a.pos_;
+      const std::size_t blankB = b.pos_;
+      a.PassCommentBlanks();
+      b.PassCommentBlanks();
+      // The same character after the blanks: both give a blank and go on.
+      if (a.CommentTextGoesOn() && b.CommentTextGoesOn() && a.At(a.pos_) == b.At(b.pos_)) continue;
+      // Otherwise each is left with its blank waiting, as NextInComment leaves it.
+      a.pendingBlank_ = true;
+      a.blankAt_ = blankA;
+      b.pendingBlank_ = true;
+      b.blankAt_ = blankB;
+      return;
+    }
+  }
+
+  // At a blank inside a comment (a line comment's line end ends it instead).
+  bool AtCommentBlank() const { return pos_ < n_ && IsBlank(At(pos_)) && !(form_ == Form::Line && p_[pos_] == '\n'); }
+  void PassCommentBlanks() {
+    while (AtCommentBlank()) Consume();
+  }
+  // A character of the comment's text follows that is neither a blank nor one that may close it.
+  bool CommentTextGoesOn() const {
+    return pos_ < n_ && !IsBlank(At(pos_)) && p_[pos_] != '}' && p_[pos_] != ')';
+  }
+
+  // What NextInString does for each character of the literal.
+  static void PassCommonStringText(Lexer& a, Lexer& b) {
+    while (a.strPos_ < a.strEnd_ && b.strPos_ < b.strEnd_ && a.p_[a.strPos_] == b.p_[b.strPos_]) {
+      ++a.strPos_;
+      ++b.strPos_;
+    }
   }
 
   Unit BeginComment(Form form) {
@@ -508,6 +601,7 @@ MeaningResult CompareTexts(std::string_view original, std::string_view formatted
         return {};
       }
       prevCode = a.context == Context::Code && a.code < 256;
+      Lexer::PassCommonRun(lexA, lexB);
       pullA();
       pullB();
       continue;
@@ -642,8 +736,8 @@ std::vector<HeadingLine> HeadingLines(std::string_view text, std::size_t from, s
   return lines;
 }
 
-// The same for the whole text, read in about parts stretches on as many threads.
-std::vector<HeadingLine> HeadingLines(std::string_view text, std::size_t parts) {
+// Where about parts stretches of text begin, each at a line start, and where the last ends.
+std::vector<std::size_t> StretchStarts(std::string_view text, std::size_t parts) {
   std::vector<std::size_t> starts{0};
   for (std::size_t part = 1; part < parts; ++part) {
     const std::size_t at = NextLineStart(text, std::max(text.size() / parts * part, starts.back()));
@@ -651,13 +745,11 @@ std::vector<HeadingLine> HeadingLines(std::string_view text, std::size_t parts) 
     starts.push_back(at);
   }
   starts.push_back(text.size());
-  std::vector<std::vector<HeadingLine>> found(starts.size() - 1);
-  const auto read = [&](std::size_t i) { found[i] = HeadingLines(text, starts[i], starts[i + 1]); };
-  std::vector<std::thread> threads;
-  threads.reserve(found.size() - 1);
-  for (std::size_t i = 1; i < found.size(); ++i) threads.emplace_back(read, i);
-  read(0);
-  for (std::thread& t : threads) t.join();
+  return starts;
+}
+
+// The heading lines found stretch by stretch, one after the other.
+std::vector<HeadingLine> Joined(std::vector<std::vector<HeadingLine>>& found) {
   std::vector<HeadingLine> lines = std::move(found.front());
   for (std::size_t i = 1; i < found.size(); ++i) lines.insert(lines.end(), found[i].begin(), found[i].end());
   return lines;
@@ -682,9 +774,8 @@ std::size_t OnlyLine(const std::vector<HeadingLine>& lines, std::size_t from, st
 // there more than once near that place in either text (Init, Done, the methods of an object
 // type) is passed over, since its copies could be paired wrongly. (Two headings that share a
 // hash only make a cut wrong, which the comparison of the pieces finds.)
-std::vector<Cut> FindCuts(std::string_view original, std::string_view formatted, std::size_t parts) {
-  const std::vector<HeadingLine> linesA = HeadingLines(original, parts);
-  const std::vector<HeadingLine> linesB = HeadingLines(formatted, parts);
+std::vector<Cut> FindCuts(std::string_view original, std::string_view formatted, std::size_t parts,
+                          const std::vector<HeadingLine>& linesA, const std::vector<HeadingLine>& linesB) {
   std::vector<Cut> cuts;
   Cut last{0, 0};
   const std::size_t windowA = original.size() / (2 * parts) + 1;
@@ -716,27 +807,45 @@ std::vector<Cut> FindCuts(std::string_view original, std::string_view formatted,
   return cuts;
 }
 
-// True when every piece between the cuts reads the same in both texts, without going back to read
-// a caret the other way, and every piece but the last ends in code.
-bool PiecesReadTheSame(std::string_view original, std::string_view formatted, char filler,
-                       const std::vector<Cut>& cuts) {
-  const std::size_t pieces = cuts.size() + 1;
-  std::vector<char> same(pieces, 0);
-  const auto compare = [&](std::size_t i) {
-    const Cut begin = i == 0 ? Cut{0, 0} : cuts[i - 1];
-    const Cut end = i == cuts.size() ? Cut{original.size(), formatted.size()} : cuts[i];
-    Ending ending;
-    const MeaningResult r = CompareTexts(original.substr(begin.original, end.original - begin.original),
-                                         formatted.substr(begin.formatted, end.formatted - begin.formatted),
-                                         filler, ending);
-    same[i] = r.same && ending.retries == 0 && (ending.inCode || i == cuts.size());
+// True when piece i between the cuts reads the same in both texts, without going back to read a
+// caret the other way, and ends in code unless it is the last.
+bool PieceReadsTheSame(std::string_view original, std::string_view formatted, char filler,
+                       const std::vector<Cut>& cuts, std::size_t i) {
+  const Cut begin = i == 0 ? Cut{0, 0} : cuts[i - 1];
+  const Cut end = i == cuts.size() ? Cut{original.size(), formatted.size()} : cuts[i];
+  Ending ending;
+  const MeaningResult r = CompareTexts(original.substr(begin.original, end.original - begin.original),
+                                       formatted.substr(begin.formatted, end.formatted - begin.formatted), filler,
+                                       ending);
+  return r.same && ending.retries == 0 && (ending.inCode || i == cuts.size());
+}
+
+// True when the texts, cut into about parts pieces, read the same piece by piece (and so as a
+// whole). One thread per part first gathers the heading lines of its stretch of both texts; once
+// all are there the cuts are chosen, and each thread compares its piece.
+bool ReadTheSameInPieces(std::string_view original, std::string_view formatted, char filler, std::size_t parts) {
+  const std::vector<std::size_t> startsA = StretchStarts(original, parts);
+  const std::vector<std::size_t> startsB = StretchStarts(formatted, parts);
+  std::vector<std::vector<HeadingLine>> foundA(startsA.size() - 1);
+  std::vector<std::vector<HeadingLine>> foundB(startsB.size() - 1);
+  std::vector<Cut> cuts;
+  std::vector<char> same;
+  std::barrier headingsFound(static_cast<std::ptrdiff_t>(parts), [&]() noexcept {
+    cuts = FindCuts(original, formatted, parts, Joined(foundA), Joined(foundB));
+    same.assign(cuts.size() + 1, 0);
+  });
+  const auto work = [&](std::size_t i) {
+    if (i < foundA.size()) foundA[i] = HeadingLines(original, startsA[i], startsA[i + 1]);
+    if (i < foundB.size()) foundB[i] = HeadingLines(formatted, startsB[i], startsB[i + 1]);
+    headingsFound.arrive_and_wait();
+    if (!cuts.empty() && i < same.size()) same[i] = PieceReadsTheSame(original, formatted, filler, cuts, i);
   };
   std::vector<std::thread> threads;
-  threads.reserve(pieces - 1);
-  for (std::size_t i = 1; i < pieces; ++i) threads.emplace_back(compare, i);
-  compare(0);
+  threads.reserve(parts - 1);
+  for (std::size_t i = 1; i < parts; ++i) threads.emplace_back(work, i);
+  work(0);
   for (std::thread& t : threads) t.join();
-  return std::all_of(same.begin(), same.end(), [](char s) { return s != 0; });
+  return !cuts.empty() && std::all_of(same.begin(), same.end(), [](char s) { return s != 0; });
 }
 
 std::size_t UsableCores() {
@@ -761,8 +870,7 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
   if (original.size() >= split.from && cores > 1 && split.minPiece > 0) {
     const std::size_t parts = std::min({cores, original.size() / split.minPiece, std::size_t{32}});
     if (parts > 1) {
-      const std::vector<Cut> cuts = FindCuts(original, formatted, parts);
-      if (!cuts.empty() && PiecesReadTheSame(original, formatted, filler, cuts)) return {};
+      if (ReadTheSameInPieces(original, formatted, filler, parts)) return {};
     }
   }
   Ending ending;

@@ -209,6 +209,16 @@ struct PendingCopy {
   bool synced = false;
   bool targetExisted = false;
   std::string linkableSource;  // the target's file, when a backup may share it (LinkableFile)
+  // A backup made as a second name of the target's file while the copy waited (LinkBackupAhead);
+  // the name goes again should the copy never be put in place.
+  std::string backupMadeAhead;
+
+  PendingCopy() = default;
+  PendingCopy(const PendingCopy&) = delete;
+  PendingCopy& operator=(const PendingCopy&) = delete;
+  ~PendingCopy() {
+    if (!backupMadeAhead.empty()) ::unlink(backupMadeAhead.c_str());
+  }
 
   bool Fail(std::string context, int code) {
     errorContext = std::move(context);
@@ -566,6 +576,16 @@ PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, con
   return prepared;
 }
 
+bool LinkBackupAhead(PreparedReplacement& replacement, const std::string& backup) {
+  if (!replacement.ok()) return false;
+  PendingCopy& pending = replacement.pending();
+  // Made only where no file has the name yet: an existing backup waits for the rule itself.
+  if (pending.linkableSource.empty() || !pending.backupMadeAhead.empty()) return false;
+  if (::link(pending.linkableSource.c_str(), backup.c_str()) != 0) return false;
+  pending.backupMadeAhead = backup;
+  return true;
+}
+
 BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scratch, char backupext,
                               bool replaceExisting, AbortState& abort,
                               const std::function<void(const BackupOutcome&)>& afterBackup) {
@@ -591,6 +611,11 @@ BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement rep
     // The source is its own backup: it counts as an existing backup and is never copied onto
     // itself, whatever replaceExisting says.
     outcome.keptExisting = true;
+  } else if (prepared && pending.backupMadeAhead == outcome.backupPath) {
+    // The backup was made while the new text waited: the source's old file under the backup name.
+    pending.backupMadeAhead.clear();
+    linked = true;
+    outcome.backupMade = true;
   } else if (!replaceExisting && FileExists(outcome.backupPath)) {
     outcome.keptExisting = true;
   } else {

@@ -145,6 +145,14 @@ struct BackupOutcome {
   bool backupMade = false;    // source was copied to backupPath
   bool replaced = false;      // the new text was put in place of source
 };
+// Makes the backup step of a prepared replacement ahead of ApplyBackupRule, where that step would
+// make the backup a second name of the source's file and no file has the backup's name yet: no
+// byte is written, and the old text stays in the source as well until it is replaced.
+// ApplyBackupRule then counts the backup as made; a replacement dropped unused removes the name
+// again. True when the name was made. Only for a backup name that no earlier step of the caller
+// makes or removes before the rule is applied.
+bool LinkBackupAhead(PreparedReplacement& replacement, const std::string& backup);
+
 // afterBackup, when given, runs once the backup step has succeeded (a backup made or an existing
 // one kept) and before the source is replaced, so that callers can report it in that order.
 // The new text comes from the file scratch (copied as CopyTextFile does) ...

@@ -160,6 +160,26 @@ TEST_P(BatchRun, SecondRunKeepsBackupsUnlessReplaceIsGiven) {
   EXPECT_EQ(Get("a.pas"), Formatted(beforeReplace));
 }
 
+// Two sources whose backups share a name take it in the batch's order: the first makes it, the
+// second keeps it or, with R, replaces it, whichever run gets its text ready first.
+TEST_P(BatchRun, SourcesSharingABackupNameTakeItInTurn) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "with R" : "without R");
+    fs::remove(box.src / "a.~as");
+    Put("a.bas", kFirst);
+    Put("a.pas", kSecond);
+    const RunResult r = Run({Spec("a.?as"), replace ? "/BR" : "/B"});
+    ExpectClean(r);
+    EXPECT_EQ(box.LogLines(), (std::vector<std::string>{
+                                  kMemHeader, "", "SourceFileName: " + box.Source("a.bas"), kMemLog,
+                                  SavedLine("a.bas", "a.~as"), "", "SourceFileName: " + box.Source("a.pas"),
+                                  kMemLog, replace ? SavedLine("a.pas", "a.~as") : KeptLine("a.~as"), kMemHeader}));
+    EXPECT_EQ(Get("a.~as"), replace ? kSecond : kFirst);
+    EXPECT_EQ(Get("a.bas"), Formatted(kFirst));
+    EXPECT_EQ(Get("a.pas"), Formatted(kSecond));
+  }
+}
+
 TEST_P(BatchRun, SilentShowsOnlyMemoryLinesPerFile) {
   Put("a.pas", kFirst);
   Put("b.pas", kSecond);
