@@ -38,6 +38,14 @@ done
 exec 4>&-
 
 display=":$(head -1 "$numberfile")"
+# The screen answers a client before the command starts (a busy machine may keep a new server
+# from accepting for a moment after it has given its number).
+end=$((SECONDS + 30))
+until DISPLAY=$display xprop -root > /dev/null 2>&1; do
+  kill -0 "$server" 2>/dev/null || { echo "virtual_screen: Xvfb on $display ended" >&2; exit 1; }
+  [ $SECONDS -lt $end ] || { echo "virtual_screen: Xvfb on $display does not answer" >&2; exit 1; }
+  sleep 0.05
+done
 if [ "${PASTEL_WINDOW_MANAGER:-}" = 1 ]; then
   command -v jwm > /dev/null || { echo "virtual_screen: jwm is not installed (scripts/setup.sh)" >&2; exit 1; }
   DISPLAY=$display jwm -f "$(dirname "${BASH_SOURCE[0]}")/virtual_screen.jwmrc" > /dev/null 2>&1 &
