@@ -3,7 +3,6 @@
 #include "runctl/cli.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "engine/settings/settings.h"
 #include "runctl/meaning/guard.h"
 #include "runctl/services/abort.h"
+#include "runctl/services/cores.h"
 #include "runctl/services/files.h"
 
 #ifndef PASTEL_VERSION
@@ -67,14 +67,6 @@ struct FileOutcome {
 std::string ProgramName(const std::vector<std::string>& args) {
   const std::string name = args.empty() ? std::string() : fs::path(args[0]).filename().string();
   return name.empty() ? "pastel" : name;
-}
-
-unsigned UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0)
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // A preference record as PASTEL.INI holds it: nothing when the file cannot be read, the defaults
@@ -391,7 +383,7 @@ class ModernRun {
         outcomes[i] = OneFile(engine, sources[i], settings[i]);
       }
     };
-    const unsigned jobs = options_.jobs != 0 ? options_.jobs : UsableCores();
+    const unsigned jobs = options_.jobs != 0 ? options_.jobs : static_cast<unsigned>(UsableCores());
     const std::size_t threads = std::min<std::size_t>(jobs, std::max<std::size_t>(sources.size(), 1));
     if (threads <= 1) {
       work();

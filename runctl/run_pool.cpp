@@ -9,7 +9,6 @@
 #include <utility>
 
 #include <malloc.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "engine/output/output_sink.h"
 #include "engine/source/source_lines.h"
 #include "runctl/meaning/guard.h"
+#include "runctl/services/cores.h"
 
 namespace pastel {
 
@@ -64,8 +64,6 @@ constexpr std::size_t kGuardBesideWriteFrom = 1u << 20;
 // Sources from this size on are read for the meaning guard while they are formatted.
 constexpr std::size_t kReadAheadFrom = 1u << 20;
 constexpr std::size_t kMaxParts = 16;
-
-std::size_t UsableCores();
 
 // Parts for a source of size bytes (as the file system tells before it is read).
 int PartsFor(std::size_t size, const Settings& settings) {
@@ -188,14 +186,6 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
     }
     if (!run.differsAt && run.linkBackupAhead) LinkBackupAhead(run.replacement, BackupPath(run.source, run.backupext));
   }
-}
-
-// The cores this process may run on (an affinity mask narrows them), at least one.
-std::size_t UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // The batch's threads allocate from arenas of their own, which the C library makes usable in

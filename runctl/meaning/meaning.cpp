@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include <sched.h>
+#include "runctl/services/cores.h"
 
 namespace pastel {
 namespace {
@@ -846,13 +846,6 @@ bool ReadTheSameInPieces(std::string_view original, std::string_view formatted, 
   work(0);
   for (std::thread& t : threads) t.join();
   return !cuts.empty() && std::all_of(same.begin(), same.end(), [](char s) { return s != 0; });
-}
-
-std::size_t UsableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string_view UpToCtrlZ(std::string_view text) {
