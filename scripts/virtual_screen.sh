@@ -13,9 +13,18 @@ set -euo pipefail
 numberfile=$(mktemp)
 server=
 manager=
+lock="${TMPDIR:-/tmp}/pastel-virtual-screen.lock"
 stop() {
   [ -n "$manager" ] && { kill "$manager" 2>/dev/null; wait "$manager" 2>/dev/null; }
-  [ -n "$server" ] && { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
+  if [ -n "$server" ]; then
+    # A server that ends removes its sockets by their names: a new server given the same number
+    # meanwhile would lose its own. No server starts until this one is gone.
+    exec 4> "$lock"
+    flock 4
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    exec 4>&-
+  fi
   rm -f "$numberfile"
 }
 trap stop EXIT
@@ -23,7 +32,7 @@ trap stop EXIT
 # Two servers that look for a free number at the same moment can take each other's socket: one
 # starts at a time (the lock is held until the server has its number; the server does not
 # inherit it).
-exec 4> "${TMPDIR:-/tmp}/pastel-virtual-screen.lock"
+exec 4> "$lock"
 flock 4
 Xvfb -displayfd 3 -screen 0 "${PASTEL_SCREEN:-1024x768x24}" -nolisten tcp 3> "$numberfile" 4>&- 2> /dev/null &
 server=$!
