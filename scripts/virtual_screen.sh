@@ -34,7 +34,9 @@ trap stop EXIT
 # inherit it).
 exec 4> "$lock"
 flock 4
-Xvfb -displayfd 3 -screen 0 "${PASTEL_SCREEN:-1024x768x24}" -nolisten tcp 3> "$numberfile" 4>&- 2> /dev/null &
+# -noreset: a server resets when its last client leaves, and a client that connects meanwhile
+# (the next program a test starts) is refused.
+Xvfb -displayfd 3 -screen 0 "${PASTEL_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3> "$numberfile" 4>&- 2> /dev/null &
 server=$!
 
 # The server writes its display number once it accepts connections.

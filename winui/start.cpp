@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "engine/engine.h"
@@ -22,31 +23,44 @@ std::string Value(const char* name) {
 
 bool Set(const char* name) { return !Value(name).empty(); }
 
-// Qt ends the program when it cannot reach its X display; ask the server first.
-bool XDisplayAnswers() {
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool ok = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  return ok;
+// Whether Qt will reach its display through X (else a platform it reaches itself).
+bool UsesX() {
+  const std::string platform = Value("QT_QPA_PLATFORM");
+  if (!platform.empty()) return platform.rfind("xcb", 0) == 0;
+  return !Set("WAYLAND_DISPLAY");
 }
+
+// Qt ends the program when it cannot reach its X display, so the server is asked first. The
+// connection stays open until Qt has its own: an X server whose last client leaves resets, and
+// refuses a client that connects meanwhile.
+class XProbe {
+ public:
+  XProbe() : connection_(Set("DISPLAY") ? xcb_connect(nullptr, nullptr) : nullptr) {}
+  ~XProbe() {
+    if (connection_ != nullptr) xcb_disconnect(connection_);
+  }
+  XProbe(const XProbe&) = delete;
+  XProbe& operator=(const XProbe&) = delete;
+
+  bool Answers() const { return connection_ != nullptr && xcb_connection_has_error(connection_) == 0; }
+
+ private:
+  xcb_connection_t* connection_;
+};
 
 }  // namespace
 
-bool DisplayAvailable() {
-  // A platform chosen by name is Qt's to reach, except X, whose server is asked here too.
-  const std::string platform = Value("QT_QPA_PLATFORM");
-  const bool x = platform.rfind("xcb", 0) == 0;
-  if (!platform.empty() && !x) return true;
-  if (platform.empty() && Set("WAYLAND_DISPLAY")) return true;
-  return Set("DISPLAY") && XDisplayAnswers();
-}
+bool DisplayAvailable() { return !UsesX() || XProbe().Answers(); }
 
 int StartWindowedInterface(Engine& engine, const std::string& fileToOpen, int argc, char** argv) {
-  if (!DisplayAvailable()) {
+  std::optional<XProbe> probe;
+  if (UsesX()) probe.emplace();
+  if (probe && !probe->Answers()) {
     std::cerr << "pastelw: no display to show the windows on (set DISPLAY, or run with /B for batch mode)\n";
     return 1;
   }
   QApplication application(argc, argv);
+  probe.reset();
   MainWindow window(engine);
   engine.interaction.form = &window.Form();
   window.show();
