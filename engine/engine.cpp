@@ -75,6 +75,7 @@ FormatResult FormatText(Engine& engine, std::string_view text, const Settings& s
     const PartedResult done = parts.parts > 1 && !engine.settings.usedict ? FormatInParts(engine, source, parts)
                                                                           : FormatToEnd(engine);
     result.parts = done.joined;
+    result.joinedParts = done.joinedParts;
     for (const std::string& piece : done.pieces) sink.out.append(piece);
     finished = done.end != PartedEnd::AbortedFormatting;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/capitalisation/casing.h"
 #include "engine/capitalisation/dictionary.h"
@@ -65,6 +66,7 @@ struct FormatResult {
   std::string report;  // the abort report, when there was one
   std::string output;
   int parts = 1;  // the parts whose text makes the output (see FormatInParts)
+  std::vector<std::size_t> joinedParts{0};  // their indices, in order (see PartedResult)
 };
 FormatResult FormatText(Engine& engine, std::string_view text, const Settings& settings);
 // The same, formatted in parts on several threads when parts asks for more than one (see

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "engine/output/output_sink.h"
 #include "engine/source/source_lines.h"
 #include "runctl/meaning/guard.h"
+#include "runctl/meaning/meaning.h"
 #include "runctl/services/cores.h"
 
 namespace pastel {
@@ -58,7 +61,7 @@ std::thread PopulateInBackground(char* data, std::size_t size) {
 
 // A source of at least twice this size is formatted in parts of at least this size, on as many
 // cores as there are parts (at most kMaxParts).
-constexpr std::size_t kMinPartBytes = 512u << 10;
+constexpr std::size_t kMinPartBytes = 384u << 10;
 // Sources from this size on are written beside themselves while the meaning guard compares.
 constexpr std::size_t kGuardBesideWriteFrom = 1u << 20;
 // Sources from this size on are read for the meaning guard while they are formatted.
@@ -87,14 +90,16 @@ class OriginalText {
   OriginalText(const std::string& source, std::size_t sizeHint) : source_(source) {
     if (sizeHint >= kReadAheadFrom) reader_ = std::jthread([this] { read_ = ReadWholeFile(source_, text_); });
   }
-  // The bytes, or nothing when the source cannot be read.
+  // The bytes, or nothing when the source cannot be read. Any thread may ask; the first to ask
+  // waits for the read (or makes it), the others wait for the first.
   const std::string* Get() {
-    if (reader_.joinable()) {
-      reader_.join();
-    } else if (!tried_) {
-      read_ = ReadWholeFile(source_, text_);
-    }
-    tried_ = true;
+    std::call_once(got_, [this] {
+      if (reader_.joinable()) {
+        reader_.join();
+      } else {
+        read_ = ReadWholeFile(source_, text_);
+      }
+    });
     return read_ ? &text_ : nullptr;
   }
 
@@ -102,15 +107,57 @@ class OriginalText {
   const std::string& source_;
   std::string text_;
   bool read_ = false;
-  bool tried_ = false;
+  std::once_flag got_;
   std::jthread reader_;  // the last member: joined before the others go
 };
 
-// The meaning guard on a complete run: the source as it is on disk against the run's text. A
-// source that cannot be read again lets the replacement go ahead (its own steps report).
-std::optional<int> GuardedDifference(const FileRun& run, OriginalText& original) {
+// Each part of a run formatted in parts is checked against its stretch of the source as soon as
+// its text is final, on the part's own thread while later parts still format; the guard then
+// only has to see that the joined parts' checks cover the whole text.
+class PartChecks {
+ public:
+  PartChecks(OriginalText& original, const SourceLines& lines, char filler, int parts)
+      : original_(original), lines_(lines), filler_(filler), checks_(static_cast<std::size_t>(parts)) {}
+
+  std::function<void(const FinishedPart&)> Hook() {
+    return [this](const FinishedPart& part) { Check(part); };
+  }
+  // The checks of the parts whose text makes the output, in order.
+  std::vector<CheckedStretch> Joined(const std::vector<std::size_t>& parts) const {
+    std::vector<CheckedStretch> joined;
+    for (const std::size_t part : parts) joined.push_back(part < checks_.size() ? checks_[part] : CheckedStretch{});
+    return joined;
+  }
+
+ private:
+  void Check(const FinishedPart& part) {
+    const std::string* original = original_.Get();
+    if (original == nullptr || part.index >= checks_.size()) return;
+    // The source's bytes up to a line are those the engine loaded: its line table tells where
+    // the stretch lies in the file as read again.
+    const auto at = [&](std::int32_t line, std::size_t otherwise) {
+      return line < 0 || line >= lines_.count() ? otherwise : lines_.spans[static_cast<std::size_t>(line)].begin;
+    };
+    CheckedStretch& check = checks_[part.index];
+    check.from = at(part.fromLine, 0);
+    check.to = at(part.toLine, original->size());
+    check.same = StretchReadsTheSame(*original, check.from, check.to, part.text, filler_);
+  }
+
+  OriginalText& original_;
+  const SourceLines& lines_;
+  const char filler_;
+  std::vector<CheckedStretch> checks_;  // by part; each written by its part's thread alone
+};
+
+// The meaning guard on a complete run: the source as it is on disk against the run's text, with
+// the checks of its parts when it was formatted in parts. A source that cannot be read again
+// lets the replacement go ahead (its own steps report).
+std::optional<int> GuardedDifference(const FileRun& run, OriginalText& original,
+                                     const std::vector<CheckedStretch>& partChecks) {
   const std::string* text = original.Get();
   if (text == nullptr) return std::nullopt;
+  if (!partChecks.empty()) return MeaningDifference(*text, run.output, partChecks, run.settings.filler);
   return MeaningDifference(*text, run.output, run.settings.filler);
 }
 
@@ -144,6 +191,8 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
     if (lines.text.size() >= kPopulateFrom) populate = PopulateInBackground(output.out.data(), output.out.capacity());
   }
   std::vector<std::string> laterParts;
+  std::optional<PartChecks> partChecks;
+  std::vector<CheckedStretch> joinedChecks;
   worker.formatter.StartFile(lines, output);
   if (!worker.abort.IsAborted()) {
     // A batch run never asks for a new word's spelling and never saves the dictionary.
@@ -151,8 +200,10 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
     PartedRunOptions options;
     options.parts = parts;
     options.minPartBytes = kMinPartBytes;
+    if (crew) options.partFinished = partChecks.emplace(original, lines, run.settings.filler, parts).Hook();
     PartedResult done = crew ? crew->Format(lines, options) : FormatToEnd(worker);
     laterParts = std::move(done.pieces);
+    if (partChecks && done.end == PartedEnd::Complete) joinedChecks = partChecks->Joined(done.joinedParts);
     switch (done.end) {
       case PartedEnd::AbortedFormatting: run.end = RunEnd::AbortedFormatting; break;
       case PartedEnd::AbortedFinishing: run.end = RunEnd::AbortedFinishing; break;
@@ -177,11 +228,11 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
       // keeps the source, the replacement is dropped unused and its temporary file removed.
       PreparedReplacement replacement;
       std::thread write([&] { replacement = PrepareReplacement(run.output, run.source, sync); });
-      run.differsAt = GuardedDifference(run, original);
+      run.differsAt = GuardedDifference(run, original, joinedChecks);
       write.join();
       if (!run.differsAt) run.replacement = std::move(replacement);
     } else {
-      run.differsAt = GuardedDifference(run, original);
+      run.differsAt = GuardedDifference(run, original, joinedChecks);
       if (!run.differsAt) run.replacement = PrepareReplacement(run.output, run.source, sync);
     }
     if (!run.differsAt && run.linkBackupAhead) LinkBackupAhead(run.replacement, BackupPath(run.source, run.backupext));

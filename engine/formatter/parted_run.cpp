@@ -222,6 +222,7 @@ class PartedRun {
 
   PartedResult Run(const SourceLines& source, const PartedRunOptions& options) {
     source_ = &source;
+    options_ = &options;
     std::vector<std::int32_t> cuts = ChooseCuts(source, options);
     if (cuts.size() + 1 > parts_.size()) cuts.resize(parts_.size() - 1);
     used_ = cuts.size() + 1;
@@ -232,6 +233,7 @@ class PartedRun {
     }
     changed_.notify_all();
     FormatPart(0, main_);
+    if (const auto* sink = dynamic_cast<const MemorySink*>(main_.writer.outputFile)) ReportFinished(0, sink->out);
     {
       // A first part that met no cut at the top level leaves the others nothing to start from.
       const std::lock_guard lock(mutex_);
@@ -324,10 +326,25 @@ class PartedRun {
     changed_.notify_all();
     if (!part.engine) return;
     FormatPart(index, *part.engine);
+    ReportFinished(index, part.output.out);
     // The engine's comments belong to this thread's store until it ends.
     part.engine->scanner.CurrentToken.comment.reset();
     part.engine->scanner.LookaheadToken.comment.reset();
   }
+
+  // Tells the caller that a part's text is final, when it asked to know and the first part's
+  // text is in memory (so that every part's is).
+  void ReportFinished(std::size_t index, std::string_view text) {
+    if (!options_->partFinished || (index > 0 && !MainSinkInMemory())) return;
+    const Part& part = parts_[index];
+    FinishedPart finished;
+    finished.index = index;
+    finished.fromLine = part.cutLine;
+    finished.toLine = part.handedTo >= 0 ? parts_[static_cast<std::size_t>(part.handedTo)].cutLine : -1;
+    finished.text = text;
+    options_->partFinished(finished);
+  }
+  bool MainSinkInMemory() const { return dynamic_cast<const MemorySink*>(main_.writer.outputFile) != nullptr; }
 
   // Sets a fresh engine up as the run would stand before the routine heading at the cut, had
   // everything before it been formatted into sample's state.
@@ -378,6 +395,7 @@ class PartedRun {
     while (parts_[at].handedTo >= 0) {
       ++result.joined;
       at = static_cast<std::size_t>(parts_[at].handedTo);
+      result.joinedParts.push_back(at);
       Part& part = parts_[at];
       result.pieces.push_back(std::move(part.output.out));
       if (console != nullptr) *console << part.console.str();
@@ -391,6 +409,7 @@ class PartedRun {
 
   Engine& main_;
   const SourceLines* source_ = nullptr;
+  const PartedRunOptions* options_ = nullptr;
   std::vector<Part> parts_;
   std::size_t used_ = 0;  // parts with a cut (the first included), once the cuts are chosen
   bool cutsKnown_ = false;

@@ -10,8 +10,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/formatter/formatter.h"
@@ -87,9 +89,23 @@ struct RunState {
   bool operator==(const RunState& other) const = default;
 };
 
+// A part whose text is final: the source lines it was made from, [fromLine, toLine) (fromLine
+// -1: from the start of the source; toLine -1: to its end), and the text it wrote for them.
+struct FinishedPart {
+  std::size_t index = 0;  // 0 for the first part, which the run's own engine formats
+  std::int32_t fromLine = -1;
+  std::int32_t toLine = -1;
+  std::string_view text;
+};
+
 struct PartedRunOptions {
   int parts = 1;                       // engines at most, this one included
   std::size_t minPartBytes = 1u << 19;  // no part is cut smaller
+  // Called on a part's own thread as soon as its text is final, while later parts may still
+  // format (a check of each part's text can then run beside them). Called for every part that
+  // ran, whether or not its text ends up in the output (see PartedResult::joinedParts); not
+  // called at all when the run's engine writes to a sink other than memory.
+  std::function<void(const FinishedPart&)> partFinished;
 };
 
 // Lines where a top-level routine heading begins at column 1, in order.
@@ -100,6 +116,8 @@ enum class PartedEnd { AbortedFormatting, AbortedFinishing, Complete };
 struct PartedResult {
   PartedEnd end = PartedEnd::Complete;
   int joined = 1;  // the parts whose text makes the output
+  // Their indices, in order (the first is 0), as FinishedPart::index gave them.
+  std::vector<std::size_t> joinedParts{0};
   // The text of the parts after the first, in order: it follows what engine's sink holds.
   std::vector<std::string> pieces;
 };

@@ -53,6 +53,31 @@ std::optional<int> MeaningDifference(std::string_view original, const std::vecto
   return MeaningDifference(original, std::string_view(joined.get(), size), filler);
 }
 
+namespace {
+
+// The stretches cover the original one after the other, each read the same as its piece, and
+// every piece but the last ends with a line end (so that each piece begins a line, as its
+// stretch does).
+bool StretchesProveSame(std::string_view original, const std::vector<std::string>& formatted,
+                        const std::vector<CheckedStretch>& checks) {
+  if (checks.empty() || checks.size() != formatted.size()) return false;
+  if (checks.front().from != 0 || checks.back().to != original.size()) return false;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    if (!checks[i].same) return false;
+    if (i + 1 == checks.size()) break;
+    if (checks[i].to != checks[i + 1].from || formatted[i].empty() || formatted[i].back() != '\n') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<int> MeaningDifference(std::string_view original, const std::vector<std::string>& formatted,
+                                     const std::vector<CheckedStretch>& checks, char filler) {
+  if (StretchesProveSame(original, formatted, checks)) return std::nullopt;
+  return MeaningDifference(original, formatted, filler);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -22,6 +22,19 @@ std::optional<int> MeaningDifference(std::string_view original, std::string_view
 std::optional<int> MeaningDifference(std::string_view original, const std::vector<std::string>& formatted,
                                      char filler);
 
+// A stretch of the original, [from, to), checked on its own against the piece of the formatted
+// text made from it (StretchReadsTheSame).
+struct CheckedStretch {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  bool same = false;
+};
+// The same for a formatted text in pieces whose stretches were checked as the pieces were made
+// (checks[i] for formatted[i]): where the checks prove that the texts read the same, nothing more
+// is read; otherwise the whole texts are compared.
+std::optional<int> MeaningDifference(std::string_view original, const std::vector<std::string>& formatted,
+                                     const std::vector<CheckedStretch>& checks, char filler);
+
 // The guard of the interface commands. It is called with two paths, the source and its scratch
 // copy, reads both files and compares them with the filler of settings at the time of the call
 // (settings is kept by reference: pass the engine's record in force). When a file cannot be read

@@ -146,18 +146,24 @@ class Lexer {
     return true;
   }
 
-  // Whether the line at start may be a break line: its first character that is not a blank
-  // opens a comment with "(*". Most lines are told apart here, without a look at their end.
-  bool MayBeBreakLine(std::size_t start) const {
-    while (start < n_ && p_[start] != '\n' && IsTrim(At(start))) ++start;
-    return start + 1 < n_ && p_[start] == '(' && p_[start + 1] == '*';
-  }
-
-  // Called at the start of a line: passes over every break line from here on.
+  // Called at the start of a line: passes over every break line from here on, and over the
+  // blanks that begin the line after them. Those blanks are read as blanks wherever a line end
+  // is read (in code and in comments), so passing them here changes no unit, and each line's
+  // indentation is looked at once instead of twice.
   void SkipBreakLines() {
-    while (pos_ < n_ && MayBeBreakLine(pos_)) {
+    while (pos_ < n_) {
+      std::size_t start = pos_;
+      while (start < n_ && p_[start] != '\n' && IsTrim(At(start))) ++start;
+      const bool mayBe = start + 1 < n_ && p_[start] == '(' && p_[start + 1] == '*';
+      if (!mayBe) {
+        pos_ = start;
+        return;
+      }
       const std::size_t end = LineEnd(pos_);
-      if (!IsBreakLine(pos_, end)) return;
+      if (!IsBreakLine(pos_, end)) {
+        pos_ = start;
+        return;
+      }
       pos_ = end < n_ ? end + 1 : n_;
     }
   }
@@ -206,11 +212,18 @@ class Lexer {
   }
 
   Unit NextInCode() {
-    bool blank = false;
-    while (pos_ < n_ && IsBlank(At(pos_))) {
-      blank = true;
-      Consume();
+    const std::size_t blanksFrom = pos_;
+    while (pos_ < n_) {
+      const unsigned char c = At(pos_);
+      if (c == ' ') {
+        ++pos_;  // the most common blank, with nothing to look for after it
+      } else if (IsBlank(c)) {
+        Consume();  // a line end looks for break lines
+      } else {
+        break;
+      }
     }
+    const bool blank = pos_ != blanksFrom;
     if (pos_ >= n_) return {kEnd, n_, Context::Code};
     const unsigned char c = At(pos_);
     const std::size_t at = pos_;
@@ -868,6 +881,16 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
   }
   Ending ending;
   return CompareTexts(original, formatted, filler, ending);
+}
+
+bool StretchReadsTheSame(std::string_view original, std::size_t from, std::size_t to, std::string_view piece,
+                         char filler) {
+  if (from > to || to > original.size() || (from > 0 && original[from - 1] != '\n')) return false;
+  const std::string_view stretch = original.substr(from, to - from);
+  if (stretch.find(kCtrlZ) != std::string_view::npos || piece.find(kCtrlZ) != std::string_view::npos) return false;
+  Ending ending;
+  const MeaningResult result = CompareTexts(stretch, piece, filler, ending);
+  return result.same && ending.retries == 0 && (ending.inCode || to == original.size());
 }
 
 MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler) {

@@ -60,4 +60,16 @@ struct MeaningSplit {
 MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler,
                              const MeaningSplit& split);
 
+// One stretch of a large original on its own, for a caller whose formatted text is in pieces,
+// each made from a known stretch of the original (a run formatted in parts, checked part by part
+// as the parts are done): the original's bytes [from, to) against the piece made from them. True
+// only when the two read the same in a way that holds inside the whole texts too: the stretch
+// begins at a line start, neither holds a Ctrl-Z, no caret needed its second reading, and
+// neither ends inside a { } or (* *) comment unless the stretch runs to the original's end.
+// When the stretches cover the original one after the other, the pieces cover the formatted
+// text the same way, each piece but the last ends with a line end and every stretch reads the
+// same, then the whole texts read the same (see MeaningSplit for why).
+bool StretchReadsTheSame(std::string_view original, std::size_t from, std::size_t to, std::string_view piece,
+                         char filler);
+
 }  // namespace pastel

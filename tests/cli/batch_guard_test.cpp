@@ -57,5 +57,52 @@ TEST(BatchGuard, ASourceThatWouldReadDifferentlyIsNotReplacedAndTheBatchGoesOn) 
   fs::remove_all(dir);
 }
 
+// A large source is formatted in parts and each part is checked as it is done; a difference in
+// one late part must still keep the source, and be reported at its line, while a large source
+// that reads the same beside it is replaced.
+TEST(BatchGuard, ALargeSourceFormattedInPartsIsKeptForADifferenceInOnePart) {
+  char pattern[] = "/tmp/pastel-guard-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  fs::create_directory(dir + "/prog");
+  ProgramFiles files;
+  files.SetDirectory(dir + "/prog");
+  // About 1.1 MB each, in routines; only a.pas uses xor, once, late.
+  const int routines = 20000;
+  const int xorRoutine = routines * 9 / 10;
+  std::string a = "unit Big;\ninterface\nimplementation\n";
+  std::string b = a;
+  int xorLine = 0;
+  int line = 4;
+  for (int i = 0; i < routines; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string body = i == xorRoutine ? "  x := y xor " + n + ";\n" : "  x := y + " + n + ";\n";
+    if (i == xorRoutine) xorLine = line + 2;
+    a += "procedure P" + n + "(y:integer);\nbegin\n" + body + "end;\n";
+    b += "procedure Q" + n + "(y:integer);\nbegin\n  x := y - " + n + ";\nend;\n";
+    line += 4;
+  }
+  a += "end.\n";
+  b += "end.\n";
+  WriteBytes(dir + "/a.pas", a);
+  WriteBytes(dir + "/b.pas", b);
+
+  Engine engine(files);
+  engine.ApplySettings();
+  engine.words[tk::Xor] = "xr";
+  std::ostringstream console;
+  ASSERT_TRUE(RunBatch(engine, {"pastel", dir + "/*.pas", "/B", "/S"}, console));
+
+  const std::string refused =
+      dir + "/a.pas -- not replaced: the reformatted text reads differently at line " + std::to_string(xorLine);
+  EXPECT_NE(console.str().find(refused + "\n"), std::string::npos) << console.str();
+  EXPECT_EQ(ReadBytes(dir + "/a.pas"), a);
+  EXPECT_FALSE(fs::exists(dir + "/a.~as"));
+  EXPECT_EQ(ReadBytes(dir + "/b.~as"), b);
+  const std::string newB = ReadBytes(dir + "/b.pas");
+  EXPECT_NE(newB, b);
+  EXPECT_NE(newB.find("procedure Q19999(y: integer);"), std::string::npos);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace pastel

@@ -5,7 +5,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <vector>
 
+#include "runctl/meaning/guard.h"
 #include "runctl/meaning/meaning.h"
 
 namespace {
@@ -291,6 +294,118 @@ TEST(MeaningSplit, PiecesGiveTheResultOfOnePass) {
   EXPECT_TRUE(split("word before a cut").same);
   EXPECT_FALSE(split("word before a cut, split").same);
   EXPECT_TRUE(split("carets read the other way").undecided);
+}
+
+}  // namespace
+
+// A run formatted in parts is checked part by part: each stretch of the original against the
+// piece made from it. The checks prove the whole only when they tile both texts at line starts;
+// anything less, and the guard compares the whole texts, so that no difference slips through a
+// gap, an overlap or a cut inside a line.
+namespace {
+
+struct Tiled {
+  std::string original;
+  std::vector<std::string> pieces;
+  std::vector<std::size_t> cuts;  // where each stretch of the original begins, then its size
+};
+
+// The original and its formatted copy cut before the same routines (every 100th).
+Tiled CutBeforeRoutines(const std::string& original, const std::string& formatted) {
+  Tiled t;
+  t.original = original;
+  t.cuts.push_back(0);
+  std::size_t fromB = 0;
+  for (int i = 100; i < 400; i += 100) {
+    const std::size_t a = original.find("procedure p" + std::to_string(i) + "(");
+    const std::size_t b = formatted.find("PROCEDURE P" + std::to_string(i) + "(");
+    t.cuts.push_back(a);
+    t.pieces.push_back(formatted.substr(fromB, b - fromB));
+    fromB = b;
+  }
+  t.pieces.push_back(formatted.substr(fromB));
+  t.cuts.push_back(original.size());
+  return t;
+}
+
+std::vector<pastel::CheckedStretch> CheckEach(const Tiled& t) {
+  std::vector<pastel::CheckedStretch> checks;
+  for (std::size_t i = 0; i < t.pieces.size(); ++i) {
+    pastel::CheckedStretch c;
+    c.from = t.cuts[i];
+    c.to = t.cuts[i + 1];
+    c.same = pastel::StretchReadsTheSame(t.original, c.from, c.to, t.pieces[i], '-');
+    checks.push_back(c);
+  }
+  return checks;
+}
+
+TEST(MeaningStretch, AStretchReadsTheSameOnlyWhereTheWholeWould) {
+  const std::string original = Program(400, false);
+  const std::string formatted = Program(400, true);
+  const Tiled t = CutBeforeRoutines(original, formatted);
+  for (const pastel::CheckedStretch& c : CheckEach(t)) EXPECT_TRUE(c.same) << c.from;
+
+  const std::size_t at = t.cuts[1];
+  const std::string& piece = t.pieces[1];
+  // Not at a line start: a token of the line before could run into the stretch.
+  EXPECT_FALSE(pastel::StretchReadsTheSame(original, at + 1, t.cuts[2], piece.substr(1), '-'));
+  EXPECT_FALSE(pastel::StretchReadsTheSame(original, at - 1, t.cuts[2], "\n" + piece, '-'));
+  // Out of range.
+  EXPECT_FALSE(pastel::StretchReadsTheSame(original, t.cuts[2], at, piece, '-'));
+  EXPECT_FALSE(pastel::StretchReadsTheSame(original, at, original.size() + 1, piece, '-'));
+  // A token dropped inside it.
+  EXPECT_FALSE(pastel::StretchReadsTheSame(original, at, t.cuts[2], Replace(piece, "X := A + 150;", "X := A 150;"), '-'));
+
+  // Ending inside a comment counts only where the original ends there too.
+  const std::string open = "x := 1;\n{ open\n";
+  const std::string openThenMore = open + "y := 2; }\n";
+  EXPECT_FALSE(pastel::StretchReadsTheSame(openThenMore, 0, open.size(), "X := 1;\n{ open\n", '-'));
+  EXPECT_TRUE(pastel::StretchReadsTheSame(open, 0, open.size(), "X := 1;\n{ open\n", '-'));
+  // A Ctrl-Z ends a text: what follows it is not read, so a stretch holding one proves nothing.
+  EXPECT_FALSE(pastel::StretchReadsTheSame("x;\n\x1A" "y;\n", 0, 6, "X;\n\x1A" "y;\n", '-'));
+  EXPECT_FALSE(pastel::StretchReadsTheSame("x;\ny;\n", 0, 6, "X;\n\x1A" "z;\n", '-'));
+}
+
+TEST(MeaningStretch, ChecksProveTheWholeOnlyWhenTheyTileBothTexts) {
+  const std::string original = Program(400, false);
+  const std::string formatted = Program(400, true);
+  const Tiled same = CutBeforeRoutines(original, formatted);
+  EXPECT_EQ(pastel::MeaningDifference(original, same.pieces, CheckEach(same), '-'), std::nullopt);
+
+  // A token dropped in the third piece: its check fails and the whole comparison names the line.
+  const std::string dropped = Replace(formatted, "X := A + 250;", "X := A 250;");
+  const Tiled t = CutBeforeRoutines(original, dropped);
+  const std::optional<int> whole = pastel::MeaningDifference(original, dropped, '-');
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(pastel::MeaningDifference(original, t.pieces, CheckEach(t), '-'), whole);
+
+  // Checks that claim more than they show are not taken at their word.
+  struct Forged {
+    const char* name;
+    void (*forge)(std::vector<pastel::CheckedStretch>&, std::vector<std::string>&);
+  };
+  const Forged forgeries[] = {
+      {"a stretch left out between two",
+       [](std::vector<pastel::CheckedStretch>& c, std::vector<std::string>&) { c[2].from += 1; }},
+      {"the original's end left out", [](std::vector<pastel::CheckedStretch>& c, std::vector<std::string>&) { c.back().to -= 1; }},
+      {"a piece left unchecked",
+       [](std::vector<pastel::CheckedStretch>& c, std::vector<std::string>&) { c.pop_back(); }},
+      {"a piece cut inside a line",
+       [](std::vector<pastel::CheckedStretch>&, std::vector<std::string>& p) {
+         // "END;\n\n" becomes "END" and the next piece begins with ";\n\n".
+         p[2].insert(0, p[1].substr(p[1].size() - 3));
+         p[1].resize(p[1].size() - 3);
+       }},
+  };
+  for (const Forged& f : forgeries) {
+    SCOPED_TRACE(f.name);
+    std::vector<pastel::CheckedStretch> checks = CheckEach(t);
+    for (pastel::CheckedStretch& c : checks) c.same = true;
+    std::vector<std::string> pieces = t.pieces;
+    f.forge(checks, pieces);
+    EXPECT_EQ(pastel::MeaningDifference(original, pieces, checks, '-'), whole);
+  }
 }
 
 }  // namespace

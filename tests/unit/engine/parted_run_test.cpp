@@ -2,6 +2,8 @@
 // one engine, and the parts are really used where the states at the cuts agree.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "unit/engine/engine_fixture.h"
@@ -148,6 +150,45 @@ TEST_F(EngineTest, PartedRunReportsAnAbortInALaterPartAsOneEngineDoes) {
   EXPECT_EQ(parted.report, whole.report);
   EXPECT_TRUE(parted.output == whole.output) << "the text up to the abort differs";
   EXPECT_GT(parted.parts, 1) << "the abort was not met in a later part";
+}
+
+// Each part is reported once its text is final, on its own thread: the reports of the parts
+// that make the output give that output, piece by piece, and the source's lines one stretch
+// after another, so that a caller may check each part as it is done.
+TEST_F(EngineTest, FinishedPartsTileTheSourceAndTheOutput) {
+  const std::string text = ManyRoutines(60);
+  std::mutex mutex;
+  std::map<std::size_t, FinishedPart> reported;
+  std::map<std::size_t, std::string> texts;
+  std::size_t reports = 0;
+  Engine parted(files);
+  PartedRunOptions options;
+  options.parts = 8;
+  options.minPartBytes = 1;
+  options.partFinished = [&](const FinishedPart& part) {
+    const std::lock_guard lock(mutex);
+    ++reports;
+    reported[part.index] = part;
+    texts[part.index] = std::string(part.text);
+  };
+  const FormatResult result = FormatText(parted, text, Settings{}, options);
+  ASSERT_EQ(result.kind, ErrorKind::No) << result.report;
+  ASSERT_GT(result.parts, 1) << "no part was handed over to";
+  ASSERT_EQ(result.joinedParts.size(), static_cast<std::size_t>(result.parts));
+  EXPECT_EQ(reports, reported.size()) << "a part was reported twice";
+
+  std::string joined;
+  std::int32_t nextLine = -1;
+  for (const std::size_t index : result.joinedParts) {
+    ASSERT_EQ(reported.count(index), 1u) << "part " << index << " was not reported";
+    const FinishedPart& part = reported[index];
+    EXPECT_EQ(part.fromLine, nextLine) << "part " << index;
+    nextLine = part.toLine;
+    joined += texts[index];
+  }
+  EXPECT_EQ(nextLine, -1) << "the last part does not reach the end";
+  EXPECT_TRUE(joined == result.output) << "the parts' texts are not the output";
+  EXPECT_TRUE(result.output == FormatText(*engine, text, Settings{}).output);
 }
 
 TEST(RoutineLines, AreHeadingsAtColumnOneAfterImplementation) {
