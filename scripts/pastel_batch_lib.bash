@@ -43,6 +43,8 @@ make_progdir() {
   shift
   mkdir -p "$dir"
   cp "$BIN/pastel" "$dir/pastel"
+  # The full-screen interface, which pastel starts in its place when there is no batch.
+  if [[ -x $BIN/pastel-text ]]; then cp "$BIN/pastel-text" "$dir/pastel-text"; fi
   "$BIN/pastelprefs" "$dir/PASTEL.INI" "$@" >/dev/null
 }
 

@@ -30,7 +30,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/prog" "$work/src"
-cp "$bin/pastel" "$work/prog/"
+cp "$bin/pastel" "$bin/pastel-text" "$work/prog/"
 cp samples/ledger.pas "$work/src/ledger.pas"
 
 waitfor() {

@@ -104,7 +104,7 @@ class Sandbox {
     fs::create_directory(prog);
     fs::create_directory(src);
     if (!withPrograms) return;
-    for (const char* program : {"pastel", "pastelw"}) {
+    for (const char* program : {"pastel", "pastel-text", "pastelw"}) {
       fs::copy_file(fs::path(PASTEL_BIN_DIR) / program, prog / program, fs::copy_options::overwrite_existing);
     }
   }

@@ -36,7 +36,7 @@ trap cleanup EXIT
 prog="$work/prog"   # the program directory: pastel and its side files
 src="$work/src"     # the sources, and the current directory of every run
 mkdir -p "$prog" "$src"
-cp "$BIN/pastel" "$prog/pastel"
+cp "$BIN/pastel" "$BIN/pastel-text" "$prog/"
 PREFS="$BIN/pastelprefs"
 
 passed=0

@@ -25,6 +25,8 @@ trap cleanup EXIT
 # The program directory (PASTEL.INI beside the program) and a source to reformat.
 mkdir -p "$PROG" "$SRC"
 cp "$PASTEL" "$PROG/pastel"
+# The full-screen interface beside it, which pastel starts in its place.
+cp "$(dirname "$PASTEL")/pastel-text" "$PROG/pastel-text"
 printf 'program Demo;\nbegin\nx:=1;\nif x>0 then x:=2\nend.\n' > "$SRC/demo.pas"
 
 $T new-session -d -s $S -x 80 -y 25 \
