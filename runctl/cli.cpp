@@ -283,6 +283,11 @@ std::string ReplaceWithBackup(const std::string& path, const std::string& text, 
                                              : path + " saved as " + done.backupPath;
                   });
   if (!abort.IsAborted()) return "";
+  // A failed step of the backup rule is a file that could not be written, not a formatting abort:
+  // it is said as the other file errors are, with the system's words for the error.
+  if (abort.failedIOCode != 0) {
+    return path + ": not replaced: " + abort.failedIO + ": " + std::strerror(abort.failedIOCode);
+  }
   std::string report = log.str();
   while (!report.empty() && report.back() == '\n') report.pop_back();
   return path + ": " + report;

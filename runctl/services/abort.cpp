@@ -61,6 +61,10 @@ void AbortState::Abort(ErrorKind kind, std::string_view text) {
 
 bool AbortState::CheckIO(std::string_view context, int code) {
   if (code == 0) return false;
+  if (failedIOCode == 0) {
+    failedIO = context;
+    failedIOCode = code;
+  }
   std::string text(context);
   text += " -- IOResult = ";
   text += std::to_string(code);

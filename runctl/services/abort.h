@@ -48,6 +48,10 @@ class AbortState {
   std::ostream* batchLog = nullptr;         // PASTEL.LOG while a batch run has it open
 
   ErrorKind abortKind = ErrorKind::No;
+  // The file operation whose failure CheckIO reported first, for callers that report it in words
+  // of their own: its context and errno (0 while none failed).
+  std::string failedIO;
+  int failedIOCode = 0;
 };
 
 }  // namespace pastel
