@@ -193,6 +193,8 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
   std::vector<std::string> laterParts;
   std::optional<PartChecks> partChecks;
   std::vector<CheckedStretch> joinedChecks;
+  // A run in parts writes its new text beside the source part by part, as the parts are done.
+  std::optional<PiecewiseReplacement> written;
   worker.formatter.StartFile(lines, output);
   if (!worker.abort.IsAborted()) {
     // A batch run never asks for a new word's spelling and never saves the dictionary.
@@ -200,7 +202,11 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
     PartedRunOptions options;
     options.parts = parts;
     options.minPartBytes = kMinPartBytes;
-    if (crew) options.partFinished = partChecks.emplace(original, lines, run.settings.filler, parts).Hook();
+    if (crew) {
+      options.partFinished = partChecks.emplace(original, lines, run.settings.filler, parts).Hook();
+      written.emplace(run.source);
+      options.partJoined = [&written](std::string_view text) { written->Add(text); };
+    }
     PartedResult done = crew ? crew->Format(lines, options) : FormatToEnd(worker);
     laterParts = std::move(done.pieces);
     if (partChecks && done.end == PartedEnd::Complete) joinedChecks = partChecks->Joined(done.joinedParts);
@@ -223,7 +229,13 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
   worker.fixedSettings = nullptr;
   if (run.end == RunEnd::Complete) {
     const bool sync = BackupWillBeKept(run);
-    if (lines.text.size() >= kGuardBesideWriteFrom) {
+    if (written) {
+      // When the guard keeps the source, the replacement is dropped unused and its temporary
+      // file removed.
+      run.differsAt = GuardedDifference(run, original, joinedChecks);
+      PreparedReplacement replacement = written->Finish(sync);
+      if (!run.differsAt) run.replacement = std::move(replacement);
+    } else if (lines.text.size() >= kGuardBesideWriteFrom) {
       // A large text is written beside its source while the guard compares; when the guard
       // keeps the source, the replacement is dropped unused and its temporary file removed.
       PreparedReplacement replacement;

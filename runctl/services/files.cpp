@@ -550,16 +550,26 @@ int ScratchFile::Finish() {
   return error_;
 }
 
-PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, const std::string& target, bool sync) {
-  PreparedReplacement prepared;
-  PendingCopy& copy = prepared.pending();
-  if (!PrepareTarget(target, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH, copy)) return prepared;
-  TextCopyWriter writer(copy.temp.fd);
-  int err = 0;
-  for (const std::string& piece : text) {
-    if (err == 0) err = writer.Feed(piece.data(), piece.size());
-  }
-  if (err == 0) err = writer.Finish();
+class PiecewiseReplacement::Writer : public TextCopyWriter {
+ public:
+  using TextCopyWriter::TextCopyWriter;
+};
+
+PiecewiseReplacement::PiecewiseReplacement(const std::string& target) : target_(target) {
+  PendingCopy& copy = prepared_.pending();
+  if (PrepareTarget(target, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH, copy)) writer_ = std::make_unique<Writer>(copy.temp.fd);
+}
+
+PiecewiseReplacement::~PiecewiseReplacement() = default;
+
+void PiecewiseReplacement::Add(std::string_view piece) {
+  if (writer_ && error_ == 0) error_ = writer_->Feed(piece.data(), piece.size());
+}
+
+PreparedReplacement PiecewiseReplacement::Finish(bool sync) {
+  if (!writer_) return std::move(prepared_);
+  PendingCopy& copy = prepared_.pending();
+  int err = error_ != 0 ? error_ : writer_->Finish();
   if (err == 0 && sync) {
     err = copy.temp.Sync();
     copy.synced = err == 0;
@@ -567,13 +577,20 @@ PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, con
     copy.temp.StartWriteBack();
   }
   if (err == 0) err = copy.temp.EndWrite();
+  writer_.reset();
   if (err != 0) {
-    copy.Fail("Write " + target, err);
-    return prepared;
+    copy.Fail("Write " + target_, err);
+    return std::move(prepared_);
   }
   NoteLinkableTarget(copy);
-  prepared.SetOk(true);
-  return prepared;
+  prepared_.SetOk(true);
+  return std::move(prepared_);
+}
+
+PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, const std::string& target, bool sync) {
+  PiecewiseReplacement replacement(target);
+  for (const std::string& piece : text) replacement.Add(piece);
+  return replacement.Finish(sync);
 }
 
 bool LinkBackupAhead(PreparedReplacement& replacement, const std::string& backup) {

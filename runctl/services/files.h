@@ -130,6 +130,27 @@ class ScratchFile {
 // target, into a temporary file beside target; with sync its data is synced to the disk at once.
 PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, const std::string& target, bool sync);
 
+// The same, written piece by piece as the pieces become known (a run formatted in parts hands
+// each part's text over as soon as it is known to be part of the output): Add in order, one call
+// at a time, from any thread; then Finish, which does what PrepareReplacement does after the
+// text is written. Dropped unfinished, the temporary file is removed.
+class PiecewiseReplacement {
+ public:
+  explicit PiecewiseReplacement(const std::string& target);
+  ~PiecewiseReplacement();
+  PiecewiseReplacement(const PiecewiseReplacement&) = delete;
+  PiecewiseReplacement& operator=(const PiecewiseReplacement&) = delete;
+  void Add(std::string_view piece);
+  PreparedReplacement Finish(bool sync);
+
+ private:
+  class Writer;
+  std::string target_;
+  PreparedReplacement prepared_;
+  std::unique_ptr<Writer> writer_;  // none when the temporary file could not be made
+  int error_ = 0;                   // the first failed write
+};
+
 // The backup rule: a backup of source is made unless one exists and replaceExisting is false
 // (a backup path equal to the source path counts as existing and is kept); then the new text is
 // put in place of source. Stops at the first failure (the abort state tells). Nothing is ever

@@ -98,9 +98,10 @@ TEST(BatchGuard, ALargeSourceFormattedInPartsIsKeptForADifferenceInOnePart) {
   EXPECT_EQ(ReadBytes(dir + "/a.pas"), a);
   EXPECT_FALSE(fs::exists(dir + "/a.~as"));
   EXPECT_EQ(ReadBytes(dir + "/b.~as"), b);
-  const std::string newB = ReadBytes(dir + "/b.pas");
-  EXPECT_NE(newB, b);
-  EXPECT_NE(newB.find("procedure Q19999(y: integer);"), std::string::npos);
+  // Written part by part as the parts were done: the text of one engine.
+  Engine one(files);
+  one.ApplySettings();
+  EXPECT_TRUE(ReadBytes(dir + "/b.pas") == FormatText(one, b, one.settings).output);
   fs::remove_all(dir);
 }
 

@@ -154,7 +154,8 @@ TEST_F(EngineTest, PartedRunReportsAnAbortInALaterPartAsOneEngineDoes) {
 
 // Each part is reported once its text is final, on its own thread: the reports of the parts
 // that make the output give that output, piece by piece, and the source's lines one stretch
-// after another, so that a caller may check each part as it is done.
+// after another, so that a caller may check each part as it is done; and the output's texts are
+// handed over in order as soon as they are known, so that a caller may write them meanwhile.
 TEST_F(EngineTest, FinishedPartsTileTheSourceAndTheOutput) {
   const std::string text = ManyRoutines(60);
   std::mutex mutex;
@@ -165,6 +166,11 @@ TEST_F(EngineTest, FinishedPartsTileTheSourceAndTheOutput) {
   PartedRunOptions options;
   options.parts = 8;
   options.minPartBytes = 1;
+  std::string joinedInOrder;
+  options.partJoined = [&](std::string_view piece) {
+    const std::lock_guard lock(mutex);
+    joinedInOrder += piece;
+  };
   options.partFinished = [&](const FinishedPart& part) {
     const std::lock_guard lock(mutex);
     ++reports;
@@ -188,6 +194,7 @@ TEST_F(EngineTest, FinishedPartsTileTheSourceAndTheOutput) {
   }
   EXPECT_EQ(nextLine, -1) << "the last part does not reach the end";
   EXPECT_TRUE(joined == result.output) << "the parts' texts are not the output";
+  EXPECT_TRUE(joinedInOrder == result.output) << "the texts handed over in order are not the output";
   EXPECT_TRUE(result.output == FormatText(*engine, text, Settings{}).output);
 }
 
