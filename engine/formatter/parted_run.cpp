@@ -197,7 +197,7 @@ struct Part {
   bool startKnown = false;  // start holds the state after the cut, or the part will not run
   std::optional<RunState> start;
   int handedTo = -1;  // the part that formats on from a later cut
-  bool done = false;  // its formatting has ended (set under the join lock)
+  bool done = false;  // its formatting has ended (set under the run's lock)
   PartedEnd end = PartedEnd::Complete;
 };
 
@@ -235,9 +235,11 @@ class PartedRun {
     changed_.notify_all();
     FormatPart(0, main_);
     if (const auto* sink = dynamic_cast<const MemorySink*>(main_.writer.outputFile)) {
+      MarkDone(0);
       firstText_ = sink->out;
-      JoinInOrder(0);
       ReportFinished(0, sink->out);
+      // Meanwhile the later parts format; this thread hands their texts over as they are done.
+      HandOverInOrder();
     }
     {
       // A first part that met no cut at the top level leaves the others nothing to start from.
@@ -331,25 +333,34 @@ class PartedRun {
     changed_.notify_all();
     if (!part.engine) return;
     FormatPart(index, *part.engine);
-    if (MainSinkInMemory()) JoinInOrder(index);
+    MarkDone(index);
     ReportFinished(index, part.output.out);
     // The engine's comments belong to this thread's store until it ends.
     part.engine->scanner.CurrentToken.comment.reset();
     part.engine->scanner.LookaheadToken.comment.reset();
   }
 
-  // Marks a part done and hands the caller, in order, the text of every part of the output that
-  // is done and follows what was handed over so far.
-  void JoinInOrder(std::size_t index) {
+  void MarkDone(std::size_t index) {
+    {
+      const std::lock_guard lock(mutex_);
+      parts_[index].done = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Hands the caller the text of each part of the output in order, each as soon as it is done,
+  // following the parts from the first to the one each handed over to.
+  void HandOverInOrder() {
     if (!options_->partJoined) return;
-    const std::lock_guard lock(joinMutex_);
-    parts_[index].done = true;
-    while (nextJoined_ >= 0) {
-      const auto next = static_cast<std::size_t>(nextJoined_);
-      const Part& part = parts_[next];
-      if (!part.done) return;
-      options_->partJoined(next == 0 ? firstText_ : std::string_view(part.output.out));
-      nextJoined_ = part.handedTo;
+    for (int next = 0; next >= 0;) {
+      const auto at = static_cast<std::size_t>(next);
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return parts_[at].done; });
+      }
+      const Part& part = parts_[at];
+      options_->partJoined(at == 0 ? firstText_ : std::string_view(part.output.out));
+      next = part.handedTo;
     }
   }
 
@@ -431,11 +442,7 @@ class PartedRun {
   Engine& main_;
   const SourceLines* source_ = nullptr;
   const PartedRunOptions* options_ = nullptr;
-  // The parts' texts handed over in order (see JoinInOrder): the next part of the output, -1
-  // once the last was handed over; the first part's text, in the run's own sink.
-  std::mutex joinMutex_;
-  int nextJoined_ = 0;
-  std::string_view firstText_;
+  std::string_view firstText_;  // the first part's text, in the run's own sink
   std::vector<Part> parts_;
   std::size_t used_ = 0;  // parts with a cut (the first included), once the cuts are chosen
   bool cutsKnown_ = false;

@@ -106,10 +106,10 @@ struct PartedRunOptions {
   // ran, whether or not its text ends up in the output (see PartedResult::joinedParts); not
   // called at all when the run's engine writes to a sink other than memory.
   std::function<void(const FinishedPart&)> partFinished;
-  // Called with the text of each part that makes the output, in the output's order, as soon as
-  // that part is done and known to be in it (the part before it handed over to it): on whichever
-  // part's thread learns it, one call at a time, before that part's partFinished. Under the same
-  // condition as partFinished. After an abort the text given so far is the output up to it.
+  // Called with the text of each part that makes the output, in the output's order, each as soon
+  // as that part is done and known to be in it (the part before it handed over to it), on the
+  // thread that called FormatInParts, while later parts may still format. Under the same
+  // condition as partFinished. After an abort the text given is the output up to it.
   std::function<void(std::string_view text)> partJoined;
 };
 
