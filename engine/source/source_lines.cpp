@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <climits>
 #include <cstring>
+#include <barrier>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,78 +110,120 @@ void SplitRange(SourceLines& source, std::size_t size, LineRange& range) {
   }
 }
 
-// Splits source.text (already cut at a Ctrl-Z) into line spans and makes the normalised lines in
-// place, on threads stretches of the text at once. NUL characters stay as they are: between
-// tokens the scanner skips them like blanks, and inside string literals and comments they are
-// part of the text that must come out unchanged.
-void SplitLines(SourceLines& source, std::size_t threads) {
-  auto& text = source.text;
-  const std::size_t size = text.size();
-  text.push_back(' ');  // the last line's appended blank, when no line end follows it
-  const char* const data = text.data();
-  source.moved.clear();
-  source.movedText.clear();
-  const void* firstEnd = std::memchr(data, '\n', size);
-  const std::size_t firstLf = firstEnd == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(firstEnd) - data);
-  source.crlf = firstEnd != nullptr && firstLf > 0 && data[firstLf - 1] == '\r';
+// Splitting source.text (already cut at a Ctrl-Z) into line spans and making the normalised lines
+// in place, stretch by stretch on several threads at once: each stretch counts its line feeds,
+// the lines are numbered, and each stretch splits its own lines into their slots. NUL characters
+// stay as they are: between tokens the scanner skips them like blanks, and inside string
+// literals and comments they are part of the text that must come out unchanged.
+class LineSplit {
+ public:
+  // Takes the text as it stands; threads stretches (at least one).
+  LineSplit(SourceLines& source, std::size_t threads) : source_(source), ranges_(std::max<std::size_t>(threads, 1)) {
+    auto& text = source.text;
+    size_ = text.size();
+    text.push_back(' ');  // the last line's appended blank, when no line end follows it
+    const char* const data = text.data();
+    source.moved.clear();
+    source.movedText.clear();
+    const void* firstEnd = std::memchr(data, '\n', size_);
+    const std::size_t firstLf =
+        firstEnd == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(firstEnd) - data);
+    source.crlf = firstEnd != nullptr && firstLf > 0 && data[firstLf - 1] == '\r';
+  }
+  std::size_t Stretches() const { return ranges_.size(); }
 
-  // Each stretch takes the line that starts at 0 (the first) or after one of its line feeds; a
-  // line feed that ends the text starts no line.
-  threads = std::max<std::size_t>(threads, 1);
-  std::vector<LineRange> ranges(threads);
-  RunInParallel(threads, [&](std::size_t k) {
-    const std::size_t a = size * k / threads;
-    const std::size_t b = size * (k + 1) / threads;
-    LineRange& range = ranges[k];
+  // Stretch k takes the line that starts at 0 (the first) or after one of its line feeds; a line
+  // feed that ends the text starts no line.
+  void Count(std::size_t k) {
+    const char* const data = source_.text.data();
+    const std::size_t threads = ranges_.size();
+    const std::size_t a = size_ * k / threads;
+    const std::size_t b = size_ * (k + 1) / threads;
+    LineRange& range = ranges_[k];
     range.limit = b + 1;
     range.count = CountLineFeeds(data + a, b - a);
-    if (b == size && size > 0 && data[size - 1] == '\n') --range.count;
+    if (b == size_ && size_ > 0 && data[size_ - 1] == '\n') --range.count;
     if (k == 0) {
       range.from = 0;
-      range.count += size > 0 ? 1 : 0;
+      range.count += size_ > 0 ? 1 : 0;
     } else {
       const void* lf = std::memchr(data + a, '\n', b - a);
       range.from = lf == nullptr ? b + 1 : static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
     }
-  });
-  std::size_t lines = 0;
-  for (LineRange& range : ranges) {
-    range.firstIndex = lines;
-    lines += range.count;
   }
-  source.spans.resize(lines);  // left uninitialised: each range fills its own slots
-  RunInParallel(threads, [&](std::size_t k) { SplitRange(source, size, ranges[k]); });
+  // Once every stretch is counted.
+  void Number() {
+    std::size_t lines = 0;
+    for (LineRange& range : ranges_) {
+      range.firstIndex = lines;
+      lines += range.count;
+    }
+    source_.spans.resize(lines);  // left uninitialised: each stretch fills its own slots
+  }
+  void Split(std::size_t k) { SplitRange(source_, size_, ranges_[k]); }
+  // Once every stretch is split.
+  void Finish() {
+    source_.maxLength = 0;
+    for (LineRange& range : ranges_) {
+      source_.maxLength = std::max(source_.maxLength, range.maxLength);
+      for (const auto& [line, at] : range.moved) source_.moved.emplace_back(line, source_.movedText.size() + at);
+      source_.movedText += range.movedText;
+    }
+  }
 
-  source.maxLength = 0;
-  for (LineRange& range : ranges) {
-    source.maxLength = std::max(source.maxLength, range.maxLength);
-    for (const auto& [line, at] : range.moved) source.moved.emplace_back(line, source.movedText.size() + at);
-    source.movedText += range.movedText;
-  }
+ private:
+  SourceLines& source_;
+  std::size_t size_ = 0;
+  std::vector<LineRange> ranges_;
+};
+
+void SplitLines(SourceLines& source, std::size_t threads) {
+  LineSplit split(source, threads);
+  RunInParallel(split.Stretches(), [&](std::size_t k) { split.Count(k); });
+  split.Number();
+  RunInParallel(split.Stretches(), [&](std::size_t k) { split.Split(k); });
+  split.Finish();
 }
 
-// Reads count bytes from offset at of fd into data on threads stretches at once; the bytes read
-// before the first short stretch (a file that shrank meanwhile).
-std::size_t ReadInParallel(int fd, char* data, std::size_t count, std::size_t threads) {
-  std::vector<std::size_t> got(threads, 0);
-  RunInParallel(threads, [&](std::size_t k) {
-    const std::size_t a = count * k / threads;
-    const std::size_t b = count * (k + 1) / threads;
-    std::size_t done = 0;
-    while (a + done < b) {
-      const ssize_t n = ::pread(fd, data + a + done, b - a - done, static_cast<off_t>(a + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    got[k] = done;
-  });
+// Reads stretch k of threads stretches of the count bytes from the start of fd into data; the
+// bytes read (fewer than the stretch when the file shrank meanwhile).
+std::size_t ReadStretch(int fd, char* data, std::size_t count, std::size_t threads, std::size_t k) {
+  const std::size_t a = count * k / threads;
+  const std::size_t b = count * (k + 1) / threads;
+  std::size_t done = 0;
+  while (a + done < b) {
+    const ssize_t n = ::pread(fd, data + a + done, b - a - done, static_cast<off_t>(a + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// The bytes read from the start before the first short stretch.
+std::size_t ReadBefore(const std::vector<std::size_t>& got, std::size_t count) {
+  const std::size_t threads = got.size();
   std::size_t total = 0;
   for (std::size_t k = 0; k < threads; ++k) {
     total += got[k];
     if (got[k] != count * (k + 1) / threads - count * k / threads) break;
   }
   return total;
+}
+
+// Reads on from got to the end of the file (one that grew meanwhile, or reported no size), then
+// cuts the text at a Ctrl-Z and to its length.
+void ReadToEnd(int fd, std::vector<char, UninitialisedAllocator<char>>& text, std::size_t got) {
+  for (;;) {
+    if (got == text.size()) text.resize(text.size() + (1 << 16));
+    const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    // A read error after a successful open is not reported: the text read so far is kept.
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (const void* z = std::memchr(text.data(), kCtrlZ, got)) got = static_cast<std::size_t>(static_cast<const char*>(z) - text.data());
+  text.resize(got);
 }
 
 }  // namespace
@@ -221,26 +266,43 @@ void LoadSourceText(std::string_view text, SourceLines& source, int threads) {
 int LoadSource(const std::string& path, SourceLines& source) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno != 0 ? errno : EIO;
-  // Read straight into the text, sized from the file (a large one on several threads); a file
-  // that grows meanwhile (or reports no size) is read on in steps until its end.
+  // Read straight into the text, sized from the file; a file that grows meanwhile (or reports no
+  // size) is read on in steps until its end.
   struct stat st {};
   const std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
   auto& text = source.text;
   text.resize(expected + 1);  // one byte over, so that the end of the file is seen in one read
   const std::size_t threads = ThreadsFor(expected);
-  std::size_t got = threads > 1 ? ReadInParallel(fd, text.data(), expected, threads) : 0;
-  for (;;) {
-    if (got == text.size()) text.resize(text.size() + (1 << 16));
-    const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    // A read error after a successful open is not reported: the text read so far is kept.
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+  if (threads == 1) {
+    ReadToEnd(fd, text, 0);
+    ::close(fd);
+    SplitLines(source, 1);
+    return 0;
   }
+  // A large file: the same threads read their stretches, count the line feeds of theirs once the
+  // text is whole, and split their lines once the lines are numbered (threads are made once: making
+  // them is a good part of the time here).
+  std::vector<std::size_t> got(threads, 0);
+  std::optional<LineSplit> split;
+  int phase = 0;
+  std::barrier step(static_cast<std::ptrdiff_t>(threads), [&]() noexcept {
+    if (phase == 0) {
+      ReadToEnd(fd, text, ReadBefore(got, expected));
+      split.emplace(source, threads);
+    } else {
+      split->Number();
+    }
+    ++phase;
+  });
+  RunInParallel(threads, [&](std::size_t k) {
+    got[k] = ReadStretch(fd, text.data(), expected, threads, k);
+    step.arrive_and_wait();
+    split->Count(k);
+    step.arrive_and_wait();
+    split->Split(k);
+  });
   ::close(fd);
-  if (const void* z = std::memchr(text.data(), kCtrlZ, got)) got = static_cast<std::size_t>(static_cast<const char*>(z) - text.data());
-  text.resize(got);
-  SplitLines(source, ThreadsFor(got));
+  split->Finish();
   return 0;
 }
 

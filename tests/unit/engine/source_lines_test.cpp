@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "unit/engine/engine_fixture.h"
 
@@ -110,6 +112,43 @@ TEST(LoadSourceText, SplitOnSeveralThreadsGivesTheLinesOfOne) {
       }
     }
   }
+}
+
+// A file of a megabyte and more is read, counted and split by several threads in turn; what it
+// gives must be what one thread gives for the same bytes, a Ctrl-Z in the middle included.
+TEST(LoadSource, ALargeFileReadOnSeveralThreadsGivesTheLinesOfOne) {
+  std::string body;
+  for (int i = 0; body.size() < (std::size_t{3} << 19); ++i) {
+    body += std::string(static_cast<std::size_t>(i % 11), 'x') + (i % 5 == 0 ? "\t " : "") + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  char pattern[] = "/tmp/pastel-load-XXXXXX";
+  const int fd = ::mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const std::string path = pattern;
+  const std::string ctrlZ = body.substr(0, body.size() / 2) + "\x1A" + body.substr(body.size() / 2);
+  for (const std::string& text : {body, body + "last", ctrlZ}) {
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << text;
+    }
+    SourceLines read;
+    ASSERT_EQ(LoadSource(path, read), 0);
+    SourceLines one;
+    LoadSourceText(text, one, 1);
+    ASSERT_EQ(read.count(), one.count());
+    EXPECT_EQ(read.maxLength, one.maxLength);
+    EXPECT_EQ(read.crlf, one.crlf);
+    std::int32_t differs = -1;
+    for (std::int32_t i = 0; i < one.count() && differs < 0; ++i) {
+      if (read.AsRead(i) != one.AsRead(i) || read.Normalised(i) != one.Normalised(i) ||
+          read.LineEndAfter(i) != one.LineEndAfter(i)) {
+        differs = i;
+      }
+    }
+    EXPECT_EQ(differs, -1) << "the first line that differs";
+  }
+  std::remove(path.c_str());
 }
 
 TEST(LoadSourceText, NormalisedLinesFollowCrLfLinesAndALastLineWithoutEnd) {
