@@ -20,52 +20,62 @@ namespace fs = std::filesystem;
 using testutil::ReadBytes;
 using testutil::WriteBytes;
 
-TEST(BatchGuard, ASourceThatWouldReadDifferentlyIsNotReplacedAndTheBatchGoesOn) {
-  char pattern[] = "/tmp/pastel-guard-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
-  fs::create_directory(dir + "/prog");
+// A directory of sources with a program directory of its own, and a batch over its sources by
+// an engine that writes one word as spelling says.
+class BatchGuard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pastel-guard-XXXXXX";
+    dir = mkdtemp(pattern);
+    fs::create_directory(dir + "/prog");
+    files.SetDirectory(dir + "/prog");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string RunMisspelling(TokenKind kind, const std::string& spelling) {
+    Engine engine(files);
+    engine.ApplySettings();
+    engine.words[kind] = spelling;
+    std::ostringstream console;
+    EXPECT_TRUE(RunBatch(engine, {"pastel", dir + "/*.pas", "/B", "/S"}, console));
+    return console.str();
+  }
+
+  std::string dir;
   ProgramFiles files;
-  files.SetDirectory(dir + "/prog");
+};
+
+TEST_F(BatchGuard, ASourceThatWouldReadDifferentlyIsNotReplacedAndTheBatchGoesOn) {
   // a.pas needs its semicolons, b.pas has none: only a.pas reads differently without them.
   const std::string a = "program A;\nbegin\n  x:=1; y:=2\nend.\n";
   const std::string b = "begin x:=1 end.\n";
   WriteBytes(dir + "/a.pas", a);
   WriteBytes(dir + "/b.pas", b);
 
-  Engine engine(files);
-  engine.ApplySettings();
-  engine.words[tk::Semicolon] = "";
-  std::ostringstream console;
-  ASSERT_TRUE(RunBatch(engine, {"pastel", dir + "/*.pas", "/B", "/S"}, console));
+  const std::string console = RunMisspelling(tk::Semicolon, "");
 
   const std::string refused =
       dir + "/a.pas -- not replaced: the reformatted text reads differently at line 1";
   const std::string log = ReadBytes(dir + "/prog/PASTEL.LOG");
   EXPECT_NE(log.find(refused + "\n"), std::string::npos) << log;
-  EXPECT_NE(console.str().find(refused + "\n"), std::string::npos) << console.str();
+  EXPECT_NE(console.find(refused + "\n"), std::string::npos) << console;
   EXPECT_EQ(ReadBytes(dir + "/a.pas"), a);
   EXPECT_FALSE(fs::exists(dir + "/a.~as"));
   EXPECT_EQ(ReadBytes(dir + "/b.~as"), b);
   EXPECT_EQ(ReadBytes(dir + "/b.pas"),
             "(*----------------------------------------------------------------------------*)\n"
             "begin\n  x := 1\nend.\n");
-  EXPECT_EQ(console.str().find("Error in processing"), std::string::npos);
+  EXPECT_EQ(console.find("Error in processing"), std::string::npos);
   // Nothing beside the sources but the backup of b.pas.
   int entries = 0;
   for (const auto& entry : fs::directory_iterator(dir)) entries += entry.is_regular_file() ? 1 : 0;
   EXPECT_EQ(entries, 3);
-  fs::remove_all(dir);
 }
 
 // A large source is formatted in parts and each part is checked as it is done; a difference in
 // one late part must still keep the source, and be reported at its line, while a large source
 // that reads the same beside it is replaced.
-TEST(BatchGuard, ALargeSourceFormattedInPartsIsKeptForADifferenceInOnePart) {
-  char pattern[] = "/tmp/pastel-guard-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
-  fs::create_directory(dir + "/prog");
-  ProgramFiles files;
-  files.SetDirectory(dir + "/prog");
+TEST_F(BatchGuard, ALargeSourceFormattedInPartsIsKeptForADifferenceInOnePart) {
   // About 1.1 MB each, in routines; only a.pas uses xor, once, late.
   const int routines = 20000;
   const int xorRoutine = routines * 9 / 10;
@@ -86,15 +96,11 @@ TEST(BatchGuard, ALargeSourceFormattedInPartsIsKeptForADifferenceInOnePart) {
   WriteBytes(dir + "/a.pas", a);
   WriteBytes(dir + "/b.pas", b);
 
-  Engine engine(files);
-  engine.ApplySettings();
-  engine.words[tk::Xor] = "xr";
-  std::ostringstream console;
-  ASSERT_TRUE(RunBatch(engine, {"pastel", dir + "/*.pas", "/B", "/S"}, console));
+  const std::string console = RunMisspelling(tk::Xor, "xr");
 
   const std::string refused =
       dir + "/a.pas -- not replaced: the reformatted text reads differently at line " + std::to_string(xorLine);
-  EXPECT_NE(console.str().find(refused + "\n"), std::string::npos) << console.str();
+  EXPECT_NE(console.find(refused + "\n"), std::string::npos) << console;
   EXPECT_EQ(ReadBytes(dir + "/a.pas"), a);
   EXPECT_FALSE(fs::exists(dir + "/a.~as"));
   EXPECT_EQ(ReadBytes(dir + "/b.~as"), b);
@@ -102,7 +108,6 @@ TEST(BatchGuard, ALargeSourceFormattedInPartsIsKeptForADifferenceInOnePart) {
   Engine one(files);
   one.ApplySettings();
   EXPECT_TRUE(ReadBytes(dir + "/b.pas") == FormatText(one, b, one.settings).output);
-  fs::remove_all(dir);
 }
 
 }  // namespace
