@@ -4,7 +4,7 @@
 
 #include "dosui/layout.h"
 #include "runctl/cp437.h"
-#include "runctl/services/interaction.h"
+#include "services/interaction.h"
 
 namespace pastel::dosui {
 

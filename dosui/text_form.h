@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "runctl/services/interaction.h"
+#include "services/interaction.h"
 
 namespace finalcut {
 class FWidget;

@@ -18,9 +18,9 @@
 #include "engine/source/scanner.h"
 #include "engine/source/source_lines.h"
 #include "engine/source/word_table.h"
-#include "runctl/services/abort.h"
-#include "runctl/services/files.h"
-#include "runctl/services/interaction.h"
+#include "services/abort.h"
+#include "services/files.h"
+#include "services/interaction.h"
 
 namespace pastel {
 

@@ -22,9 +22,9 @@
 #include "engine/source/word_table.h"
 #include "runctl/cli.h"
 #include "runctl/meaning/guard.h"
-#include "runctl/services/abort.h"
-#include "runctl/services/files.h"
-#include "runctl/services/stop_signals.h"
+#include "services/abort.h"
+#include "services/files.h"
+#include "services/stop_signals.h"
 #include "runctl/run_pool.h"
 
 namespace pastel {

@@ -24,9 +24,9 @@
 #include "engine/engine.h"
 #include "engine/settings/settings.h"
 #include "runctl/meaning/guard.h"
-#include "runctl/services/abort.h"
-#include "runctl/services/cores.h"
-#include "runctl/services/files.h"
+#include "services/abort.h"
+#include "services/cores.h"
+#include "services/files.h"
 
 #ifndef PASTEL_VERSION
 #define PASTEL_VERSION "0"

@@ -20,7 +20,7 @@
 #include "engine/source/source_lines.h"
 #include "runctl/meaning/guard.h"
 #include "runctl/meaning/meaning.h"
-#include "runctl/services/cores.h"
+#include "services/cores.h"
 
 namespace pastel {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/settings/settings.h"
-#include "runctl/services/abort.h"
-#include "runctl/services/files.h"
+#include "services/abort.h"
+#include "services/files.h"
 
 namespace pastel {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "runctl/services/interaction.h"
+#include "services/interaction.h"
 #include "winui/dialogs/option_dialogs.h"
 
 namespace pastel::winui {

@@ -22,7 +22,7 @@
 #include "dosui/desktop.h"
 #include "dosui/text_application.h"
 #include "engine/engine.h"
-#include "runctl/services/files.h"
+#include "services/files.h"
 
 namespace {
 

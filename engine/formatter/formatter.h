@@ -10,7 +10,7 @@
 #include "engine/output/layout_sets.h"
 #include "engine/output/output_sink.h"
 #include "engine/source/token.h"
-#include "runctl/services/abort.h"
+#include "services/abort.h"
 
 namespace pastel {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/source/word_table.h"
-#include "runctl/services/abort.h"
+#include "services/abort.h"
 
 namespace pastel {
 

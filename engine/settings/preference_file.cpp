@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "engine/settings/settings.h"
-#include "runctl/services/files.h"
-#include "runctl/services/interaction.h"
+#include "services/files.h"
+#include "services/interaction.h"
 
 namespace pastel {
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string>
 
-#include "runctl/services/interaction.h"
+#include "services/interaction.h"
 
 namespace pastel {
 

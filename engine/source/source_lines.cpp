@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "engine/source/word_table.h"
-#include "runctl/services/interaction.h"
+#include "services/interaction.h"
 
 namespace pastel {
 

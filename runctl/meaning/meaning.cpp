@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "runctl/services/cores.h"
+#include "services/cores.h"
 
 namespace pastel {
 namespace {

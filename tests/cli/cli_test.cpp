@@ -16,7 +16,7 @@
 #include "engine/settings/settings.h"
 #include "engine/source/word_table.h"
 #include "runctl/cli.h"
-#include "runctl/services/files.h"
+#include "services/files.h"
 
 namespace pastel {
 namespace {

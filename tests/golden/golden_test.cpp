@@ -28,7 +28,7 @@
 
 #include "engine/engine.h"
 #include "engine/settings/settings.h"
-#include "runctl/services/files.h"
+#include "services/files.h"
 #include "runctl/meaning/meaning.h"
 
 namespace {

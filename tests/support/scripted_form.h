@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runctl/services/interaction.h"
+#include "services/interaction.h"
 
 namespace pastel::test {
 

@@ -6,7 +6,7 @@
 
 #include "engine/engine.h"
 #include "runctl/commands.h"
-#include "runctl/services/interaction.h"
+#include "services/interaction.h"
 #include "ui_BLOCKS.h"
 #include "ui_BREAK_NOTE.h"
 #include "ui_CAPITALIZE.h"

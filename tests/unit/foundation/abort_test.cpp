@@ -1,5 +1,5 @@
 // The abort state: kind names, the report text, where the report goes, CheckIO.
-#include "runctl/services/abort.h"
+#include "services/abort.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "runctl/services/interaction.h"
+#include "services/interaction.h"
 #include "support/scripted_form.h"
 
 namespace pastel {

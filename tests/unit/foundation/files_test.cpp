@@ -1,6 +1,6 @@
 // File services: path parts, backup names, the program directory, the text-file copy and the
 // backup rule, run in temporary folders.
-#include "runctl/services/files.h"
+#include "services/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "runctl/services/abort.h"
+#include "services/abort.h"
 
 namespace pastel {
 namespace {

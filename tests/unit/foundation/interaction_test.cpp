@@ -1,5 +1,5 @@
 // The interaction services: batch behaviour, and dispatch to an installed form.
-#include "runctl/services/interaction.h"
+#include "services/interaction.h"
 
 #include <gtest/gtest.h>
 

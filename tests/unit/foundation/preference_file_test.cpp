@@ -11,8 +11,8 @@
 
 #include "engine/settings/settings.h"
 #include "fixture.h"
-#include "runctl/services/files.h"
-#include "runctl/services/interaction.h"
+#include "services/files.h"
+#include "services/interaction.h"
 #include "support/scripted_form.h"
 
 namespace pastel {

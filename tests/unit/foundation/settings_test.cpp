@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "runctl/services/files.h"
-#include "runctl/services/interaction.h"
+#include "services/files.h"
+#include "services/interaction.h"
 #include "support/scripted_form.h"
 
 namespace pastel {

@@ -4,7 +4,7 @@
 // A program that is interactive but has no form installed yet (start-up before the interface
 // exists, or a tool that never builds one) gets the batch behaviour, so no message is lost and
 // nothing waits for a key.
-#include "runctl/services/interaction.h"
+#include "services/interaction.h"
 
 #include <iostream>
 

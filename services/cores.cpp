@@ -1,4 +1,4 @@
-#include "runctl/services/cores.h"
+#include "services/cores.h"
 
 #include <sched.h>
 

@@ -1,6 +1,6 @@
 // File services: path parts, backup names, the program's side files, the text-file copy that
 // replaces a file atomically, the backup rule, and the memory figures.
-#include "runctl/services/files.h"
+#include "services/files.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -18,7 +18,7 @@
 #include <sstream>
 #include <vector>
 
-#include "runctl/services/abort.h"
+#include "services/abort.h"
 
 namespace pastel {
 

@@ -1,9 +1,9 @@
 // The abort state of a formatting run and its one report.
-#include "runctl/services/abort.h"
+#include "services/abort.h"
 
 #include <string>
 
-#include "runctl/services/interaction.h"
+#include "services/interaction.h"
 
 namespace pastel {
 

@@ -1,5 +1,5 @@
 // SIGINT and SIGTERM become a request to stop that the batch driver reads between files.
-#include "runctl/services/stop_signals.h"
+#include "services/stop_signals.h"
 
 #include <unistd.h>
 
