@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <new>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -63,6 +65,18 @@ struct FileOutcome {
   std::string err;  // for standard error
   int status = 0;   // 0, kChanged or kFailed
 };
+
+// Standard input may be read: a terminal is no editor's buffer and is not waited on.
+bool CanReadInput(std::istream& in) {
+  return !(&in == &std::cin && ::isatty(STDIN_FILENO) == 1) && in.good();
+}
+
+// The input, unchanged, to the output.
+void GiveBack(std::istream& in, std::ostream& out) {
+  std::copy(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(),
+            std::ostreambuf_iterator<char>(out));
+  out.flush();
+}
 
 std::string ProgramName(const std::vector<std::string>& args) {
   const std::string name = args.empty() ? std::string() : fs::path(args[0]).filename().string();
@@ -165,6 +179,11 @@ class PreferenceChooser {
   std::map<std::string, Settings> byFile_;
   std::map<std::string, std::string> fileOfDirectory_;
 };
+
+// "PATH:LINE: TEXT" and a line end: the form editors and CI annotators parse.
+std::string FileMessage(const std::string& path, int line, const std::string& text) {
+  return path + ":" + std::to_string(line) + ": " + text + "\n";
+}
 
 // "PATH:LINE: Abort at line LINE. ..." from the engine's report "Abort at line LINE. ...".
 std::string AbortLine(const std::string& path, const std::string& report) {
@@ -304,9 +323,14 @@ class ModernRun {
         prefs_(options, files) {}
 
   int Run(std::istream& in, std::ostream& out, std::ostream& err) {
-    if (const std::string problem = prefs_.Prepare(); !problem.empty()) return UsageError(err, problem);
     if (options_.mode == Mode::Filter) return Filter(in, out, err);
-    return Files(out, err);
+    try {
+      if (const std::string problem = prefs_.Prepare(); !problem.empty()) return UsageError(err, problem);
+      return Files(out, err);
+    } catch (const std::bad_alloc&) {
+      err << program_ << ": out of memory\n";
+      return kFailed;
+    }
   }
 
   int UsageError(std::ostream& err, const std::string& problem) const {
@@ -315,17 +339,30 @@ class ModernRun {
   }
 
  private:
+  // An editor's buffer is never emptied: whatever fails, the input goes back as it came.
   int Filter(std::istream& in, std::ostream& out, std::ostream& err) {
-    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string name = options_.stdinFilename.empty() ? std::string("<stdin>") : options_.stdinFilename;
-    const Settings settings = prefs_.For(options_.stdinFilename.empty() ? "./-" : options_.stdinFilename);
-    Engine engine(files_);
-    Prepare(engine);
-    ReserveDictionary(engine, settings);
+    std::string original;
+    FileOutcome outcome;
     std::string formatted;
-    FileOutcome outcome = Format(engine, name, original, settings, formatted);
+    try {
+      original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (const std::string problem = prefs_.Prepare(); !problem.empty()) {
+        UsageError(err, problem);
+        outcome.status = kFailed;
+      } else {
+        const std::string name = options_.stdinFilename.empty() ? std::string("<stdin>") : options_.stdinFilename;
+        const Settings settings = prefs_.For(options_.stdinFilename.empty() ? "./-" : options_.stdinFilename);
+        Engine engine(files_);
+        Prepare(engine);
+        ReserveDictionary(engine, settings);
+        outcome = Format(engine, name, original, settings, formatted);
+      }
+    } catch (const std::bad_alloc&) {
+      outcome.err = program_ + ": out of memory\n";
+      outcome.status = kFailed;
+    }
     err << outcome.err;
-    // An editor's buffer is never emptied: without a result the input goes back as it came.
+    err.flush();
     out << (outcome.status == kFailed ? original : formatted);
     out.flush();
     return outcome.status == kFailed ? kFailed : 0;
@@ -380,12 +417,23 @@ class ModernRun {
                      std::vector<FileOutcome>& outcomes) {
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-      Engine engine(files_);
-      Prepare(engine);
+      std::optional<Engine> engine;
       for (std::size_t i = next++; i < sources.size(); i = next++) {
         if (outcomes[i].status == kFailed) continue;  // already reported (a path that cannot be read)
-        ReserveDictionary(engine, settings[i]);
-        outcomes[i] = OneFile(engine, sources[i], settings[i]);
+        try {
+          if (!engine) {
+            engine.emplace(files_);
+            Prepare(*engine);
+          }
+          ReserveDictionary(*engine, settings[i]);
+          outcomes[i] = OneFile(*engine, sources[i], settings[i]);
+        } catch (const std::bad_alloc&) {
+          // The file is left as it was; the engine starts afresh for the next.
+          outcomes[i] = FileOutcome{};
+          outcomes[i].err = FileMessage(sources[i], 1, "out of memory");
+          outcomes[i].status = kFailed;
+          engine.reset();
+        }
       }
     };
     const unsigned jobs = options_.jobs != 0 ? options_.jobs : static_cast<unsigned>(UsableCores());
@@ -524,6 +572,36 @@ void SearchDirectory(const fs::path& dir, const std::vector<std::string>& exts,
   if (ec) found.push_back({dir.string(), ec.message()});
 }
 
+// The parameters before a "--" that ends the options.
+std::vector<std::string> OptionParameters(const std::vector<std::string>& args) {
+  std::vector<std::string> options;
+  for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) options.push_back(args[i]);
+  return options;
+}
+
+// -h (also grouped, -qh), --help or /? among the options.
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& arg : OptionParameters(args)) {
+    if (arg == "--help" || arg == "/?") return true;
+    if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-' && IsModernOption(arg) &&
+        arg.find('h') != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Standard input is to be formatted to standard output: - or --stdin without a mode that reads
+// files. Such a line gives its input back on every failure, a usage error included.
+bool AsksForFilter(const std::vector<std::string>& args) {
+  bool filter = false;
+  for (const std::string& arg : OptionParameters(args)) {
+    if (arg == "--check" || arg == "--diff" || arg == "--write") return false;
+    if (arg == "-" || arg == "--stdin") filter = true;
+  }
+  return filter;
+}
+
 // Fills options from the command line; "" or the usage error. Help and version are answered
 // on out (answered set).
 std::string ParseOptions(const std::vector<std::string>& args, const std::string& program, Options& options,
@@ -575,19 +653,22 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)")
       ->type_name("");
   app.footer(
-      "Parameter 1 must begin with -- or be -: otherwise the DOS-style command line applies.\n"
+      "This command line is meant when any parameter is one of its options (--..., -h, -q, -v, -j, -), "
+      "wherever it stands; otherwise the DOS-style command line applies. -h, --help and /? show this help.\n"
       "Exit status: 0 nothing to change, 1 some file would change (--check, --diff), 2 a file could not be "
       "read, formatted or written, is unstable or would read differently, or a usage error.");
 
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::CallForHelp&) {
+  // The help is answered wherever it is asked for, whatever else the line holds.
+  if (AsksForHelp(args)) {
     const std::string help = app.help();
     out << help << (help.empty() || help.back() != '\n' ? "\n" : "");
     answered = true;
     return "";
+  }
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::ParseError& e) {
     return e.what();
   }
@@ -626,8 +707,21 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
 
 }  // namespace
 
+bool IsModernOption(const std::string& arg) {
+  if (arg == "-" || arg == "/?" || arg.rfind("--", 0) == 0) return true;
+  // The short options alone or grouped (-q, -qv, -j4, -vj 4).
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  std::size_t at = 1;
+  while (at < arg.size() && (arg[at] == 'h' || arg[at] == 'q' || arg[at] == 'v')) ++at;
+  if (at < arg.size() && arg[at] == 'j') {
+    ++at;
+    while (at < arg.size() && arg[at] >= '0' && arg[at] <= '9') ++at;
+  }
+  return at == arg.size();
+}
+
 bool IsModernCommandLine(const std::vector<std::string>& args) {
-  return args.size() > 1 && (args[1] == "-" || args[1].rfind("--", 0) == 0);
+  return std::any_of(args.begin() + std::min<std::size_t>(args.size(), 1), args.end(), IsModernOption);
 }
 
 std::vector<FoundSource> SourcesUnder(const std::string& path, const std::vector<std::string>& exts) {
@@ -661,6 +755,9 @@ int RunModernCommandLine(const std::vector<std::string>& args, const ProgramFile
   const std::string problem = ParseOptions(args, program, options, out, answered);
   if (!problem.empty()) {
     err << program << ": " << problem << " (see " << program << " --help)\n";
+    err.flush();
+    // An editor that filters its buffer through a misspelt line keeps the buffer.
+    if (AsksForFilter(args) && CanReadInput(in)) GiveBack(in, out);
     return kFailed;
   }
   if (answered) return 0;

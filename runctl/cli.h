@@ -8,7 +8,8 @@
 // A PATH may be a directory, searched recursively for Pascal sources. Texts are formatted to a
 // fixed point (at most five passes). Preferences come from --ini FILE, else from the first
 // PASTEL.INI in the file's directory or its parents (up to a directory holding .git), else from
-// the program's own, with --set NAME=VALUE over them. Exit status: 0 nothing to change, 1 some
+// the program's own, with --set NAME=VALUE over them. The modern command line is chosen when any
+// parameter is one of its options, wherever it stands; -h, --help and /? print the help. Exit status: 0 nothing to change, 1 some
 // file would change (--check, --diff), 2 a file could not be read, formatted or written, or a
 // usage error. Messages go to standard error, results to standard output.
 #pragma once
@@ -28,7 +29,12 @@ class ProgramFiles;
 // tests pass one that makes the engine drop or change a token.
 using EnginePreparation = std::function<void(Engine&)>;
 
-// True when parameter 1 begins with "--" or is "-".
+// True when arg is one of the modern command line's options: "-", "/?", anything that begins
+// with "--", or the short options -h, -q, -v and -j (also grouped, -qv, and with a number, -j4).
+bool IsModernOption(const std::string& arg);
+
+// True when any parameter after args[0] is one of the modern options; otherwise the DOS-style
+// command line applies (a file specification and / switches, or a file to open).
 bool IsModernCommandLine(const std::vector<std::string>& args);
 
 // Runs the modern command line; args[0] is the program path (its name is used in messages).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,14 +81,22 @@ class CliTest : public ::testing::Test {
   ProgramFiles files;
 };
 
-TEST(CommandLineChoice, ParameterOneDecides) {
-  EXPECT_TRUE(IsModernCommandLine({"pastel", "--check", "a.pas"}));
-  EXPECT_TRUE(IsModernCommandLine({"pastel", "-"}));
-  EXPECT_TRUE(IsModernCommandLine({"pastel", "--version"}));
-  EXPECT_FALSE(IsModernCommandLine({"pastel", "src/*.pas", "--check"}));
-  EXPECT_FALSE(IsModernCommandLine({"pastel", "src/*.pas", "/B"}));
-  EXPECT_FALSE(IsModernCommandLine({"pastel", "-x"}));
-  EXPECT_FALSE(IsModernCommandLine({"pastel"}));
+TEST(CommandLineChoice, AnyModernOptionAnywhereDecides) {
+  const std::vector<std::vector<std::string>> modern = {
+      {"pastel", "--check", "a.pas"}, {"pastel", "-"},          {"pastel", "--version"},
+      {"pastel", "src", "--check"},   {"pastel", "src/*.pas", "--check"},
+      {"pastel", "-q", "--check", "src"}, {"pastel", "-j2", "--check", "src"},
+      {"pastel", "-j", "2", "src"},   {"pastel", "-h"},         {"pastel", "/?"},
+      {"pastel", "a.pas", "-v"},      {"pastel", "-qv", "src"}, {"pastel", "src", "--"},
+  };
+  for (const auto& args : modern) EXPECT_TRUE(IsModernCommandLine(args)) << args[1];
+  // The DOS-style line: a file specification and / switches, or a file to open.
+  const std::vector<std::vector<std::string>> dos = {
+      {"pastel", "src/*.pas", "/B"}, {"pastel", "A.PAS", "B.PAS", "/B", "/S"}, {"pastel", "-x"},
+      {"pastel", "a.pas"},           {"pastel", "/home/bob/a.pas"},           {"pastel", "-jx"},
+      {"pastel"},
+  };
+  for (const auto& args : dos) EXPECT_FALSE(IsModernCommandLine(args)) << (args.size() > 1 ? args[1] : "");
 }
 
 TEST_F(CliTest, CheckAndDiffListWhatWouldChangeAndWriteNothing) {
@@ -227,6 +236,41 @@ TEST_F(CliTest, TheFilterNeverLosesTheInput) {
   EXPECT_EQ(bad.out, kAborts);
   EXPECT_EQ(bad.err.rfind("src/bad.pas:2: Abort at line 2.", 0), 0u) << bad.err;
   EXPECT_EQ(Run({"-"}, kAborts).err.rfind("<stdin>:2: ", 0), 0u);
+}
+
+TEST_F(CliTest, TheFilterGivesItsInputBackOnEveryFailure) {
+  const std::string raw = Put("raw.pas", kRaw);
+  const std::vector<std::vector<std::string>> failing = {
+      {"-", "--set", "indent=40"},
+      {"-", "--set", "indnt=4"},
+      {"-", "--set", "indent"},
+      {"-", "--chek"},
+      {"--stdin", "-x"},
+      {"-", "--ini", dir + "/missing.ini"},
+      {"-", "--jobs", "many"},
+      {"-", raw},
+      {"--stdin", "--quiet", "--verbose"},
+      {"-", "--no-backup"},
+  };
+  for (const auto& args : failing) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const Result r = Run(args, kRaw);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, kRaw);
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  // Out of memory while formatting: said, and the input given back.
+  const auto exhausted = [](Engine&) { throw std::bad_alloc(); };
+  const Result memory = Run({"-"}, kRaw, exhausted);
+  EXPECT_EQ(memory.status, 2);
+  EXPECT_EQ(memory.out, kRaw);
+  EXPECT_EQ(memory.err, "pastel: out of memory\n");
+  // The files' modes say it of the file and go on with the next.
+  const std::string other = Put("other.pas", kRaw);
+  const Result listed = Run({"--check", raw, other}, "", exhausted);
+  EXPECT_EQ(listed.status, 2);
+  EXPECT_EQ(listed.out, "");
+  EXPECT_EQ(listed.err, raw + ":1: out of memory\n" + other + ":1: out of memory\n");
 }
 
 TEST_F(CliTest, DirectoriesAreSearchedRecursivelyInSortedOrder) {
@@ -371,7 +415,7 @@ TEST_F(CliTest, SetIsValidatedWithTheMessagesOfThePreferenceChecks) {
 
   const Result r = Run({"-", "--set", "indent=40"}, kRaw);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, kRaw);
   EXPECT_EQ(r.err, "pastel: --set: " + message + " (see pastel --help)\n");
 
   const Result unknown = Run({"-", "--set", "indnt=4"}, kRaw);
@@ -406,6 +450,39 @@ TEST_F(CliTest, UsageErrorsGiveOneLineAndStatusTwo) {
     EXPECT_NE(r.err.find("(see pastel --help)"), std::string::npos) << r.err;
   }
   EXPECT_EQ(ReadBytes(raw), kRaw);
+}
+
+TEST_F(CliTest, OptionsStandAnywhereAndTheHelpIsAlwaysAnswered) {
+  const std::string raw = Put("raw.pas", kRaw);
+  const std::vector<std::vector<std::string>> lists = {
+      {raw, "--check"}, {"--check", raw}, {"-j2", "--check", raw}, {"-j", "1", raw, "--check"}};
+  for (const auto& args : lists) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, raw + "\n");
+    EXPECT_EQ(r.err, "");
+  }
+  const Result quiet = Run({"-q", "--check", raw});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+
+  const std::string help = Run({"--help"}).out;
+  ASSERT_NE(help.find("--check"), std::string::npos);
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-h"}, {"/?"}, {raw, "--check", "-h"}, {"--bogus", "--help"}, {"-qh"}, {"--jobs", "0", "/?"}}) {
+    SCOPED_TRACE(args[0]);
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, help);
+    EXPECT_EQ(r.err, "");
+  }
+  // A parameter that is neither a file nor an option is a usage error.
+  const Result unknown = Run({"--check", raw, "-x"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_NE(unknown.err.find("-x"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("(see pastel --help)"), std::string::npos) << unknown.err;
 }
 
 TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {

@@ -73,6 +73,26 @@ TEST_P(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
   EXPECT_EQ(help.err, "");
 }
 
+TEST_P(ProgramCommandLine, OptionsAnywhereChooseTheModernLineAndTheHelpIsAlwaysShown) {
+  WriteBytes(box.src / "raw.pas", kRaw);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"raw.pas", "--check"}, {"-q", "--check", "raw.pas"}, {"-j2", "--check", "raw.pas"}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, args[0] == "-q" ? "" : "raw.pas\n");
+    EXPECT_EQ(r.err, "");
+  }
+  for (const char* help : {"-h", "/?", "--help"}) {
+    SCOPED_TRACE(help);
+    const Outcome r = Run({"raw.pas", help});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--check"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(ReadBytes(box.src / "raw.pas"), kRaw);
+}
+
 TEST_P(ProgramCommandLine, ResultsGoToStandardOutputAndMessagesToStandardError) {
   WriteBytes(box.src / "raw.pas", kRaw);
   WriteBytes(box.src / "bad.pas", kAborts);
