@@ -66,6 +66,16 @@ struct FileOutcome {
   int status = 0;   // 0, kChanged or kFailed
 };
 
+// Set on the thread whose dictionary found more lines than it can hold; the engine then goes on
+// instead of ending the program, and the run reports it.
+thread_local bool dictionaryFull = false;
+void NoteDictionaryFull() { dictionaryFull = true; }
+
+std::string TrimmedLines(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 // Standard input may be read: a terminal is no editor's buffer and is not waited on.
 bool CanReadInput(std::istream& in) {
   return !(&in == &std::cin && ::isatty(STDIN_FILENO) == 1) && in.good();
@@ -352,10 +362,15 @@ class ModernRun {
       } else {
         const std::string name = options_.stdinFilename.empty() ? std::string("<stdin>") : options_.stdinFilename;
         const Settings settings = prefs_.For(options_.stdinFilename.empty() ? "./-" : options_.stdinFilename);
-        Engine engine(files_);
-        Prepare(engine);
-        ReserveDictionary(engine, settings);
-        outcome = Format(engine, name, original, settings, formatted);
+        if (settings.usedict) outcome.err = LoadDictionary();
+        if (!outcome.err.empty()) {
+          outcome.status = kFailed;
+        } else {
+          Engine engine(files_);
+          Prepare(engine);
+          ReserveDictionary(engine, settings);
+          outcome = Format(engine, name, original, settings, formatted);
+        }
       }
     } catch (const std::bad_alloc&) {
       outcome.err = program_ + ": out of memory\n";
@@ -397,6 +412,13 @@ class ModernRun {
     std::vector<Settings> settings;
     settings.reserve(sources.size());
     for (const std::string& source : sources) settings.push_back(prefs_.For(source));
+    // A dictionary that cannot be used stops the run before any file is looked at.
+    if (std::any_of(settings.begin(), settings.end(), [](const Settings& s) { return s.usedict; })) {
+      if (const std::string problem = LoadDictionary(); !problem.empty()) {
+        err << problem;
+        return kFailed;
+      }
+    }
 
     RunInParallel(sources, settings, outcomes);
 
@@ -451,9 +473,35 @@ class ModernRun {
     if (prepare_) prepare_(engine);
   }
 
+  // The dictionary of the run, read once before any file is formatted: "" or why it cannot be
+  // used (more lines than it holds, no memory for it), as PATH:LINE: TEXT.
+  std::string LoadDictionary() {
+    Engine engine(files_);
+    std::ostringstream messages;
+    engine.interaction.interactive = false;
+    engine.interaction.console = &messages;
+    const std::string path = files_.ProgramFileName(".CAP");
+    engine.dictionary.ReserveDictionary(path);
+    engine.dictionary.exitProgram = NoteDictionaryFull;
+    dictionaryFull = false;
+    engine.dictionary.LoadDictionary();
+    if (dictionaryFull) {
+      dictionaryFull = false;
+      return FileMessage(path, Dictionary::kMaxEntries + 1, TrimmedLines(messages.str()));
+    }
+    if (engine.abort.IsAborted()) {
+      return FileMessage(path, std::max(1, engine.dictionary.dictcount()), TrimmedLines(messages.str()));
+    }
+    dictionary_ = std::move(engine.dictionary.entries);
+    return "";
+  }
+
+  // Each engine gets the run's dictionary; its messages are kept out of standard output.
   void ReserveDictionary(Engine& engine, const Settings& settings) const {
     if (settings.usedict && !engine.dictionary.reserved) {
       engine.dictionary.ReserveDictionary(files_.ProgramFileName(".CAP"));
+      engine.dictionary.exitProgram = NoteDictionaryFull;
+      engine.dictionary.entries = dictionary_;
     }
   }
 
@@ -462,7 +510,17 @@ class ModernRun {
   FileOutcome Format(Engine& engine, const std::string& name, const std::string& original,
                      const Settings& settings, std::string& formatted) const {
     FileOutcome outcome;
+    std::ostringstream messages;
+    engine.interaction.console = &messages;
+    dictionaryFull = false;
     FixedPoint done = FormatToFixedPoint(engine, original, settings);
+    engine.interaction.console = nullptr;
+    if (dictionaryFull) {
+      dictionaryFull = false;
+      outcome.err = FileMessage(engine.dictionary.fileName, Dictionary::kMaxEntries + 1, TrimmedLines(messages.str()));
+      outcome.status = kFailed;
+      return outcome;
+    }
     if (!done.abortReport.empty()) {
       outcome.err = AbortLine(name, done.abortReport);
       outcome.status = kFailed;
@@ -531,6 +589,7 @@ class ModernRun {
   const std::string program_;
   const EnginePreparation& prepare_;
   PreferenceChooser prefs_;
+  std::vector<std::string> dictionary_;
 };
 
 std::string LowerAscii(std::string text) {

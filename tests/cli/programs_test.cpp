@@ -93,6 +93,36 @@ TEST_P(ProgramCommandLine, OptionsAnywhereChooseTheModernLineAndTheHelpIsAlwaysS
   EXPECT_EQ(ReadBytes(box.src / "raw.pas"), kRaw);
 }
 
+TEST_P(ProgramCommandLine, ADictionaryPastItsLimitIsAFailureThatKeepsEveryText) {
+  WriteBytes(box.src / "raw.pas", kRaw);
+  std::string lines;
+  for (int i = 0; i < 16381; ++i) lines += "Word" + std::to_string(i) + "\n";
+  const fs::path cap = box.prog / "PASTEL.CAP";
+  WriteBytes(cap, lines);
+  const std::string message =
+      cap.string() + ":16381: Dictionary overflow.  Maximum size is 16380 entries.  Delete some unused words "
+                     "and try again.\n";
+
+  const Outcome filter = Run({"-", "--set", "usedict=1"}, kRaw);
+  EXPECT_EQ(filter.status, 2);
+  EXPECT_EQ(filter.out, kRaw);
+  EXPECT_EQ(filter.err, message);
+  for (const char* mode : {"--check", "--diff", "--write"}) {
+    SCOPED_TRACE(mode);
+    const Outcome r = Run({mode, "--set", "usedict=1", "raw.pas"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, message);
+    EXPECT_EQ(ReadBytes(box.src / "raw.pas"), kRaw);
+  }
+  // One line fewer is within the limit.
+  WriteBytes(cap, lines.substr(0, lines.size() - std::string("Word16380\n").size()));
+  const Outcome within = Run({"-", "--set", "usedict=1"}, kRaw);
+  EXPECT_EQ(within.status, 0);
+  EXPECT_NE(within.out, kRaw);
+  EXPECT_EQ(within.err, "");
+}
+
 TEST_P(ProgramCommandLine, ResultsGoToStandardOutputAndMessagesToStandardError) {
   WriteBytes(box.src / "raw.pas", kRaw);
   WriteBytes(box.src / "bad.pas", kAborts);
