@@ -24,6 +24,7 @@
 #include <unordered_set>
 
 #include "engine/engine.h"
+#include "engine/settings/preference_text.h"
 #include "engine/settings/settings.h"
 #include "runctl/meaning/guard.h"
 #include "services/abort.h"
@@ -93,43 +94,22 @@ std::string ProgramName(const std::vector<std::string>& args) {
   return name.empty() ? "pastel" : name;
 }
 
-// A preference record as PASTEL.INI holds it: nothing when the file cannot be read, the defaults
-// when it does not begin with a record of this layout (as the programs read it; isRecord then
-// false).
-std::optional<Settings> ReadPreferenceRecord(const std::string& path, bool* isRecord = nullptr) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return std::nullopt;
+// The preferences a source is formatted with, or why its preference file cannot be used.
+struct PreferenceChoice {
   Settings settings;
-  const bool record = bytes.size() >= kSettingsFileSize && bytes.compare(0, 4, "3.00") == 0;
-  if (record) {
-    SettingsBytes fields{};
-    std::memcpy(fields.data(), bytes.data(), fields.size());
-    settings = DecodeSettings(fields);
-  }
-  if (isRecord != nullptr) *isRecord = record;
-  return settings;
-}
+  std::string error;   // "" or "PATH:LINE: ...", a line end included; or the usage error
+  bool usage = false;  // the fault is the command line's (--set)
+};
 
-// The messages of the preference checks, as the option dialogs show them.
-std::string ValidationMessage(const ProgramFiles& files, const Settings& settings) {
-  Engine engine(files);
-  std::ostringstream messages;
-  engine.interaction.interactive = false;
-  engine.interaction.console = &messages;
-  engine.settings = settings;
-  if (engine.prefs.ValidateSettings()) return "";
-  std::string text = messages.str();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text.empty() ? "invalid preferences" : text;
-}
-
-// The preferences of each source: the preference file chosen for it with the --set fields over it.
+// The preferences of each source: the preference file chosen for it with the --set fields over
+// it. Every file read passes the preference checks, in whichever form it is written.
 class PreferenceChooser {
  public:
   PreferenceChooser(const Options& options, const ProgramFiles& files) : options_(options), files_(files) {}
 
-  // "" or why the preferences cannot be used (a usage error).
-  std::string Prepare() {
+  // "" or why the preferences cannot be used; usage is set for a fault of the command line.
+  std::string Prepare(bool& usage) {
+    usage = true;
     for (const std::string& pair : options_.sets) {
       const std::size_t eq = pair.find('=');
       if (eq == std::string::npos) return "--set: expected field=value, not \"" + pair + "\"";
@@ -138,19 +118,18 @@ class PreferenceChooser {
       if (!error.empty()) return "--set " + pair + ": " + error;
     }
     if (!options_.ini.empty()) {
-      bool isRecord = false;
-      const std::optional<Settings> record = ReadPreferenceRecord(options_.ini, &isRecord);
-      if (!record) return "cannot read preference file " + options_.ini;
-      if (!isRecord) return "--ini " + options_.ini + ": not a preference file (pastelprefs writes one)";
-      fixed_ = Overridden(*record);
-      return CheckedSettings(*fixed_);
+      const PreferenceFileRead read = ReadPreferenceFile(options_.ini);
+      if (read.unreadable) return "cannot read preference file " + options_.ini;
+      usage = !read.error.empty() ? false : usage;
+      if (!read.error.empty()) return read.error + "\n";
+      fixed_ = PreferenceChoice{Overridden(read.settings), "", false};
+      return CheckedSettings(fixed_->settings);
     }
-    own_ = ReadPreferenceRecord(files_.ProgramFileName(".INI")).value_or(Settings{});
-    return CheckedSettings(Overridden(own_));
+    return "";
   }
 
   // For a source of that path (the name given to standard input included).
-  Settings For(const std::string& path) {
+  const PreferenceChoice& For(const std::string& path) {
     if (fixed_) return *fixed_;
     // The sources of one directory share its search.
     const std::string dir = fs::path(path).parent_path().string();
@@ -158,11 +137,28 @@ class PreferenceChooser {
     if (searched == fileOfDirectory_.end()) {
       searched = fileOfDirectory_.emplace(dir, FindPreferenceFile(dir.empty() ? "." : dir)).first;
     }
-    const std::string& found = searched->second;
-    if (found.empty()) return Overridden(own_);
+    std::string found = searched->second;
+    bool own = false;
+    if (found.empty()) {
+      // The program's own, when it has one.
+      found = files_.ProgramFileName(".INI");
+      own = true;
+    }
     auto cached = byFile_.find(found);
     if (cached == byFile_.end()) {
-      cached = byFile_.emplace(found, Overridden(ReadPreferenceRecord(found).value_or(Settings{}))).first;
+      PreferenceChoice choice;
+      std::error_code ec;
+      if (!own || fs::exists(found, ec)) {
+        const PreferenceFileRead read = ReadPreferenceFile(found);
+        choice.settings = read.settings;
+        if (!read.error.empty()) choice.error = read.error + "\n";
+      }
+      if (choice.error.empty()) {
+        choice.settings = Overridden(choice.settings);
+        choice.error = CheckedSettings(choice.settings);
+        choice.usage = !choice.error.empty();
+      }
+      cached = byFile_.emplace(found, std::move(choice)).first;
     }
     return cached->second;
   }
@@ -178,15 +174,14 @@ class PreferenceChooser {
 
   std::string CheckedSettings(const Settings& settings) const {
     if (options_.sets.empty()) return "";
-    const std::string message = ValidationMessage(files_, settings);
+    const std::string message = PreferenceCheckMessage(settings);
     return message.empty() ? "" : "--set: " + message;
   }
 
   const Options& options_;
   const ProgramFiles& files_;
-  std::optional<Settings> fixed_;
-  Settings own_;
-  std::map<std::string, Settings> byFile_;
+  std::optional<PreferenceChoice> fixed_;
+  std::map<std::string, PreferenceChoice> byFile_;
   std::map<std::string, std::string> fileOfDirectory_;
 };
 
@@ -335,7 +330,10 @@ class ModernRun {
   int Run(std::istream& in, std::ostream& out, std::ostream& err) {
     if (options_.mode == Mode::Filter) return Filter(in, out, err);
     try {
-      if (const std::string problem = prefs_.Prepare(); !problem.empty()) return UsageError(err, problem);
+      bool usage = false;
+      if (const std::string problem = prefs_.Prepare(usage); !problem.empty()) {
+        return usage ? UsageError(err, problem) : (err << problem, kFailed);
+      }
       return Files(out, err);
     } catch (const std::bad_alloc&) {
       err << program_ << ": out of memory\n";
@@ -356,12 +354,21 @@ class ModernRun {
     std::string formatted;
     try {
       original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (const std::string problem = prefs_.Prepare(); !problem.empty()) {
-        UsageError(err, problem);
+      bool usage = false;
+      const std::string problem = prefs_.Prepare(usage);
+      const PreferenceChoice* choice =
+          problem.empty() ? &prefs_.For(options_.stdinFilename.empty() ? "./-" : options_.stdinFilename) : nullptr;
+      if (!problem.empty() || !choice->error.empty()) {
+        const std::string& said = problem.empty() ? choice->error : problem;
+        if (problem.empty() ? choice->usage : usage) {
+          UsageError(err, said);
+        } else {
+          outcome.err = said;
+        }
         outcome.status = kFailed;
       } else {
         const std::string name = options_.stdinFilename.empty() ? std::string("<stdin>") : options_.stdinFilename;
-        const Settings settings = prefs_.For(options_.stdinFilename.empty() ? "./-" : options_.stdinFilename);
+        const Settings& settings = choice->settings;
         if (settings.usedict) outcome.err = LoadDictionary();
         if (!outcome.err.empty()) {
           outcome.status = kFailed;
@@ -411,7 +418,28 @@ class ModernRun {
     }
     std::vector<Settings> settings;
     settings.reserve(sources.size());
-    for (const std::string& source : sources) settings.push_back(prefs_.For(source));
+    // Preferences that cannot be used stop the run before any file is looked at; each file
+    // at fault is said once.
+    std::vector<const PreferenceChoice*> refused;
+    for (const std::string& source : sources) {
+      const PreferenceChoice& choice = prefs_.For(source);
+      if (!choice.error.empty() && std::none_of(refused.begin(), refused.end(), [&](const PreferenceChoice* seen) {
+            return seen->error == choice.error;
+          })) {
+        refused.push_back(&choice);
+      }
+      settings.push_back(choice.settings);
+    }
+    if (!refused.empty()) {
+      for (const PreferenceChoice* choice : refused) {
+        if (choice->usage) {
+          UsageError(err, choice->error);
+        } else {
+          err << choice->error;
+        }
+      }
+      return kFailed;
+    }
     // A dictionary that cannot be used stops the run before any file is looked at.
     if (std::any_of(settings.begin(), settings.end(), [](const Settings& s) { return s.usedict; })) {
       if (const std::string problem = LoadDictionary(); !problem.empty()) {

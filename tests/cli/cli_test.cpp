@@ -14,6 +14,7 @@
 
 #include "batch/batch_sandbox.h"
 #include "engine/engine.h"
+#include "engine/settings/preference_text.h"
 #include "engine/settings/settings.h"
 #include "engine/source/word_table.h"
 #include "runctl/cli.h"
@@ -342,6 +343,98 @@ TEST_F(CliTest, PreferencesComeFromTheNearestFileUpToTheRepository) {
             "begin\n   x := 1\nend.\n");
 }
 
+TEST_F(CliTest, EveryPreferenceRecordReadPassesThePreferenceChecks) {
+  const std::string source = Put("repo/a.pas", kRaw);
+  const std::string ini = dir + "/repo/PASTEL.INI";
+  PutPreferences(ini, "leftm=32767");
+  const std::string refused = ini + ":1: leftm=32767: Left Margin out of range (0,80)\n";
+  for (const char* mode : {"--check", "--diff", "--write"}) {
+    SCOPED_TRACE(mode);
+    const Result r = Run({mode, source});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, refused);
+    EXPECT_EQ(ReadBytes(source), kRaw);
+  }
+  // Named with --ini, and found for standard input: the filter gives its input back.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-", "--ini", ini}, {"-", "--stdin-filename", source}}) {
+    const Result r = Run(args, kRaw);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, kRaw);
+    EXPECT_EQ(r.err, refused);
+  }
+  // A run stops before any file when one file's preferences cannot be used.
+  const std::string fine = Put("elsewhere/b.pas", kRaw);
+  const Result both = Run({"--write", fine, source});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err, refused);
+  EXPECT_EQ(ReadBytes(fine), kRaw);
+  // The program's own preference file is checked too; two fields at fault are both named.
+  PutPreferences(dir + "/prog/PASTEL.INI", "leftm=40 Minll=50");
+  const Result own = Run({"--check", fine});
+  EXPECT_EQ(own.status, 2);
+  EXPECT_EQ(own.err, dir + "/prog/PASTEL.INI:1: leftm=40, Minll=50: Left margin + Minimum Line Length < "
+                           "Right Margin -- condition failed\n");
+}
+
+TEST_F(CliTest, ATextPreferenceFileIsReadWhereverPreferencesAreRead) {
+  const std::string source = Put("repo/a.pas", kRaw);
+  const std::string ini = dir + "/repo/PASTEL.INI";
+  WriteBytes(ini, "# the project's layout\nindent=4\n\n  identcase = AsIs\r\n");
+  EXPECT_EQ(Run({"-", "--stdin-filename", source}, kRaw).out, kFormattedIndent4);
+  EXPECT_EQ(Run({"--write", source}).status, 0);
+  EXPECT_EQ(ReadBytes(source), kFormattedIndent4);
+  WriteBytes(dir + "/three.txt", "indent=3");  // no line end after the last line
+  EXPECT_EQ(Run({"-", "--ini", dir + "/three.txt"}, kRaw).out, "program P;\n" + kBreak + "begin\n   x := 1\nend.\n");
+
+  // What pastelprefs --show prints reads back as the same record.
+  Settings changed;
+  ASSERT_EQ(ApplySettingsText(changed, "indent=5 rightm=100 identcase=Upper beginend.blockindent=0 scratch=.NEW"), "");
+  changed.filler = ' ';
+  std::string shown;
+  for (const std::string& name : SettingsFieldNames()) shown += name + "=" + GetSettingsField(changed, name) + "\n";
+  const PreferenceFileRead read = ParsePreferenceFile("shown", shown);
+  EXPECT_EQ(read.error, "");
+  EXPECT_TRUE(read.settings == changed);
+
+  // Each fault is said at its line with the preference checks' words.
+  SettingsBytes oldRecord = EncodeSettings(Settings{});
+  oldRecord[0] = '2';
+  const std::string wrong = "not a preference file: neither a 141-byte record of version 3.00 nor lines of NAME=VALUE";
+  const std::vector<std::pair<std::string, std::string>> faults = {
+      {"indent=40\n", ":1: Indent spaces out of range (0,10)"},
+      {"# wide\nrightm=100\nleftm=90\n", ":3: Left margin + Minimum Line Length < Right Margin -- condition failed"},
+      {"indent=2\nindnt=4\n", ":2: unknown field indnt"},
+      {"\nindent\n", ":2: expected NAME=VALUE, not \"indent\""},
+      {"scratch=.pas\n", ":1: .pas -- bad file extension"},
+      {"backupext=_\n", ":1: ._xx -- bad file extension"},
+      {std::string(oldRecord.begin(), oldRecord.end()), ":1: " + wrong},
+      {std::string("\x01\x02\x03", 3), ":1: " + wrong},
+  };
+  for (const auto& [text, said] : faults) {
+    SCOPED_TRACE(said);
+    WriteBytes(ini, text);
+    const Result r = Run({"--check", source});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, ini + said + "\n");
+    const Result filter = Run({"-", "--ini", ini}, kRaw);
+    EXPECT_EQ(filter.status, 2);
+    EXPECT_EQ(filter.out, kRaw);
+    EXPECT_EQ(filter.err, ini + said + "\n");
+  }
+  const Result value = Run({"-", "--ini", Put("four.txt", "indent=four\n")}, kRaw);
+  EXPECT_EQ(value.status, 2);
+  EXPECT_EQ(value.err.rfind(dir + "/four.txt:1: indent ", 0), 0u) << value.err;
+  EXPECT_NE(value.err.find("\"four\""), std::string::npos) << value.err;
+  // A source is no preference file either.
+  const Result program = Run({"-", "--ini", source}, kRaw);
+  EXPECT_EQ(program.status, 2);
+  EXPECT_EQ(program.out, kRaw);
+  EXPECT_EQ(program.err.rfind(source + ":1: expected NAME=VALUE", 0), 0u) << program.err;
+}
+
 // An engine that writes every semicolon as two never settles: each pass doubles them again.
 void DoubleSemicolons(Engine& engine) {
   engine.words[tk::Semicolon] = ";;";
@@ -436,7 +529,6 @@ TEST_F(CliTest, UsageErrorsGiveOneLineAndStatusTwo) {
       {"--no-backup", "--check", raw},
       {"--set", "indent", "-"},
       {"--ini", dir + "/none.ini", "-"},
-      {"--ini", raw, "-"},
       {"--ext", ",", "--check", raw},
       {"--stdin-filename"},
   };
