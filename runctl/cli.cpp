@@ -57,7 +57,8 @@ struct Options {
   unsigned jobs = 0;
   bool quiet = false;
   bool verbose = false;
-  bool noBackup = false;
+  bool backup = false;    // --backup: the backup rule of the preferences under --write
+  bool noBackup = false;  // --no-backup: what --write does without --backup
 };
 
 // What became of one file; printed by the main thread in the files' order.
@@ -593,7 +594,7 @@ class ModernRun {
         break;
       case Mode::Write: {
         std::string note;
-        const std::string failure = options_.noBackup ? ReplaceWithoutBackup(path, formatted)
+        const std::string failure = !options_.backup ? ReplaceWithoutBackup(path, formatted)
                                                       : ReplaceWithBackup(path, formatted, settings, note);
         if (!failure.empty()) {
           outcome.err += failure + "\n";
@@ -711,7 +712,7 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   app.add_flag("--diff", diff,
                "Print a unified diff of each file that would change (exit status as --check)");
   app.add_flag("--write", write,
-               "Reformat the files in place (meaning guard, backup rule of the preferences)");
+               "Reformat the files in place (meaning guard; no backups unless --backup)");
   app.add_flag("--stdin", filter, "Format standard input to standard output (also: -)");
   app.add_option("--stdin-filename", options.stdinFilename,
                  "Name standard input in messages and choose its preference file as for that file")
@@ -736,7 +737,10 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
       ->type_name("N");
   app.add_flag("-q,--quiet", options.quiet, "Only the exit status and errors (no list, no diff)");
   app.add_flag("-v,--verbose", options.verbose, "A line for each file on standard error");
-  app.add_flag("--no-backup", options.noBackup, "With --write: keep no backup of the files replaced");
+  app.add_flag("--backup", options.backup,
+               "With --write: keep a backup of each file replaced, by the backup rule of the preferences "
+               "(MAIN.PAS keeps its old text in MAIN.~AS; an existing backup is kept)");
+  app.add_flag("--no-backup", options.noBackup, "With --write: keep no backup (the default)");
   app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)")
       ->type_name("");
   app.footer(
@@ -779,6 +783,8 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
     return "--stdin-filename goes with - or --stdin";
   if (options.quiet && options.verbose) return "--quiet and --verbose exclude each other";
   if (options.noBackup && !write) return "--no-backup goes with --write";
+  if (options.backup && !write) return "--backup goes with --write";
+  if (options.backup && options.noBackup) return "--backup and --no-backup exclude each other";
   options.mode = check ? Mode::Check : diff ? Mode::Diff : write ? Mode::Write : Mode::Filter;
   if (!exts.empty()) {
     options.exts.clear();

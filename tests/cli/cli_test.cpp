@@ -126,36 +126,49 @@ TEST_F(CliTest, CheckAndDiffListWhatWouldChangeAndWriteNothing) {
   EXPECT_FALSE(fs::exists(dir + "/raw.~as"));
 }
 
-TEST_F(CliTest, WriteReplacesWithTheBackupRuleAndCheckThenPasses) {
+TEST_F(CliTest, WriteKeepsBackupsOnlyWhenAskedAndCheckThenPasses) {
   const std::string a = Put("a.pas", kRaw);
   const std::string b = Put("b.pas", kRaw);
-  Result write = Run({"--write", a});
+  const std::string c = Put("c.pas", kRaw);
+  Result write = Run({"--write", "--backup", a});
   EXPECT_EQ(write.status, 0);
   EXPECT_EQ(write.out, "");
   EXPECT_EQ(ReadBytes(a), kFormatted);
   EXPECT_EQ(ReadBytes(dir + "/a.~as"), kRaw);
   EXPECT_EQ(Run({"--check", a}).status, 0);
 
-  EXPECT_EQ(Run({"--write", "--no-backup", b}).status, 0);
+  // No backup by default; --no-backup says so too.
+  EXPECT_EQ(Run({"--write", b}).status, 0);
+  EXPECT_EQ(Run({"--write", "--no-backup", c}).status, 0);
   EXPECT_EQ(ReadBytes(b), kFormatted);
-  EXPECT_FALSE(fs::exists(dir + "/b.~as"));
+  EXPECT_EQ(ReadBytes(c), kFormatted);
   // Nothing else was left beside the sources.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a.pas", "a.~as", "b.pas", "prog"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.pas", "a.~as", "b.pas", "c.pas", "prog"}));
+  // The backup character of the preferences names the backup.
+  const std::string d = Put("d.pas", kRaw);
+  EXPECT_EQ(Run({"--write", "--backup", "--set", "backupext=$", d}).status, 0);
+  EXPECT_EQ(ReadBytes(dir + "/d.$as"), kRaw);
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{"--check", "--backup", a},
+                                                {"--write", "--backup", "--no-backup", a}}) {
+    const Result r = Run(wrong);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("(see pastel --help)"), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(CliTest, VerboseSaysWhatBecameOfEachFileAndQuietKeepsOnlyTheErrors) {
   const std::string c = Put("c.pas", kRaw);
   const std::string d = Put("d.pas", kFormatted);
-  const Result verbose = Run({"--write", "--verbose", c, d});
+  const Result verbose = Run({"--write", "--backup", "--verbose", c, d});
   EXPECT_EQ(verbose.status, 0);
   EXPECT_EQ(verbose.out, "");
   EXPECT_EQ(verbose.err, c + ": reformatted (2 passes)\n" + c + " saved as " + dir + "/c.~as\n" + d +
                              ": unchanged (1 pass)\npastel: 2 files\n");
   WriteBytes(c, kRaw);
-  EXPECT_EQ(Run({"--write", "-v", c}).err, c + ": reformatted (2 passes)\n" + dir +
+  EXPECT_EQ(Run({"--write", "--backup", "-v", c}).err, c + ": reformatted (2 passes)\n" + dir +
                                                "/c.~as -- existing backup not replaced\npastel: 1 file\n");
   EXPECT_EQ(ReadBytes(dir + "/c.~as"), kRaw);
 
@@ -173,12 +186,12 @@ TEST_F(CliTest, VerboseSaysWhatBecameOfEachFileAndQuietKeepsOnlyTheErrors) {
 
 TEST_F(CliTest, WriteThroughASymbolicLinkReplacesTheFileItLeadsTo) {
   for (const bool backup : {true, false}) {
-    SCOPED_TRACE(backup ? "with a backup" : "--no-backup");
+    SCOPED_TRACE(backup ? "--backup" : "without a backup");
     const std::string real = Put(backup ? "real1.pas" : "real2.pas", kRaw);
     const std::string link = dir + (backup ? "/link1.pas" : "/link2.pas");
     fs::create_symlink(fs::path(real).filename(), link);
     std::vector<std::string> args{"--write", link};
-    if (!backup) args.insert(args.begin() + 1, "--no-backup");
+    if (backup) args.insert(args.begin() + 1, "--backup");
     const Result r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(link));
@@ -219,7 +232,7 @@ TEST_F(CliTest, FailuresAreReportedInTheFormEditorsParse) {
   // A backup that cannot be made keeps the source and is said as a file error, in the system's
   // words, not as a formatting abort.
   fs::create_directory(dir + "/raw.~as");
-  const Result blocked = Run({"--write", raw});
+  const Result blocked = Run({"--write", "--backup", raw});
   EXPECT_EQ(blocked.status, 2);
   EXPECT_EQ(blocked.err, raw + ": not replaced: Open " + dir + "/raw.~as: Is a directory\n");
   EXPECT_EQ(ReadBytes(raw), kRaw);
@@ -481,7 +494,7 @@ TEST_F(CliTest, TheMeaningGuardKeepsASourceThatWouldReadDifferently) {
     EXPECT_FALSE(fs::exists(dir + "/a.~as"));
   }
   // The next file is still written, with its backup.
-  const Result both = Run({"--write", a, b}, "", DropSemicolons);
+  const Result both = Run({"--write", "--backup", a, b}, "", DropSemicolons);
   EXPECT_EQ(both.status, 2);
   EXPECT_EQ(both.err, refused);
   EXPECT_EQ(ReadBytes(b), kNoSemicolonFormatted);
@@ -581,7 +594,7 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
   const Result help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--check", "--diff", "--write", "--stdin", "--stdin-filename", "--ini", "--set",
-                             "--ext", "--jobs", "--quiet", "--verbose", "--no-backup"}) {
+                             "--ext", "--jobs", "--quiet", "--verbose", "--no-backup", "--backup"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.out.back(), '\n');
