@@ -191,6 +191,13 @@ std::string FileMessage(const std::string& path, int line, const std::string& te
   return path + ":" + std::to_string(line) + ": " + text + "\n";
 }
 
+// A failure said as "PATH: TEXT" becomes "PATH:1: TEXT": no line of the file is at fault.
+std::string AtLineOne(const std::string& path, const std::string& failure) {
+  const std::string lead = path + ": ";
+  if (failure.compare(0, lead.size(), lead) == 0) return FileMessage(path, 1, failure.substr(lead.size()));
+  return failure + "\n";
+}
+
 // "PATH:LINE: Abort at line LINE. ..." from the engine's report "Abort at line LINE. ...".
 std::string AbortLine(const std::string& path, const std::string& report) {
   std::string text = report;
@@ -335,11 +342,19 @@ class ModernRun {
       if (const std::string problem = prefs_.Prepare(usage); !problem.empty()) {
         return usage ? UsageError(err, problem) : (err << problem, kFailed);
       }
-      return Files(out, err);
+      return Files(in, out, err);
     } catch (const std::bad_alloc&) {
       err << program_ << ": out of memory\n";
       return kFailed;
     }
+  }
+
+  // Standard input in messages, and the path its preference file is found for.
+  std::string StdinName() const {
+    return options_.stdinFilename.empty() ? std::string("<stdin>") : options_.stdinFilename;
+  }
+  std::string StdinPreferencePath() const {
+    return options_.stdinFilename.empty() ? std::string("./-") : options_.stdinFilename;
   }
 
   int UsageError(std::ostream& err, const std::string& problem) const {
@@ -358,7 +373,7 @@ class ModernRun {
       bool usage = false;
       const std::string problem = prefs_.Prepare(usage);
       const PreferenceChoice* choice =
-          problem.empty() ? &prefs_.For(options_.stdinFilename.empty() ? "./-" : options_.stdinFilename) : nullptr;
+          problem.empty() ? &prefs_.For(StdinPreferencePath()) : nullptr;
       if (!problem.empty() || !choice->error.empty()) {
         const std::string& said = problem.empty() ? choice->error : problem;
         if (problem.empty() ? choice->usage : usage) {
@@ -368,7 +383,7 @@ class ModernRun {
         }
         outcome.status = kFailed;
       } else {
-        const std::string name = options_.stdinFilename.empty() ? std::string("<stdin>") : options_.stdinFilename;
+        const std::string name = StdinName();
         const Settings& settings = choice->settings;
         if (settings.usedict) outcome.err = LoadDictionary();
         if (!outcome.err.empty()) {
@@ -391,16 +406,24 @@ class ModernRun {
     return outcome.status == kFailed ? kFailed : 0;
   }
 
-  int Files(std::ostream& out, std::ostream& err) {
+  int Files(std::istream& in, std::ostream& out, std::ostream& err) {
     std::vector<std::string> sources;
     std::vector<FileOutcome> outcomes;
     std::unordered_set<std::string> taken;
     for (const std::string& path : options_.paths) {
       std::error_code ec;
+      if (path == "-") {
+        // Standard input, once, as a source of the name --stdin-filename gives it.
+        if (!taken.insert(path).second) continue;
+        stdinText_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        sources.push_back(path);
+        outcomes.emplace_back();
+        continue;
+      }
       if (!fs::exists(path, ec)) {
         FileOutcome missing;
         missing.err =
-            path + ": cannot read: " + (ec ? ec.message() : std::string(std::strerror(ENOENT))) + "\n";
+            FileMessage(path, 1, "cannot read: " + (ec ? ec.message() : std::string(std::strerror(ENOENT))));
         missing.status = kFailed;
         sources.push_back(path);
         outcomes.push_back(std::move(missing));
@@ -410,7 +433,7 @@ class ModernRun {
         if (!taken.insert(found.path).second) continue;
         FileOutcome outcome;
         if (!found.error.empty()) {
-          outcome.err = found.path + ": cannot read: " + found.error + "\n";
+          outcome.err = FileMessage(found.path, 1, "cannot read: " + found.error);
           outcome.status = kFailed;
         }
         sources.push_back(std::move(found.path));
@@ -423,7 +446,7 @@ class ModernRun {
     // at fault is said once.
     std::vector<const PreferenceChoice*> refused;
     for (const std::string& source : sources) {
-      const PreferenceChoice& choice = prefs_.For(source);
+      const PreferenceChoice& choice = prefs_.For(source == "-" ? StdinPreferencePath() : source);
       if (!choice.error.empty() && std::none_of(refused.begin(), refused.end(), [&](const PreferenceChoice* seen) {
             return seen->error == choice.error;
           })) {
@@ -556,12 +579,12 @@ class ModernRun {
       return outcome;
     }
     if (!done.stable) {
-      outcome.err = name + ": unstable after " + std::to_string(kMaxPasses) + " passes\n";
+      outcome.err = FileMessage(name, 1, "unstable after " + std::to_string(kMaxPasses) + " passes");
       outcome.status = kFailed;
       return outcome;
     }
     if (const std::optional<int> line = MeaningDifference(original, done.text, settings.filler)) {
-      outcome.err = NotReplacedMessage(name, *line) + "\n";
+      outcome.err = FileMessage(name, *line, "not replaced: the reformatted text reads differently");
       outcome.status = kFailed;
       return outcome;
     }
@@ -575,29 +598,33 @@ class ModernRun {
   }
 
   FileOutcome OneFile(Engine& engine, const std::string& path, const Settings& settings) const {
+    const bool isStdin = path == "-";
+    const std::string name = isStdin ? StdinName() : path;
     std::string original;
-    if (!ReadWholeFile(path, original)) {
+    if (isStdin) {
+      original = stdinText_;
+    } else if (!ReadWholeFile(path, original)) {
       FileOutcome unreadable;
-      unreadable.err = path + ": cannot read: " + std::strerror(errno) + "\n";
+      unreadable.err = FileMessage(path, 1, std::string("cannot read: ") + std::strerror(errno));
       unreadable.status = kFailed;
       return unreadable;
     }
     std::string formatted;
-    FileOutcome outcome = Format(engine, path, original, settings, formatted);
+    FileOutcome outcome = Format(engine, name, original, settings, formatted);
     if (outcome.status != kChanged) return outcome;
     switch (options_.mode) {
       case Mode::Check:
-        if (!options_.quiet) outcome.out = path + "\n";
+        if (!options_.quiet) outcome.out = name + "\n";
         break;
       case Mode::Diff:
-        if (!options_.quiet) outcome.out = UnifiedDiff(path, original, formatted);
+        if (!options_.quiet) outcome.out = UnifiedDiff(name, original, formatted);
         break;
       case Mode::Write: {
         std::string note;
         const std::string failure = !options_.backup ? ReplaceWithoutBackup(path, formatted)
                                                       : ReplaceWithBackup(path, formatted, settings, note);
         if (!failure.empty()) {
-          outcome.err += failure + "\n";
+          outcome.err += AtLineOne(path, failure);
           outcome.status = kFailed;
         } else {
           if (options_.verbose && !note.empty()) outcome.err += note + "\n";
@@ -619,6 +646,7 @@ class ModernRun {
   const EnginePreparation& prepare_;
   PreferenceChooser prefs_;
   std::vector<std::string> dictionary_;
+  std::string stdinText_;  // standard input, when "-" is one of the sources
 };
 
 std::string LowerAscii(std::string text) {
@@ -768,18 +796,19 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
     answered = true;
     return "";
   }
-  // "-" among the paths asks for the filter.
-  const auto dash = std::find(options.paths.begin(), options.paths.end(), "-");
-  if (dash != options.paths.end()) {
+  // "-" among the paths is standard input: a source of --check and --diff, else the filter.
+  const bool dash = std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
+  if (dash && write) return "--write cannot replace standard input (- alone formats it to standard output)";
+  if (dash && !check && !diff) {
     filter = true;
-    options.paths.erase(dash);
+    options.paths.erase(std::remove(options.paths.begin(), options.paths.end(), "-"), options.paths.end());
   }
   const int modes = int{check} + int{diff} + int{write} + int{filter};
   if (modes > 1) return "choose one of --check, --diff, --write and -/--stdin";
   if (filter && !options.paths.empty()) return "standard input is formatted alone, without PATH";
   if (modes == 0 && !options.paths.empty()) return "say --check, --diff or --write for the files";
   if ((check || diff || write) && options.paths.empty()) return "no PATH given";
-  if (!options.stdinFilename.empty() && !(filter || modes == 0))
+  if (!options.stdinFilename.empty() && !(filter || modes == 0 || dash))
     return "--stdin-filename goes with - or --stdin";
   if (options.quiet && options.verbose) return "--quiet and --verbose exclude each other";
   if (options.noBackup && !write) return "--no-backup goes with --write";

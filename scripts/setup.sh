@@ -11,7 +11,7 @@ packages=(
   tmux xvfb xauth xterm xdotool imagemagick jwm x11-utils
   fpc fpc-source fp-units-fv-3.2.2 fp-utils
   hyperfine python3 util-linux
-  libcli11-dev libdtl-dev vim-tiny dpkg-dev file groff-base desktop-file-utils
+  libcli11-dev libdtl-dev vim-tiny vim neovim dpkg-dev file groff-base desktop-file-utils
 )
 
 missing=()

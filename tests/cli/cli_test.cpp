@@ -222,7 +222,7 @@ TEST_F(CliTest, FailuresAreReportedInTheFormEditorsParse) {
     Result r = Run({mode, bad, dir + "/missing.pas"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind(bad + ":2: Abort at line 2. Nest_Error", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(dir + "/missing.pas: cannot read: No such file or directory\n"), std::string::npos)
+    EXPECT_NE(r.err.find(dir + "/missing.pas:1: cannot read: No such file or directory\n"), std::string::npos)
         << r.err;
     EXPECT_EQ(ReadBytes(bad), kAborts);
   }
@@ -234,7 +234,7 @@ TEST_F(CliTest, FailuresAreReportedInTheFormEditorsParse) {
   fs::create_directory(dir + "/raw.~as");
   const Result blocked = Run({"--write", "--backup", raw});
   EXPECT_EQ(blocked.status, 2);
-  EXPECT_EQ(blocked.err, raw + ": not replaced: Open " + dir + "/raw.~as: Is a directory\n");
+  EXPECT_EQ(blocked.err, raw + ":1: not replaced: Open " + dir + "/raw.~as: Is a directory\n");
   EXPECT_EQ(ReadBytes(raw), kRaw);
 }
 
@@ -285,6 +285,40 @@ TEST_F(CliTest, TheFilterGivesItsInputBackOnEveryFailure) {
   EXPECT_EQ(listed.status, 2);
   EXPECT_EQ(listed.out, "");
   EXPECT_EQ(listed.err, raw + ":1: out of memory\n" + other + ":1: out of memory\n");
+}
+
+TEST_F(CliTest, CheckAndDiffReadStandardInputAsASourceNamedByStdinFilename) {
+  const std::string done = Put("done.pas", kFormatted);
+  // A pre-commit hook checks the index copy: git show :PATH | pastel --check - --stdin-filename PATH
+  const Result check = Run({"--check", "-", "--stdin-filename", "src/a.pas"}, kRaw);
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "src/a.pas\n");
+  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(Run({"--check", "-"}, kFormatted).status, 0);
+  EXPECT_EQ(Run({"--check", "-"}, kFormatted).out, "");
+  EXPECT_EQ(Run({"--check", "-"}, kRaw).out, "<stdin>\n");
+  // Beside files, in the order given, and once however often it is named.
+  const Result mixed = Run({"--check", done, "-", "-"}, kRaw);
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_EQ(mixed.out, "<stdin>\n");
+  const Result diff = Run({"--diff", "-", "--stdin-filename", "src/a.pas"}, kRaw);
+  EXPECT_EQ(diff.status, 1);
+  EXPECT_EQ(diff.out.rfind("--- a/src/a.pas\n+++ b/src/a.pas\n@@ -1,1 +1,5 @@\n", 0), 0u) << diff.out;
+  // The input is never written back by a check, a failure included.
+  const Result bad = Run({"--check", "-", "--stdin-filename", "src/bad.pas"}, kAborts);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err.rfind("src/bad.pas:2: Abort at line 2.", 0), 0u) << bad.err;
+  // The preferences are found as for the file it names.
+  Put("repo/a.pas", kRaw);
+  PutPreferences(dir + "/repo/PASTEL.INI", "indent=4");
+  EXPECT_EQ(Run({"--check", "-", "--stdin-filename", dir + "/repo/a.pas"}, kFormattedIndent4).status, 0);
+  EXPECT_EQ(Run({"--check", "-", "--stdin-filename", dir + "/repo/a.pas"}, kFormatted).status, 1);
+  // Standard input cannot be replaced.
+  const Result write = Run({"--write", "-"}, kRaw);
+  EXPECT_EQ(write.status, 2);
+  EXPECT_EQ(write.out, "");
+  EXPECT_NE(write.err.find("(see pastel --help)"), std::string::npos) << write.err;
 }
 
 TEST_F(CliTest, DirectoriesAreSearchedRecursivelyInSortedOrder) {
@@ -465,7 +499,7 @@ TEST_F(CliTest, AnUnstableTextIsReportedAndLeftUntouched) {
     SCOPED_TRACE(mode);
     const Result r = Run({mode, "--jobs", "1", a, b}, "", DoubleSemicolons);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, b + ": unstable after 5 passes\n");
+    EXPECT_EQ(r.err, b + ":1: unstable after 5 passes\n");
     EXPECT_EQ(r.out.find(b), std::string::npos) << r.out;
     EXPECT_EQ(ReadBytes(b), needs);
     EXPECT_FALSE(fs::exists(dir + "/b.~as"));
@@ -476,14 +510,14 @@ TEST_F(CliTest, AnUnstableTextIsReportedAndLeftUntouched) {
   const Result filter = Run({"-"}, needs, DoubleSemicolons);
   EXPECT_EQ(filter.status, 2);
   EXPECT_EQ(filter.out, needs);
-  EXPECT_EQ(filter.err, "<stdin>: unstable after 5 passes\n");
+  EXPECT_EQ(filter.err, "<stdin>:1: unstable after 5 passes\n");
 }
 
 TEST_F(CliTest, TheMeaningGuardKeepsASourceThatWouldReadDifferently) {
   const std::string needs = "begin\n  x:=1; y:=2\nend.\n";
   const std::string a = Put("a.pas", needs);
   const std::string b = Put("b.pas", kNoSemicolon);
-  const std::string refused = a + " -- not replaced: the reformatted text reads differently at line 2\n";
+  const std::string refused = a + ":2: not replaced: the reformatted text reads differently\n";
   for (const char* mode : {"--check", "--diff", "--write"}) {
     SCOPED_TRACE(mode);
     const Result r = Run({mode, a}, "", DropSemicolons);
@@ -504,7 +538,7 @@ TEST_F(CliTest, TheMeaningGuardKeepsASourceThatWouldReadDifferently) {
   const Result filter = Run({"-", "--stdin-filename", "src/a.pas"}, needs, DropSemicolons);
   EXPECT_EQ(filter.status, 2);
   EXPECT_EQ(filter.out, needs);
-  EXPECT_EQ(filter.err, "src/a.pas -- not replaced: the reformatted text reads differently at line 2\n");
+  EXPECT_EQ(filter.err, "src/a.pas:2: not replaced: the reformatted text reads differently\n");
 }
 
 TEST_F(CliTest, SetIsValidatedWithTheMessagesOfThePreferenceChecks) {
@@ -602,6 +636,49 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("pastel ", 0), 0u);
   EXPECT_EQ(version.err, "");
+}
+
+// Every message about a file, read by vim's default errorformat as a quickfix list: each is an
+// entry of its file and line.
+TEST_F(CliTest, EveryMessageIsAQuickfixEntryOfItsFileAndLine) {
+  ASSERT_EQ(std::system("command -v vim >/dev/null 2>&1"), 0) << "vim is needed (scripts/setup.sh installs it)";
+  const std::string bad = Put("bad.pas", kAborts);
+  const std::string raw = Put("raw.pas", kRaw);
+  const std::string two = Put("two.pas", "program P; begin x:=1; y:=2 end.\n");
+  const std::string guarded = Put("guarded.pas", "begin\n  x:=1; y:=2\nend.\n");
+  const std::string tree = Put("prefs/a.pas", kRaw);
+  WriteBytes(dir + "/prefs/PASTEL.INI", "# layout\nrightm=100\nindent=40\n");
+  const std::string record = dir + "/record.ini";
+  PutPreferences(record, "leftm=32767");
+  fs::create_directory(dir + "/raw.~as");
+
+  std::string messages;
+  std::vector<std::pair<std::string, int>> expected;
+  const auto add = [&](const Result& r, const std::string& path, int line) {
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind(path + ":" + std::to_string(line) + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    messages += r.err;
+    expected.emplace_back(path, line);
+  };
+  add(Run({"--check", bad}), bad, 2);
+  add(Run({"--check", dir + "/missing.pas"}), dir + "/missing.pas", 1);
+  add(Run({"--check", two}, "", DoubleSemicolons), two, 1);
+  add(Run({"--check", guarded}, "", DropSemicolons), guarded, 2);
+  add(Run({"--write", "--backup", raw}), raw, 1);
+  add(Run({"--check", tree}), dir + "/prefs/PASTEL.INI", 3);
+  add(Run({"--check", "--ini", record, raw}), record, 1);
+  add(Run({"--check", "-", "--stdin-filename", dir + "/index/a.pas"}, kAborts), dir + "/index/a.pas", 2);
+  WriteBytes(dir + "/errors.txt", messages);
+
+  const std::string command = "cd " + dir + " && vim -es -N -u NONE -i NONE -c 'cgetfile errors.txt' -c " +
+                              "'call writefile(map(getqflist(), {_, e -> e.valid . \"|\" . "
+                              "fnamemodify(bufname(e.bufnr), \":p\") . \"|\" . e.lnum}), \"quickfix.txt\")' "
+                              "-c 'qa!' </dev/null >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string want;
+  for (const auto& [path, line] : expected) want += "1|" + path + "|" + std::to_string(line) + "\n";
+  EXPECT_EQ(ReadBytes(dir + "/quickfix.txt"), want) << messages;
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_P(ProgramCommandLine, ADirectoryThatCannotBeReadIsReportedInItsPlace) {
   fs::permissions(box.src / "tree/locked", fs::perms::owner_all);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "tree/a.pas\ntree/open/c.pas\n");
-  EXPECT_EQ(r.err, "tree/locked: cannot read: Permission denied\n");
+  EXPECT_EQ(r.err, "tree/locked:1: cannot read: Permission denied\n");
 }
 
 TEST_P(ProgramCommandLine, AUsageErrorIsOneLineAndStatusTwo) {
