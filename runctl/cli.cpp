@@ -30,6 +30,7 @@
 #include "services/abort.h"
 #include "services/cores.h"
 #include "services/files.h"
+#include "services/help_text.h"
 
 #ifndef PASTEL_VERSION
 #define PASTEL_VERSION "0"
@@ -311,8 +312,10 @@ std::string ReplaceWithBackup(const std::string& path, const std::string& text, 
   abort.batchLog = &log;
   ApplyBackupRule(path, PrepareReplacement({text}, path, backupKept), settings.backupext, false, abort,
                   [&](const BackupOutcome& done) {
-                    note = done.keptExisting ? done.backupPath + " -- existing backup not replaced"
-                                             : path + " saved as " + done.backupPath;
+                    // A source without an extension is its own backup name: no backup exists.
+                    note = done.backupPath == path ? path + " -- no backup name of its own, no backup made"
+                           : done.keptExisting     ? done.backupPath + " -- existing backup not replaced"
+                                                   : path + " saved as " + done.backupPath;
                   });
   if (!abort.IsAborted()) return "";
   // A failed step of the backup rule is a file that could not be written, not a formatting abort:
@@ -589,7 +592,9 @@ class ModernRun {
       return outcome;
     }
     if (options_.verbose) {
-      outcome.err = name + ": " + (done.text == original ? "unchanged" : "reformatted") + " (" +
+      // --check and --diff write nothing: what they found is what --write would do.
+      const bool writes = options_.mode == Mode::Write || options_.mode == Mode::Filter;
+      outcome.err = name + ": " + (done.text == original ? "unchanged" : writes ? "reformatted" : "would reformat") + " (" +
                     std::to_string(done.passes) + (done.passes == 1 ? " pass" : " passes") + ")\n";
     }
     outcome.status = done.text == original ? 0 : kChanged;
@@ -779,7 +784,7 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
 
   // The help is answered wherever it is asked for, whatever else the line holds.
   if (AsksForHelp(args)) {
-    const std::string help = app.help();
+    const std::string help = WrapHelp(app.help());
     out << help << (help.empty() || help.back() != '\n' ? "\n" : "");
     answered = true;
     return "";

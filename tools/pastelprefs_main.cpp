@@ -6,30 +6,26 @@
 //
 // Field names are those of the preferences record (indent, rightm, identcase, ...; block rows
 // as loops.blockindent, beginend.blocknlafter, ...). The values are not validated, so test
-// scripts can also make preference sets that the option dialogs would refuse.
+// scripts can also make preference sets that the option dialogs would refuse. --show prints the
+// form that the modern command line also reads as a text preference file.
 // Exit status: 0 done, 1 the file could not be read or written, 2 bad arguments.
-#include <cstdio>
+#include <CLI/CLI.hpp>
+
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/settings/settings.h"
+#include "services/help_text.h"
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: pastelprefs OUTFILE [field=value ...]\n"
-               "       pastelprefs --show FILE\n"
-               "fields:";
-  for (const std::string& name : pastel::SettingsFieldNames()) std::cerr << ' ' << name;
-  std::cerr << '\n';
-  return 2;
-}
-
-int Show(const char* path) {
+int Show(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::cerr << "pastelprefs: cannot open " << path << '\n';
@@ -50,10 +46,9 @@ int Show(const char* path) {
   return 0;
 }
 
-int Write(const char* path, int count, char** pairs) {
+int Write(const std::string& path, const std::vector<std::string>& pairs) {
   pastel::Settings s;
-  for (int i = 0; i < count; ++i) {
-    const std::string pair = pairs[i];
+  for (const std::string& pair : pairs) {
     const std::size_t eq = pair.find('=');
     if (eq == std::string::npos) {
       std::cerr << "pastelprefs: expected field=value, not \"" << pair << "\"\n";
@@ -76,14 +71,43 @@ int Write(const char* path, int count, char** pairs) {
   return 0;
 }
 
+int Run(int argc, char** argv) {
+  CLI::App app{"Writes the preference record OUTFILE from the defaults with the fields given changed (not "
+               "validated), or shows the fields of one as NAME=VALUE lines.",
+               "pastelprefs"};
+  app.set_help_flag("-h,--help", "Show this help and exit");
+  std::string show;
+  std::string outfile;
+  std::vector<std::string> pairs;
+  app.add_option("--show", show, "Print the fields of the record FILE, one NAME=VALUE a line")->type_name("FILE");
+  app.add_option("OUTFILE", outfile, "The preference file to write")->type_name("");
+  app.add_option("FIELD=VALUE", pairs, "Fields to change")->type_name("");
+  std::string fields = "Fields:";
+  for (const std::string& name : pastel::SettingsFieldNames()) fields += " " + name;
+  app.footer(fields + "\nExit status: 0 done, 1 the file could not be read or written, 2 bad arguments.");
+  try {
+    app.parse(argc, argv);
+    if (!show.empty() && !outfile.empty()) throw CLI::ValidationError("--show FILE takes no OUTFILE");
+    if (show.empty() && outfile.empty()) throw CLI::ValidationError("OUTFILE or --show FILE is required");
+  } catch (const CLI::CallForHelp&) {
+    std::cout << pastel::WrapHelp(app.help());
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "pastelprefs: " << e.what() << " (see pastelprefs --help)\n";
+    return 2;
+  }
+  return show.empty() ? Write(outfile, pairs) : Show(show);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  if (std::strcmp(argv[1], "--show") == 0) {
-    if (argc != 3) return Usage();
-    return Show(argv[2]);
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "pastelprefs: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "pastelprefs: " << e.what() << "\n";
   }
-  if (argv[1][0] == '-') return Usage();
-  return Write(argv[1], argc - 2, argv + 2);
+  return 2;
 }

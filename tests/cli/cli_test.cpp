@@ -172,6 +172,18 @@ TEST_F(CliTest, VerboseSaysWhatBecameOfEachFileAndQuietKeepsOnlyTheErrors) {
                                                "/c.~as -- existing backup not replaced\npastel: 1 file\n");
   EXPECT_EQ(ReadBytes(dir + "/c.~as"), kRaw);
 
+  // --check and --diff write nothing.
+  WriteBytes(c, kRaw);
+  for (const char* mode : {"--check", "--diff"}) {
+    EXPECT_EQ(Run({mode, "-v", c, d}).err,
+              c + ": would reformat (2 passes)\n" + d + ": unchanged (1 pass)\npastel: 2 files\n");
+  }
+  // A file without an extension has no backup name of its own: no backup is claimed.
+  const std::string bare = Put("bare", kRaw);
+  const Result noName = Run({"--write", "--backup", "-v", bare});
+  EXPECT_EQ(noName.err.find("existing backup"), std::string::npos) << noName.err;
+  EXPECT_NE(noName.err.find(bare + " -- no backup name of its own"), std::string::npos) << noName.err;
+
   WriteBytes(c, kRaw);
   const std::string bad = Put("bad.pas", kAborts);
   const Result quiet = Run({"--check", "--quiet", c, bad});

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -189,6 +190,81 @@ TEST_P(ProgramCommandLine, AUsageErrorIsOneLineAndStatusTwo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramCommandLine, ::testing::Values("pastel", "pastelw"));
+
+// The longest line of a text.
+std::size_t Widest(const std::string& text) {
+  std::size_t widest = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    widest = std::max(widest, end - at);
+    at = end + 1;
+  }
+  return widest;
+}
+
+// The helper programs answer a wrong command line with a usage error (one line, status 2), never
+// with an uncaught exception, and their help fits 80 columns as pastel's does.
+TEST(HelperPrograms, AWrongCommandLineIsAUsageErrorAndTheHelpFitsEightyColumns) {
+  Sandbox box;
+  const auto run = [&](const std::string& program, const std::vector<std::string>& args) {
+    const fs::path out = box.root / "stdout.txt";
+    const fs::path err = box.root / "stderr.txt";
+    std::string command = "cd " + Quote(box.src.string()) + " && " + Quote(std::string(PASTEL_BIN_DIR "/") + program);
+    for (const std::string& arg : args) command += " " + Quote(arg);
+    command += " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    if (raw != -1 && WIFEXITED(raw)) outcome.status = WEXITSTATUS(raw);
+    outcome.out = ReadBytes(out);
+    outcome.err = ReadBytes(err);
+    return outcome;
+  };
+  WriteBytes(box.src / "a.pas", kRaw);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> wrong = {
+      {"pastelfmt", {"--parts", "x"}},
+      {"pastelfmt", {"--parts"}},
+      {"pastelfmt", {"--bogus"}},
+      {"pastelfmt", {"a.ini", "b.ini"}},
+      {"pastelcheck", {}},
+      {"pastelcheck", {"a.pas"}},
+      {"pastelcheck", {"a.pas", "a.pas", "a.pas"}},
+      {"pastelcheck", {"--filler", "ab", "a.pas", "a.pas"}},
+      {"pastelcheck", {"--pairs", "list", "a.pas"}},
+      {"pastelprefs", {}},
+      {"pastelprefs", {"--show"}},
+      {"pastelprefs", {"--show", "a.ini", "b.ini"}},
+      {"pastelprefs", {"-x"}},
+  };
+  for (const auto& [program, args] : wrong) {
+    SCOPED_TRACE(program + (args.empty() ? "" : " " + args[0]));
+    const Outcome r = run(program, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(program + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  // A preference file pastelfmt cannot use is said with the preference checks' words.
+  WriteBytes(box.src / "wide.txt", "indent=40\n");
+  const Outcome refused = run("pastelfmt", {"wide.txt"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "wide.txt:1: Indent spaces out of range (0,10)\n");
+  // The forms that worked before still do.
+  EXPECT_EQ(run("pastelcheck", {"a.pas", "a.pas"}).status, 0);
+  EXPECT_EQ(run("pastelcheck", {"a.pas", "a.pas", "--filler", "="}).status, 0);
+  EXPECT_EQ(run("pastelprefs", {"p.ini", "indent=4", "filler=="}).status, 0);
+  EXPECT_NE(run("pastelprefs", {"--show", "p.ini"}).out.find("\nindent=4\n"), std::string::npos);
+  EXPECT_EQ(run("pastelfmt", {"--parts", "2", "p.ini"}).status, 0);
+
+  for (const char* program : {"pastel", "pastelfmt", "pastelcheck", "pastelprefs"}) {
+    SCOPED_TRACE(program);
+    const Outcome help = run(program, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out, "");
+    EXPECT_LE(Widest(help.out), 80u) << help.out;
+  }
+}
 
 }  // namespace
 }  // namespace pastel

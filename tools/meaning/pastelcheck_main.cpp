@@ -7,12 +7,18 @@
 //     LISTFILE holds lines "original<TAB>formatted"; one line is printed per failing pair, then
 //     "N pairs, M differ". Exit 0 when no pair differs, 1 when some do, 2 when the list or one of
 //     its files cannot be read (such a pair counts as differing).
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
+#include <vector>
 #include <string>
 #include <string_view>
 
 #include "runctl/meaning/meaning.h"
+#include "services/help_text.h"
 
 namespace {
 
@@ -26,12 +32,6 @@ bool ReadFile(const std::string& path, std::string& out) {
   const bool ok = std::ferror(f) == 0;
   std::fclose(f);
   return ok;
-}
-
-int Usage() {
-  std::cerr << "usage: pastelcheck ORIGINAL FORMATTED [--filler C]\n"
-               "       pastelcheck --pairs LISTFILE [--filler C]\n";
-  return 2;
 }
 
 int CheckPairs(const std::string& listPath, char filler) {
@@ -86,38 +86,46 @@ int CheckPairs(const std::string& listPath, char filler) {
   return differ > 0 ? 1 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
+  CLI::App app{"Says whether a Pascal source and its reformatted copy are the same program.", "pastelcheck"};
+  app.set_help_flag("-h,--help", "Show this help and exit");
   std::string pairsList;
-  std::string files[2];
-  int fileCount = 0;
-  char filler = '-';
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--filler") {
-      if (i + 1 >= argc || std::string_view(argv[i + 1]).size() != 1) return Usage();
-      filler = argv[++i][0];
-    } else if (arg == "--pairs") {
-      if (i + 1 >= argc || !pairsList.empty()) return Usage();
-      pairsList = argv[++i];
-    } else if (fileCount < 2) {
-      files[fileCount++] = std::string(arg);
-    } else {
-      return Usage();
-    }
+  std::vector<std::string> files;
+  std::string fillerText = "-";
+  app.add_option("--pairs", pairsList,
+                 "Check every pair of LISTFILE's lines \"original<TAB>formatted\"; one line per failing "
+                 "pair, then \"N pairs, M differ\"")
+      ->type_name("LISTFILE");
+  app.add_option("--filler", fillerText, "The filler character of break lines (default -)")
+      ->check(CLI::Validator(
+          [](const std::string& value) {
+            return value.size() == 1 ? std::string() : "expected one character, not \"" + value + "\"";
+          },
+          "C", "one character"))
+      ->type_name("C");
+  app.add_option("ORIGINAL FORMATTED", files, "The source and its reformatted copy")->expected(0, 2)->type_name("");
+  app.footer(
+      "Exit status: 0 the same program; 1 they differ (the message says where); 2 a usage error or a file "
+      "that cannot be read (with --pairs: a list or a file of it that cannot be read).");
+  try {
+    app.parse(argc, argv);
+    if (!pairsList.empty() && !files.empty()) throw CLI::ValidationError("--pairs takes no ORIGINAL FORMATTED");
+    if (pairsList.empty() && files.size() != 2) throw CLI::ValidationError("ORIGINAL and FORMATTED are required");
+  } catch (const CLI::CallForHelp&) {
+    std::cout << pastel::WrapHelp(app.help());
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "pastelcheck: " << e.what() << " (see pastelcheck --help)\n";
+    return 2;
   }
-  if (!pairsList.empty()) {
-    if (fileCount != 0) return Usage();
-    return CheckPairs(pairsList, filler);
-  }
-  if (fileCount != 2) return Usage();
+  const char filler = fillerText[0];
+  if (!pairsList.empty()) return CheckPairs(pairsList, filler);
 
   std::string original;
   std::string formatted;
   for (int k = 0; k < 2; ++k) {
-    if (!ReadFile(files[k], k == 0 ? original : formatted)) {
-      std::cerr << "pastelcheck: cannot read " << files[k] << "\n";
+    if (!ReadFile(files[static_cast<std::size_t>(k)], k == 0 ? original : formatted)) {
+      std::cerr << "pastelcheck: cannot read " << files[static_cast<std::size_t>(k)] << "\n";
       return 2;
     }
   }
@@ -125,4 +133,17 @@ int main(int argc, char** argv) {
   if (r.same) return 0;
   std::cout << r.message << "\n";
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "pastelcheck: out of memory\n";
+  } catch (const std::exception& e) {
+    std::cerr << "pastelcheck: " << e.what() << "\n";
+  }
+  return 2;
 }
