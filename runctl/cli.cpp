@@ -26,6 +26,7 @@
 #include "engine/engine.h"
 #include "engine/settings/preference_text.h"
 #include "engine/settings/settings.h"
+#include "runctl/line_ranges.h"
 #include "runctl/meaning/guard.h"
 #include "services/abort.h"
 #include "services/cores.h"
@@ -58,6 +59,7 @@ struct Options {
   unsigned jobs = 0;
   bool quiet = false;
   bool verbose = false;
+  std::vector<LineRange> lines;  // --lines: only the changes that touch them
   bool backup = false;    // --backup: the backup rule of the preferences under --write
   bool noBackup = false;  // --no-backup: what --write does without --backup
 };
@@ -443,6 +445,7 @@ class ModernRun {
         outcomes.push_back(std::move(outcome));
       }
     }
+    if (!options_.lines.empty() && sources.size() != 1) return UsageError(err, "--lines goes with one file");
     std::vector<Settings> settings;
     settings.reserve(sources.size());
     // Preferences that cannot be used stop the run before any file is looked at; each file
@@ -586,6 +589,8 @@ class ModernRun {
       outcome.status = kFailed;
       return outcome;
     }
+    // With --lines the whole text was formatted; only the changes in those lines are kept.
+    if (!options_.lines.empty()) done.text = ApplyChangesInLines(original, done.text, options_.lines, settings.filler);
     if (const std::optional<int> line = MeaningDifference(original, done.text, settings.filler)) {
       outcome.err = FileMessage(name, *line, "not replaced: the reformatted text reads differently");
       outcome.status = kFailed;
@@ -739,6 +744,7 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   bool write = false;
   bool filter = false;
   std::string exts;
+  std::vector<std::string> lines;
   app.add_flag("--version", version, "Show the version and exit");
   app.add_flag("--check", check,
                "List the files that would change; write nothing (exit status 1 when any would)");
@@ -755,6 +761,11 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   app.add_option("--set", options.sets, "Set one preference field over the preference file (repeatable)")
       ->allow_extra_args(false)
       ->type_name("NAME=VALUE");
+  app.add_option("--lines", lines,
+                 "Format the whole file but apply only the changes that touch lines A to B (repeatable; "
+                 "one file or standard input)")
+      ->allow_extra_args(false)
+      ->type_name("A-B");
   app.add_option("--ext", exts,
                  "Extensions searched in directories, comma-separated (default pas,pp,dpr,lpr)")
       ->type_name("LIST");
@@ -820,6 +831,12 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   if (options.backup && !write) return "--backup goes with --write";
   if (options.backup && options.noBackup) return "--backup and --no-backup exclude each other";
   options.mode = check ? Mode::Check : diff ? Mode::Diff : write ? Mode::Write : Mode::Filter;
+  for (const std::string& text : lines) {
+    LineRange range;
+    if (const std::string error = ParseLineRange(text, range); !error.empty()) return "--lines: " + error;
+    options.lines.push_back(range);
+  }
+  if (!options.lines.empty() && options.paths.size() > 1) return "--lines goes with one file";
   if (!exts.empty()) {
     options.exts.clear();
     std::stringstream list(exts);

@@ -333,6 +333,72 @@ TEST_F(CliTest, CheckAndDiffReadStandardInputAsASourceNamedByStdinFilename) {
   EXPECT_NE(write.err.find("(see pastel --help)"), std::string::npos) << write.err;
 }
 
+TEST_F(CliTest, LinesAppliesOnlyTheChangesThatTouchThem) {
+  const std::string fragment =
+      "program P;\nprocedure A;\nbegin\nx:=1;\nif x=1 then y:=2;\nz:=3\nend;\nbegin\nA\nend.\n";
+  const std::string whole = Run({"-"}, fragment).out;
+  ASSERT_NE(whole, fragment);
+  struct Case {
+    std::vector<std::string> lines;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      // Re-indented and split as in the whole file; the lines around stay as they were.
+      {{"4-5"},
+       "program P;\nprocedure A;\nbegin\n    x := 1;\n    if x = 1\n      then\n        y := 2;\nz:=3\nend;\n"
+       "begin\nA\nend.\n"},
+      {{"6"}, "program P;\nprocedure A;\nbegin\nx:=1;\nif x=1 then y:=2;\n    z := 3\nend;\nbegin\nA\nend.\n"},
+      {{"4", "6"},
+       "program P;\nprocedure A;\nbegin\n    x := 1;\nif x=1 then y:=2;\n    z := 3\nend;\nbegin\nA\nend.\n"},
+      // Lines only inserted go with the line after them: the break line before a routine.
+      {{"2"}, "program P;\n\n" + kBreak + "procedure A;\nbegin\nx:=1;\nif x=1 then y:=2;\nz:=3\nend;\nbegin\nA\nend.\n"},
+      // A line the formatter leaves as it is: nothing changes.
+      {{"10"}, fragment},
+      {{"1-10"}, whole},
+      {{"1-99"}, whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    std::vector<std::string> args{"-"};
+    for (const std::string& range : c.lines) {
+      args.push_back("--lines");
+      args.push_back(range);
+    }
+    const Result r = Run(args, fragment);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected);
+    EXPECT_EQ(r.err, "");
+  }
+  // The files' modes take it too.
+  const std::string file = Put("frag.pas", fragment);
+  EXPECT_EQ(Run({"--check", "--lines", "10", file}).status, 0);
+  EXPECT_EQ(Run({"--check", "--lines", "6", file}).status, 1);
+  const std::string diff = Run({"--diff", "--lines", "6", file}).out;
+  EXPECT_NE(diff.find("\n-z:=3\n+    z := 3\n"), std::string::npos) << diff;
+  EXPECT_EQ(diff.find("\n-x:=1"), std::string::npos) << diff;
+  EXPECT_EQ(diff.find("\n+" + kBreak), std::string::npos) << diff;
+  EXPECT_EQ(Run({"--write", "--lines", "6", file}).status, 0);
+  EXPECT_EQ(ReadBytes(file), cases[1].expected);
+
+  const std::string other = Put("other.pas", fragment);
+  for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+           {"--check", "--lines", "5-4", file},
+           {"--check", "--lines", "x", file},
+           {"--check", "--lines", "0-2", file},
+           {"--check", "--lines", "1-", file},
+           {"--check", "--lines", "1-2", file, other},
+           {"--check", "--lines", "1-2", dir},
+       }) {
+    SCOPED_TRACE(wrong[2] + " " + wrong.back());
+    const Result r = Run(wrong);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("(see pastel --help)"), std::string::npos) << r.err;
+  }
+  // The filter gives its input back on a wrong range.
+  EXPECT_EQ(Run({"-", "--lines", "9-1"}, fragment).out, fragment);
+}
+
 TEST_F(CliTest, DirectoriesAreSearchedRecursivelyInSortedOrder) {
   const std::string zeta = Put("tree/zeta.pas", kRaw);
   const std::string upper = Put("tree/sub/Alpha.PAS", kRaw);
