@@ -2,16 +2,21 @@
 //
 //   pastel --check PATH...   lists the files that would change (exit status 1 when any would)
 //   pastel --diff PATH...    prints a unified diff of each file that would change (same status)
-//   pastel --write PATH...   reformats in place: atomic replacement, meaning guard, backup rule
-//   pastel - / --stdin       standard input to standard output (the filter form for editors)
+//   pastel --write PATH...   reformats in place: atomic replacement, meaning guard, no backups
+//                            unless --backup asks for the backup rule
+//   pastel - / --stdin       standard input to standard output (the filter form for editors),
+//                            which gives its input back unchanged on every failure
 //
-// A PATH may be a directory, searched recursively for Pascal sources. Texts are formatted to a
-// fixed point (at most five passes). Preferences come from --ini FILE, else from the first
-// PASTEL.INI in the file's directory or its parents (up to a directory holding .git), else from
-// the program's own, with --set NAME=VALUE over them. The modern command line is chosen when any
-// parameter is one of its options, wherever it stands; -h, --help and /? print the help. Exit status: 0 nothing to change, 1 some
-// file would change (--check, --diff), 2 a file could not be read, formatted or written, or a
-// usage error. Messages go to standard error, results to standard output.
+// A PATH may be a directory, searched recursively for Pascal sources, or - for standard input
+// (--check, --diff). --lines A-B applies only the changes that touch those lines. Texts are
+// formatted to a fixed point (at most five passes). Preferences come from --ini FILE, else from
+// the first PASTEL.INI in the file's directory or its parents (up to a directory holding .git),
+// else from the program's own, with --set NAME=VALUE over them; a preference file is the record
+// or NAME=VALUE text, and every one read passes the preference checks. The modern command line
+// is chosen when any parameter is one of its options, wherever it stands; -h, --help and /?
+// print the help. Exit status: 0 nothing to change, 1 some file would change (--check, --diff),
+// 2 a file could not be read, formatted or written, or a usage error. Messages go to standard
+// error in the PATH:LINE: form, results to standard output.
 #pragma once
 
 #include <functional>
