@@ -453,9 +453,9 @@ class ModernRun {
     std::vector<const PreferenceChoice*> refused;
     for (const std::string& source : sources) {
       const PreferenceChoice& choice = prefs_.For(source == "-" ? StdinPreferencePath() : source);
-      if (!choice.error.empty() && std::none_of(refused.begin(), refused.end(), [&](const PreferenceChoice* seen) {
-            return seen->error == choice.error;
-          })) {
+      if (!choice.error.empty() &&
+          std::none_of(refused.begin(), refused.end(),
+                       [&](const PreferenceChoice* seen) { return seen->error == choice.error; })) {
         refused.push_back(&choice);
       }
       settings.push_back(choice.settings);
@@ -575,7 +575,8 @@ class ModernRun {
     engine.interaction.console = nullptr;
     if (dictionaryFull) {
       dictionaryFull = false;
-      outcome.err = FileMessage(engine.dictionary.fileName, Dictionary::kMaxEntries + 1, TrimmedLines(messages.str()));
+      outcome.err =
+          FileMessage(engine.dictionary.fileName, Dictionary::kMaxEntries + 1, TrimmedLines(messages.str()));
       outcome.status = kFailed;
       return outcome;
     }
@@ -590,7 +591,8 @@ class ModernRun {
       return outcome;
     }
     // With --lines the whole text was formatted; only the changes in those lines are kept.
-    if (!options_.lines.empty()) done.text = ApplyChangesInLines(original, done.text, options_.lines, settings.filler);
+    if (!options_.lines.empty())
+      done.text = ApplyChangesInLines(original, done.text, options_.lines, settings.filler);
     if (const std::optional<int> line = MeaningDifference(original, done.text, settings.filler)) {
       outcome.err = FileMessage(name, *line, "not replaced: the reformatted text reads differently");
       outcome.status = kFailed;
@@ -599,8 +601,11 @@ class ModernRun {
     if (options_.verbose) {
       // --check and --diff write nothing: what they found is what --write would do.
       const bool writes = options_.mode == Mode::Write || options_.mode == Mode::Filter;
-      outcome.err = name + ": " + (done.text == original ? "unchanged" : writes ? "reformatted" : "would reformat") + " (" +
-                    std::to_string(done.passes) + (done.passes == 1 ? " pass" : " passes") + ")\n";
+      outcome.err = name + ": " +
+                    (done.text == original ? "unchanged"
+                     : writes              ? "reformatted"
+                                           : "would reformat") +
+                    " (" + std::to_string(done.passes) + (done.passes == 1 ? " pass" : " passes") + ")\n";
     }
     outcome.status = done.text == original ? 0 : kChanged;
     formatted = std::move(done.text);

@@ -1,10 +1,9 @@
 // The changes of a formatted text that touch some lines, applied to the original.
 #include "runctl/line_ranges.h"
 
-#include <dtl/dtl.hpp>
-
 #include <algorithm>
 #include <cstddef>
+#include <dtl/dtl.hpp>
 #include <string_view>
 
 namespace pastel {
@@ -134,7 +133,8 @@ bool Touches(const Change& change, std::size_t lineCount, const std::vector<Line
 
 std::string ParseLineRange(const std::string& text, LineRange& range) {
   const auto number = [](std::string_view digits, int& value) {
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
       return false;
     }
     value = std::stoi(std::string(digits));

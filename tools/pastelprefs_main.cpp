@@ -79,7 +79,8 @@ int Run(int argc, char** argv) {
   std::string show;
   std::string outfile;
   std::vector<std::string> pairs;
-  app.add_option("--show", show, "Print the fields of the record FILE, one NAME=VALUE a line")->type_name("FILE");
+  app.add_option("--show", show, "Print the fields of the record FILE, one NAME=VALUE a line")
+      ->type_name("FILE");
   app.add_option("OUTFILE", outfile, "The preference file to write")->type_name("");
   app.add_option("FIELD=VALUE", pairs, "Fields to change")->type_name("");
   std::string fields = "Fields:";

@@ -1,13 +1,13 @@
 // Reading preference files in either form, and the preference checks with the fields they blame.
 #include "engine/settings/preference_text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <sstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "services/files.h"
 #include "services/interaction.h"
@@ -113,7 +113,8 @@ PreferenceFileRead ParseText(const std::string& path, const std::string& bytes) 
   // The check is said at the line of the field at fault named last in the file.
   std::size_t line = 1;
   for (const std::string& field : FieldsAtFault(read.settings)) {
-    if (const auto named = lineOf.find(field); named != lineOf.end() && named->second > line) line = named->second;
+    if (const auto named = lineOf.find(field); named != lineOf.end() && named->second > line)
+      line = named->second;
   }
   read.error = ChecksOf(path, line, read.settings);
   return read;

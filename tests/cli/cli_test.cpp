@@ -347,11 +347,14 @@ TEST_F(CliTest, LinesAppliesOnlyTheChangesThatTouchThem) {
       {{"4-5"},
        "program P;\nprocedure A;\nbegin\n    x := 1;\n    if x = 1\n      then\n        y := 2;\nz:=3\nend;\n"
        "begin\nA\nend.\n"},
-      {{"6"}, "program P;\nprocedure A;\nbegin\nx:=1;\nif x=1 then y:=2;\n    z := 3\nend;\nbegin\nA\nend.\n"},
+      {{"6"},
+       "program P;\nprocedure A;\nbegin\nx:=1;\nif x=1 then y:=2;\n    z := 3\nend;\nbegin\nA\nend.\n"},
       {{"4", "6"},
        "program P;\nprocedure A;\nbegin\n    x := 1;\nif x=1 then y:=2;\n    z := 3\nend;\nbegin\nA\nend.\n"},
       // Lines only inserted go with the line after them: the break line before a routine.
-      {{"2"}, "program P;\n\n" + kBreak + "procedure A;\nbegin\nx:=1;\nif x=1 then y:=2;\nz:=3\nend;\nbegin\nA\nend.\n"},
+      {{"2"},
+       "program P;\n\n" + kBreak +
+           "procedure A;\nbegin\nx:=1;\nif x=1 then y:=2;\nz:=3\nend;\nbegin\nA\nend.\n"},
       // A line the formatter leaves as it is: nothing changes.
       {{"10"}, fragment},
       {{"1-10"}, whole},
@@ -511,14 +514,18 @@ TEST_F(CliTest, ATextPreferenceFileIsReadWhereverPreferencesAreRead) {
   EXPECT_EQ(Run({"--write", source}).status, 0);
   EXPECT_EQ(ReadBytes(source), kFormattedIndent4);
   WriteBytes(dir + "/three.txt", "indent=3");  // no line end after the last line
-  EXPECT_EQ(Run({"-", "--ini", dir + "/three.txt"}, kRaw).out, "program P;\n" + kBreak + "begin\n   x := 1\nend.\n");
+  EXPECT_EQ(Run({"-", "--ini", dir + "/three.txt"}, kRaw).out,
+            "program P;\n" + kBreak + "begin\n   x := 1\nend.\n");
 
   // What pastelprefs --show prints reads back as the same record.
   Settings changed;
-  ASSERT_EQ(ApplySettingsText(changed, "indent=5 rightm=100 identcase=Upper beginend.blockindent=0 scratch=.NEW"), "");
+  ASSERT_EQ(
+      ApplySettingsText(changed, "indent=5 rightm=100 identcase=Upper beginend.blockindent=0 scratch=.NEW"),
+      "");
   changed.filler = ' ';
   std::string shown;
-  for (const std::string& name : SettingsFieldNames()) shown += name + "=" + GetSettingsField(changed, name) + "\n";
+  for (const std::string& name : SettingsFieldNames())
+    shown += name + "=" + GetSettingsField(changed, name) + "\n";
   const PreferenceFileRead read = ParsePreferenceFile("shown", shown);
   EXPECT_EQ(read.error, "");
   EXPECT_TRUE(read.settings == changed);
@@ -526,10 +533,12 @@ TEST_F(CliTest, ATextPreferenceFileIsReadWhereverPreferencesAreRead) {
   // Each fault is said at its line with the preference checks' words.
   SettingsBytes oldRecord = EncodeSettings(Settings{});
   oldRecord[0] = '2';
-  const std::string wrong = "not a preference file: neither a 141-byte record of version 3.00 nor lines of NAME=VALUE";
+  const std::string wrong =
+      "not a preference file: neither a 141-byte record of version 3.00 nor lines of NAME=VALUE";
   const std::vector<std::pair<std::string, std::string>> faults = {
       {"indent=40\n", ":1: Indent spaces out of range (0,10)"},
-      {"# wide\nrightm=100\nleftm=90\n", ":3: Left margin + Minimum Line Length < Right Margin -- condition failed"},
+      {"# wide\nrightm=100\nleftm=90\n",
+       ":3: Left margin + Minimum Line Length < Right Margin -- condition failed"},
       {"indent=2\nindnt=4\n", ":2: unknown field indnt"},
       {"\nindent\n", ":2: expected NAME=VALUE, not \"indent\""},
       {"scratch=.pas\n", ":1: .pas -- bad file extension"},
@@ -719,7 +728,8 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
 // Every message about a file, read by vim's default errorformat as a quickfix list: each is an
 // entry of its file and line.
 TEST_F(CliTest, EveryMessageIsAQuickfixEntryOfItsFileAndLine) {
-  ASSERT_EQ(std::system("command -v vim >/dev/null 2>&1"), 0) << "vim is needed (scripts/setup.sh installs it)";
+  ASSERT_EQ(std::system("command -v vim >/dev/null 2>&1"), 0)
+      << "vim is needed (scripts/setup.sh installs it)";
   const std::string bad = Put("bad.pas", kAborts);
   const std::string raw = Put("raw.pas", kRaw);
   const std::string two = Put("two.pas", "program P; begin x:=1; y:=2 end.\n");

@@ -211,7 +211,8 @@ TEST(HelperPrograms, AWrongCommandLineIsAUsageErrorAndTheHelpFitsEightyColumns) 
   const auto run = [&](const std::string& program, const std::vector<std::string>& args) {
     const fs::path out = box.root / "stdout.txt";
     const fs::path err = box.root / "stderr.txt";
-    std::string command = "cd " + Quote(box.src.string()) + " && " + Quote(std::string(PASTEL_BIN_DIR "/") + program);
+    std::string command =
+        "cd " + Quote(box.src.string()) + " && " + Quote(std::string(PASTEL_BIN_DIR "/") + program);
     for (const std::string& arg : args) command += " " + Quote(arg);
     command += " </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
     const int raw = std::system(command.c_str());

@@ -103,14 +103,18 @@ int Run(int argc, char** argv) {
           },
           "C", "one character"))
       ->type_name("C");
-  app.add_option("ORIGINAL FORMATTED", files, "The source and its reformatted copy")->expected(0, 2)->type_name("");
+  app.add_option("ORIGINAL FORMATTED", files, "The source and its reformatted copy")
+      ->expected(0, 2)
+      ->type_name("");
   app.footer(
       "Exit status: 0 the same program; 1 they differ (the message says where); 2 a usage error or a file "
       "that cannot be read (with --pairs: a list or a file of it that cannot be read).");
   try {
     app.parse(argc, argv);
-    if (!pairsList.empty() && !files.empty()) throw CLI::ValidationError("--pairs takes no ORIGINAL FORMATTED");
-    if (pairsList.empty() && files.size() != 2) throw CLI::ValidationError("ORIGINAL and FORMATTED are required");
+    if (!pairsList.empty() && !files.empty())
+      throw CLI::ValidationError("--pairs takes no ORIGINAL FORMATTED");
+    if (pairsList.empty() && files.size() != 2)
+      throw CLI::ValidationError("ORIGINAL and FORMATTED are required");
   } catch (const CLI::CallForHelp&) {
     std::cout << pastel::WrapHelp(app.help());
     return 0;
