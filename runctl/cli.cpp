@@ -223,6 +223,62 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// A path as git writes it in a diff header, after the a/ or b/ prefix: normalised (no "./", no
+// "//"), relative to the current directory when it lies below it, without a leading '/'.
+std::string DiffPath(const std::string& path) {
+  fs::path normal = fs::path(path).lexically_normal();
+  if (normal.is_absolute()) {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec).lexically_normal();
+    const fs::path relative = ec ? fs::path() : normal.lexically_relative(cwd);
+    if (!relative.empty() && *relative.begin() != ".." && relative != ".") normal = relative;
+  }
+  std::string text = normal.generic_string();
+  text.erase(0, text.find_first_not_of('/'));
+  return text;
+}
+
+// One name line of a diff header ("--- a/PATH"): a name with a quote, a backslash, a control
+// character or a byte above 127 is written in double quotes with C escapes, as git does; a name
+// with a blank ends in a TAB, so that patch(1) knows where it ends.
+std::string DiffHeaderLine(const char* lead, const char* prefix, const std::string& path) {
+  const std::string name = prefix + path;
+  const bool quote = std::any_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\';
+  });
+  std::string line = lead;
+  if (!quote) {
+    line += name;
+    if (name.find(' ') != std::string::npos) line += '\t';
+    return line + "\n";
+  }
+  line += '"';
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': line += "\\\""; break;
+      case '\\': line += "\\\\"; break;
+      case '\a': line += "\\a"; break;
+      case '\b': line += "\\b"; break;
+      case '\t': line += "\\t"; break;
+      case '\n': line += "\\n"; break;
+      case '\v': line += "\\v"; break;
+      case '\f': line += "\\f"; break;
+      case '\r': line += "\\r"; break;
+      default:
+        if (byte < 0x20 || byte >= 0x7f) {
+          const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                                static_cast<char>('0' + (byte & 7)), '\0'};
+          line += octal;
+        } else {
+          line += c;
+        }
+    }
+  }
+  return line + "\"\n";
+}
+
 std::string UnifiedDiff(const std::string& path, const std::string& before, const std::string& after) {
   const std::vector<std::string> a = SplitLines(before);
   const std::vector<std::string> b = SplitLines(after);
@@ -231,7 +287,8 @@ std::string UnifiedDiff(const std::string& path, const std::string& before, cons
   diff.compose();
   diff.composeUnifiedHunks();
   std::ostringstream out;
-  out << "--- a/" << path << "\n+++ b/" << path << "\n";
+  const std::string name = DiffPath(path);
+  out << DiffHeaderLine("--- ", "a/", name) << DiffHeaderLine("+++ ", "b/", name);
   diff.printUnifiedFormat(out);
   return out.str();
 }

@@ -103,12 +103,15 @@ TEST_F(CliTest, CheckAndDiffListWhatWouldChangeAndWriteNothing) {
 
   Result diff = Run({"--diff", done, raw});
   EXPECT_EQ(diff.status, 1);
-  EXPECT_EQ(diff.out, "--- a/" + raw + "\n+++ b/" + raw +
+  // The temporary directory lies outside the current one: its absolute path loses its leading
+  // '/' after the a/ and b/, as git writes it.
+  ASSERT_EQ(raw.front(), '/');
+  EXPECT_EQ(diff.out, "--- a" + raw + "\n+++ b" + raw +
                           "\n@@ -1,1 +1,5 @@\n-program P; begin x:=1 end.\n+program P;\n+" +
                           kBreak.substr(0, kBreak.size() - 1) + "\n+begin\n+  x := 1\n+end.\n");
   // A text that differs only in its missing last line end gets a hunk that says so.
   const std::string open = Put("open.pas", kFormatted.substr(0, kFormatted.size() - 1));
-  EXPECT_EQ(Run({"--diff", open}).out, "--- a/" + open + "\n+++ b/" + open + "\n@@ -2,4 +2,4 @@\n " + kBreak +
+  EXPECT_EQ(Run({"--diff", open}).out, "--- a" + open + "\n+++ b" + open + "\n@@ -2,4 +2,4 @@\n " + kBreak +
                                            " begin\n   x := 1\n-end.\n\\ No newline at end of file\n+end.\n");
   EXPECT_EQ(ReadBytes(raw), kRaw);
   EXPECT_EQ(ReadBytes(done), kFormatted);
@@ -260,7 +263,7 @@ TEST_F(CliTest, JobsDoNotChangeTheOrderOfTheOutput) {
   EXPECT_EQ(eight.status, one.status);
   EXPECT_EQ(eight.out, one.out);
   EXPECT_EQ(eight.err, one.err);
-  EXPECT_NE(one.out.find("+++ b/" + dir + "/many/f1.pas\n"), std::string::npos);
+  EXPECT_NE(one.out.find("+++ b" + dir + "/many/f1.pas\n"), std::string::npos);
 }
 
 TEST_F(CliTest, PreferencesComeFromTheNearestFileUpToTheRepository) {
