@@ -250,7 +250,10 @@ grep -qF "again.pas" "$xdg/state/pastel/PASTEL.LOG" 2>/dev/null ||
 cp "$source_dir/samples/shapes.pas" "$src/homeless.pas"
 give_to_user "$src"
 homeless_before=$(cat "$src/homeless.pas")
-tmp_before=$(find /tmp -maxdepth 3 -path '*pastel*' -name 'PASTEL.*' 2>/dev/null | sort)
+# (Other tests may run meanwhile and keep side files of their own in /tmp: only the place the
+# program once fell back to is looked at.)
+tmp_was_clean=1
+[[ ! -e /tmp/.config/pastel && ! -e /tmp/.local/state/pastel ]] || tmp_was_clean=0
 homes=("HOME=/nonexistent")
 if (($(id -u) == 0)); then homes+=("-u HOME"); fi
 for home_setting in "${homes[@]}"; do
@@ -263,9 +266,11 @@ for home_setting in "${homes[@]}"; do
     fail "$home_setting: the batch did not say it cannot open its log: $(cat "$work/homeless.out")"
   [[ $(cat "$src/homeless.pas") == "$homeless_before" ]] || fail "$home_setting: the batch changed homeless.pas"
 done
-tmp_after=$(find /tmp -maxdepth 3 -path '*pastel*' -name 'PASTEL.*' 2>/dev/null | sort)
-[[ $tmp_after == "$tmp_before" ]] || fail "side files appeared in /tmp: $(comm -13 <(echo "$tmp_before") <(echo "$tmp_after"))"
-[[ ! -e /tmp/.config/pastel && ! -e /tmp/.local/state/pastel ]] || fail "side file directories in /tmp"
+if ((tmp_was_clean)); then
+  [[ ! -e /tmp/.config/pastel && ! -e /tmp/.local/state/pastel ]] || fail "side file directories in /tmp"
+else
+  echo "package: /tmp/.config/pastel or /tmp/.local/state/pastel was there before: not looked at"
+fi
 
 # Run as root from a system directory that root may write, the program still keeps its side
 # files in the home: the unpacked programs are bound over /usr/local/bin in a mount namespace of
