@@ -35,6 +35,7 @@ fresh() {
   printf '%s\n' "$raw" >"$tree/sub/a.pas"
   printf '%s\n' "$raw" >"$tree/my dir/b c.pas"
   printf '%s\n' "$raw" >"$tree/sub/qu\"ote.pas"
+  printf '%s\n' "$raw" >"$tree/sub/grün.pas"
 }
 
 # check_case NAME RUN_DIR APPLY_DIR PATH...: pastel --diff PATH... run in RUN_DIR; the diff applied in APPLY_DIR.
@@ -72,6 +73,7 @@ mkdir -p "$work/elsewhere"
 check_case absolute-elsewhere "$work/elsewhere" / "$tree/sub"
 check_case blank "$tree" "$tree" "my dir/b c.pas"
 check_case quoted "$tree" "$tree" "sub/qu\"ote.pas"
+check_case non-ascii "$tree" "$tree" "sub/grün.pas"
 
 # The header of a name with a blank, exactly as git writes it.
 fresh
@@ -80,6 +82,8 @@ expected=$(printf -- '--- a/my dir/b c.pas\t\n+++ b/my dir/b c.pas\t')
 [[ $header == "$expected" ]] || fail "header of a name with a blank: $(printf %q "$header")"
 header=$(cd "$tree" && "$BIN/pastel" --diff "sub/qu\"ote.pas" | head -n 1) || true
 [[ $header == '--- "a/sub/qu\"ote.pas"' ]] || fail "header of a quoted name: $header"
+header=$(cd "$tree" && "$BIN/pastel" --diff "sub/grün.pas" | head -n 1) || true
+[[ $header == '--- "a/sub/gr\303\274n.pas"' ]] || fail "header of a non-ASCII name: $header"
 
 if ((failures > 0)); then
   echo "diff_apply: $failures failure(s)" >&2
