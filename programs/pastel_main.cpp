@@ -20,7 +20,10 @@ int StartInterfaceProgram(pastel::Engine& engine, const std::string&, int, char*
   const std::string path = engine.files.Directory() + "pastel-text";
   std::cout.flush();
   ::execv(path.c_str(), argv);
-  std::cerr << "pastel: cannot start the text-mode interface " << path << ": " << std::strerror(errno) << "\n";
+  const int error = errno;
+  std::cerr << "pastel: cannot start the text-mode interface " << path << ": " << std::strerror(error) << "\n";
+  // Installed from the packages, the interface comes in a package of its own.
+  if (error == ENOENT) std::cerr << "pastel: the package pastel-text holds it\n";
   return 1;
 }
 

@@ -191,11 +191,12 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   const StopSignals stop;
 
   const std::string logPath = engine.files.ProgramFileName(".LOG");
-  errno = 0;
-  std::ofstream log(logPath, std::ios::out | std::ios::trunc);
-  if (!log) {
-    const int code = errno != 0 ? errno : EIO;
+  // The log is never written through a symbolic link; without it the batch does nothing, a
+  // failure.
+  SideFileStream log;
+  if (const int code = logPath.empty() ? ENOENT : log.Open(logPath); code != 0) {
     console << "Cannot open Log File, IOResult = " << code << "\n" << std::flush;
+    status = 2;
     return true;
   }
   // The console lines of each file reach a terminal at once; into a file or a pipe they go in the

@@ -3,6 +3,8 @@
 #include "runctl/cli.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -62,6 +65,7 @@ struct Options {
   std::vector<LineRange> lines;  // --lines: only the changes that touch them
   bool backup = false;    // --backup: the backup rule of the preferences under --write
   bool noBackup = false;  // --no-backup: what --write does without --backup
+  std::vector<std::string> excludes;  // --exclude: globs left out of directory searches
 };
 
 // What became of one file; printed by the main thread in the files' order.
@@ -258,6 +262,62 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// A path as git writes it in a diff header, after the a/ or b/ prefix: normalised (no "./", no
+// "//"), relative to the current directory when it lies below it, without a leading '/'.
+std::string DiffPath(const std::string& path) {
+  fs::path normal = fs::path(path).lexically_normal();
+  if (normal.is_absolute()) {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec).lexically_normal();
+    const fs::path relative = ec ? fs::path() : normal.lexically_relative(cwd);
+    if (!relative.empty() && *relative.begin() != ".." && relative != ".") normal = relative;
+  }
+  std::string text = normal.generic_string();
+  text.erase(0, text.find_first_not_of('/'));
+  return text;
+}
+
+// One name line of a diff header ("--- a/PATH"): a name with a quote, a backslash, a control
+// character or a byte above 127 is written in double quotes with C escapes, as git does; a name
+// with a blank ends in a TAB, so that patch(1) knows where it ends.
+std::string DiffHeaderLine(const char* lead, const char* prefix, const std::string& path) {
+  const std::string name = prefix + path;
+  const bool quote = std::any_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\';
+  });
+  std::string line = lead;
+  if (!quote) {
+    line += name;
+    if (name.find(' ') != std::string::npos) line += '\t';
+    return line + "\n";
+  }
+  line += '"';
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': line += "\\\""; break;
+      case '\\': line += "\\\\"; break;
+      case '\a': line += "\\a"; break;
+      case '\b': line += "\\b"; break;
+      case '\t': line += "\\t"; break;
+      case '\n': line += "\\n"; break;
+      case '\v': line += "\\v"; break;
+      case '\f': line += "\\f"; break;
+      case '\r': line += "\\r"; break;
+      default:
+        if (byte < 0x20 || byte >= 0x7f) {
+          const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                                static_cast<char>('0' + (byte & 7)), '\0'};
+          line += octal;
+        } else {
+          line += c;
+        }
+    }
+  }
+  return line + "\"\n";
+}
+
 std::string UnifiedDiff(const std::string& path, const std::string& before, const std::string& after) {
   const std::vector<std::string> a = SplitLines(before);
   const std::vector<std::string> b = SplitLines(after);
@@ -266,7 +326,8 @@ std::string UnifiedDiff(const std::string& path, const std::string& before, cons
   diff.compose();
   diff.composeUnifiedHunks();
   std::ostringstream out;
-  out << "--- a/" << path << "\n+++ b/" << path << "\n";
+  const std::string name = DiffPath(path);
+  out << DiffHeaderLine("--- ", "a/", name) << DiffHeaderLine("+++ ", "b/", name);
   diff.printUnifiedFormat(out);
   return out.str();
 }
@@ -434,7 +495,7 @@ class ModernRun {
         outcomes.push_back(std::move(missing));
         continue;
       }
-      for (FoundSource& found : SourcesUnder(path, options_.exts)) {
+      for (FoundSource& found : SourcesUnder(path, options_.exts, options_.excludes)) {
         if (!taken.insert(found.path).second) continue;
         FileOutcome outcome;
         if (!found.error.empty()) {
@@ -684,18 +745,20 @@ bool HasExtension(const fs::path& file, const std::vector<std::string>& exts) {
 }
 
 // Adds the sources below dir to found, and each directory that cannot be read with its error.
+// sawIgnoreFile, when given, is set when a directory searched holds a .pastelignore.
 void SearchDirectory(const fs::path& dir, const std::vector<std::string>& exts,
-                     std::vector<FoundSource>& found) {
+                     std::vector<FoundSource>& found, bool* sawIgnoreFile = nullptr) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    if (sawIgnoreFile != nullptr && it->path().filename() == ".pastelignore") *sawIgnoreFile = true;
     if (IsHidden(it->path())) continue;
     std::error_code statError;
     if (it->is_symlink(statError)) {
       if (it->is_regular_file(statError) && HasExtension(it->path(), exts))
         found.push_back({it->path().string(), ""});
     } else if (it->is_directory(statError)) {
-      SearchDirectory(it->path(), exts, found);
+      SearchDirectory(it->path(), exts, found, sawIgnoreFile);
     } else if (it->is_regular_file(statError) && HasExtension(it->path(), exts)) {
       found.push_back({it->path().string(), ""});
     }
@@ -722,6 +785,27 @@ bool AsksForHelp(const std::vector<std::string>& args) {
   return false;
 }
 
+// The nearest of dir and its parents that holds name, up to and including stopAt (or the root
+// directory when stopAt is ""); "" when none does.
+std::string EnclosingDirectoryWith(const fs::path& dir, const char* name, const std::string& stopAt) {
+  std::error_code ec;
+  for (fs::path at = dir;; at = at.parent_path()) {
+    if (fs::exists(at / name, ec)) return at.string();
+    if ((!stopAt.empty() && at == fs::path(stopAt)) || !at.has_relative_path()) return "";
+  }
+}
+
+// True when a program git is found on the PATH.
+bool GitAvailable() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/git";
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
 // Standard input is to be formatted to standard output: - or --stdin without a mode that reads
 // files. Such a line gives its input back on every failure, a usage error included.
 bool AsksForFilter(const std::vector<std::string>& args) {
@@ -731,6 +815,139 @@ bool AsksForFilter(const std::vector<std::string>& args) {
     if (arg == "-" || arg == "--stdin") filter = true;
   }
   return filter;
+}
+
+// Runs git with args in dir; its standard output in out. False when git cannot be run or fails
+// (its standard error then in error).
+bool RunGit(const std::string& dir, const std::vector<std::string>& args, std::string& out, std::string& error) {
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) return false;
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    return false;
+  }
+  std::vector<std::string> argv{"git", "-C", dir};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& arg : argv) raw.push_back(arg.data());
+  raw.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, "git", &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  // Standard error is read on a thread of its own, so that neither pipe fills while the other waits.
+  std::thread errors([&] {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(errPipe[0], buf, sizeof buf)) != 0;) {
+      if (n > 0) error.append(buf, static_cast<std::size_t>(n));
+      else if (errno != EINTR) break;
+    }
+  });
+  char buf[65536];
+  for (ssize_t n; (n = ::read(outPipe[0], buf, sizeof buf)) != 0;) {
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  errors.join();
+  ::close(outPipe[0]);
+  ::close(errPipe[0]);
+  if (spawned != 0) {
+    error = std::string("cannot run git: ") + std::strerror(spawned);
+    return false;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> SplitNul(const std::string& text) {
+  std::vector<std::string> items;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\0', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) items.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return items;
+}
+
+// The search of a directory as git sees it: in a git work tree, the files `git ls-files` lists
+// (tracked ones, and untracked ones no .gitignore rule leaves out); elsewhere every file. Then
+// the paths that the .pastelignore files (gitignore syntax, read like .gitignore from the
+// directory of the nearest one above down) or an --exclude glob match are left out, git doing
+// the matching. Outside a work tree git needs a repository to match in: an empty one, made for
+// the search in a private temporary directory and removed after it.
+void GitListing(const std::string& dir, const std::string& workTree, const std::string& ignoreTop,
+                const std::vector<std::string>& excludes, const std::vector<std::string>& exts,
+                std::vector<FoundSource>& found) {
+  std::vector<std::string> gitDir;
+  std::string scratchRepository;
+  std::string out;
+  std::string error;
+  if (workTree.empty()) {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "pastel-git-XXXXXX").string();
+    if (ec || ::mkdtemp(pattern.data()) == nullptr) {
+      found.push_back({dir, "cannot apply the ignore rules: no temporary directory"});
+      return;
+    }
+    scratchRepository = pattern;
+    if (!RunGit(scratchRepository, {"init", "-q", "--bare", "."}, out, error)) {
+      fs::remove_all(scratchRepository, ec);
+      found.push_back({dir, "cannot apply the ignore rules without git" + (error.empty() ? "" : ": " + error)});
+      return;
+    }
+    std::error_code absoluteError;
+    const std::string top = ignoreTop.empty() ? fs::absolute(dir, absoluteError).lexically_normal().string() : ignoreTop;
+    gitDir = {"--git-dir=" + scratchRepository, "--work-tree=" + top};
+  }
+  const auto git = [&](std::vector<std::string> args, std::string& listing) {
+    args.insert(args.begin(), gitDir.begin(), gitDir.end());
+    error.clear();
+    return RunGit(dir, args, listing, error);
+  };
+  std::string listed;
+  std::string left;
+  bool ok = workTree.empty() ? git({"ls-files", "-z", "--others", "--", "."}, listed)
+                             : git({"ls-files", "-z", "--cached", "--others", "--exclude-standard", "--", "."}, listed);
+  if (ok) {
+    std::vector<std::string> args{"ls-files", "-z", "--others", "--ignored", "--exclude-per-directory=.pastelignore"};
+    if (!workTree.empty()) args.insert(args.begin() + 2, "--cached");
+    for (const std::string& glob : excludes) args.push_back("--exclude=" + glob);
+    args.insert(args.end(), {"--", "."});
+    ok = git(args, left);
+  }
+  if (!scratchRepository.empty()) {
+    std::error_code ec;
+    fs::remove_all(scratchRepository, ec);
+  }
+  if (!ok) {
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    found.push_back({dir, "git ls-files failed" + (error.empty() ? "" : ": " + error)});
+    return;
+  }
+  const std::vector<std::string> leftOut = SplitNul(left);
+  const std::unordered_set<std::string> skipped(leftOut.begin(), leftOut.end());
+  for (const std::string& relative : SplitNul(listed)) {
+    if (skipped.count(relative) != 0) continue;
+    const fs::path file = fs::path(dir) / relative;
+    // As in the search without git: hidden files and directories are skipped, and only files
+    // with one of the extensions (a link counts when it leads to such a file).
+    bool hidden = false;
+    for (const fs::path& part : fs::path(relative)) hidden = hidden || IsHidden(part);
+    std::error_code statError;
+    if (hidden || !HasExtension(file, exts) || !fs::is_regular_file(file, statError)) continue;
+    found.push_back({file.string(), ""});
+  }
 }
 
 // Fills options from the command line; "" or the usage error. Help and version are answered
@@ -790,6 +1007,10 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
                "With --write: keep a backup of each file replaced, by the backup rule of the preferences "
                "(MAIN.PAS keeps its old text in MAIN.~AS; an existing backup is kept)");
   app.add_flag("--no-backup", options.noBackup, "With --write: keep no backup (the default)");
+  app.add_option("--exclude", options.excludes,
+                 "Leave out the paths below a directory that match GLOB (gitignore syntax; repeatable)")
+      ->allow_extra_args(false)
+      ->type_name("GLOB");
   app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)")
       ->type_name("");
   app.footer(
@@ -874,10 +1095,29 @@ bool IsModernCommandLine(const std::vector<std::string>& args) {
 }
 
 std::vector<FoundSource> SourcesUnder(const std::string& path, const std::vector<std::string>& exts) {
+  return SourcesUnder(path, exts, {});
+}
+
+std::vector<FoundSource> SourcesUnder(const std::string& path, const std::vector<std::string>& exts,
+                                      const std::vector<std::string>& excludes) {
   std::error_code ec;
   if (!fs::is_directory(path, ec)) return {{path, ""}};
   std::vector<FoundSource> found;
-  SearchDirectory(path, exts, found);
+  const fs::path absolute = fs::absolute(path, ec).lexically_normal();
+  const std::string workTree = ec ? std::string() : EnclosingDirectoryWith(absolute, ".git", "");
+  const std::string ignoreFile = ec ? std::string() : EnclosingDirectoryWith(absolute, ".pastelignore", workTree);
+  // Outside a work tree git is asked only when there are rules: an --exclude, or a .pastelignore
+  // above the directory or met in the search.
+  // Without git a work tree is searched as any directory, unless rules ask for git.
+  bool sawIgnoreFile = false;
+  const bool useWorkTree = !workTree.empty() && GitAvailable();
+  if (!useWorkTree && ignoreFile.empty() && excludes.empty()) {
+    SearchDirectory(path, exts, found, &sawIgnoreFile);
+  }
+  if (useWorkTree || !ignoreFile.empty() || !excludes.empty() || sawIgnoreFile) {
+    found.clear();
+    GitListing(path, workTree, ignoreFile, excludes, exts, found);
+  }
   std::sort(found.begin(), found.end(),
             [](const FoundSource& a, const FoundSource& b) { return a.path < b.path; });
   return found;

@@ -59,6 +59,14 @@ struct FoundSource {
 // cannot be read is an entry with its error, in its place in that order.
 std::vector<FoundSource> SourcesUnder(const std::string& path, const std::vector<std::string>& exts);
 
+// The same with the ignore rules: in a git work tree a directory is searched as `git ls-files`
+// sees it (tracked files, and untracked ones that no .gitignore leaves out), and anywhere the
+// paths that a .pastelignore (gitignore syntax, in the directory or one of its parents up to the
+// work tree's top, or in a directory below) or one of the excludes (gitignore globs) match are
+// left out; git does the matching. A PATH that is a file is always taken.
+std::vector<FoundSource> SourcesUnder(const std::string& path, const std::vector<std::string>& exts,
+                                      const std::vector<std::string>& excludes);
+
 // The preference file for a source in directory dir: the first PASTEL.INI in dir or one of its
 // parents, the search ending at a directory that holds .git (that one still searched); "" when
 // there is none.

@@ -12,6 +12,7 @@ packages=(
   fpc fpc-source fp-units-fv-3.2.2 fp-utils
   hyperfine python3 util-linux
   libcli11-dev libdtl-dev vim-tiny vim neovim dpkg-dev file groff-base desktop-file-utils
+  lintian appstream git bash-completion
 )
 
 missing=()

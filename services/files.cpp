@@ -3,6 +3,7 @@
 #include "services/files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -449,6 +450,20 @@ bool CopyTextFile(const std::string& source, const std::string& target, AbortSta
   return true;
 }
 
+bool IsSystemProgramDirectory(const std::string& dir, const char* installBinDir) {
+  for (const char* system : {"/bin/", "/sbin/", "/usr/bin/", "/usr/sbin/", "/usr/games/", "/usr/local/bin/",
+                             "/usr/local/sbin/", "/usr/local/games/"}) {
+    if (dir == system) return true;
+  }
+  for (const char* below : {"/usr/lib/", "/usr/libexec/", "/usr/local/lib/", "/usr/local/libexec/"}) {
+    if (dir.rfind(below, 0) == 0) return true;
+  }
+  if (installBinDir == nullptr || installBinDir[0] != '/') return false;
+  std::string installed = std::filesystem::path(installBinDir).lexically_normal().string();
+  if (installed.back() != '/') installed += '/';
+  return dir == installed;
+}
+
 void ProgramFiles::Locate(const char* argv0) {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -461,16 +476,27 @@ void ProgramFiles::Locate(const char* argv0) {
   progdir = SplitPath(path).dir;
   configdir = progdir;
   statedir = progdir;
+  sideless = false;
   // A build tree or a portable copy keeps its side files beside the program, as ever; an
-  // installed program uses the user's directories.
-  if (::access(progdir.empty() ? "." : progdir.c_str(), W_OK) == 0) return;
+  // installed program uses the user's directories, also when it could write where it lies (run
+  // as root).
+#ifdef PASTEL_INSTALL_BINDIR
+  const char* installBinDir = PASTEL_INSTALL_BINDIR;
+#else
+  const char* installBinDir = nullptr;
+#endif
+  if (!IsSystemProgramDirectory(progdir, installBinDir) &&
+      ::access(progdir.empty() ? "." : progdir.c_str(), W_OK) == 0) {
+    return;
+  }
   const SideDirectories side = SideFileDirectories(std::getenv("XDG_CONFIG_HOME"), std::getenv("XDG_STATE_HOME"),
                                                    std::getenv("HOME"));
   for (const std::string* dir : {&side.config, &side.state}) {
-    std::filesystem::create_directories(*dir, ec);
+    if (!dir->empty()) std::filesystem::create_directories(*dir, ec);
   }
   configdir = side.config;
   statedir = side.state;
+  sideless = side.config.empty() || side.state.empty();
 }
 
 void ProgramFiles::SetDirectory(std::string dir) {
@@ -478,24 +504,117 @@ void ProgramFiles::SetDirectory(std::string dir) {
   progdir = std::move(dir);
   configdir = progdir;
   statedir = progdir;
+  sideless = false;
 }
 
 std::string ProgramFiles::ProgramFileName(std::string_view ext) const {
   std::string upper(ext);
   for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   const bool config = upper == ".INI" || upper == ".CAP";
-  std::string name = config ? configdir : statedir;
+  const std::string& dir = config ? configdir : statedir;
+  // Without a home an installed program has no place for side files: never the current
+  // directory or the program's.
+  if (sideless && dir.empty()) return "";
+  std::string name = dir;
   name += "PASTEL";
   name += ext;
   return name;
 }
 
+std::string PasswordHome() {
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  while (::getpwuid_r(::geteuid(), &entry, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20)) {
+    buf.resize(buf.size() * 2);
+  }
+  if (found == nullptr || found->pw_dir == nullptr) return "";
+  return found->pw_dir;
+}
+
 SideDirectories SideFileDirectories(const char* xdgConfigHome, const char* xdgStateHome, const char* home) {
-  const auto base = [home](const char* xdg, const char* fallback) {
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg);
-    return std::string(home != nullptr && home[0] != '\0' ? home : "/tmp") + fallback;
+  std::string homeDir = home != nullptr && home[0] == '/' ? std::string(home) : std::string();
+  const bool needHome = !(xdgConfigHome != nullptr && xdgConfigHome[0] == '/') ||
+                        !(xdgStateHome != nullptr && xdgStateHome[0] == '/');
+  if (homeDir.empty() && needHome) homeDir = PasswordHome();
+  if (!homeDir.empty() && homeDir[0] != '/') homeDir.clear();
+  while (homeDir.size() > 1 && homeDir.back() == '/') homeDir.pop_back();
+  if (homeDir == "/") homeDir.clear();  // the root directory is no home for side files
+  const auto base = [&homeDir](const char* xdg, const char* fallback) {
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/pastel/";
+    if (homeDir.empty()) return std::string();
+    return homeDir + fallback + "/pastel/";
   };
-  return {base(xdgConfigHome, "/.config") + "/pastel/", base(xdgStateHome, "/.local/state") + "/pastel/"};
+  return {base(xdgConfigHome, "/.config"), base(xdgStateHome, "/.local/state")};
+}
+
+int OpenSideFile(const std::string& path, bool truncate) {
+  const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | (truncate ? O_TRUNC : 0));
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const int made = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    // A file made between the two opens is opened as it is, by the first, on the next round.
+    if (made >= 0 || errno != EEXIST) return made;
+  }
+}
+
+class SideFileStream::Buffer : public std::streambuf {
+ public:
+  explicit Buffer(int fd) : fd_(fd) { setp(data_.data(), data_.data() + data_.size()); }
+  ~Buffer() override { Close(); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+
+  bool Close() {
+    bool ok = Flush();
+    if (fd_ >= 0 && ::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    return ok;
+  }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (!Flush()) return traits_type::eof();
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(ch);
+      pbump(1);
+    }
+    return traits_type::not_eof(ch);
+  }
+  int sync() override { return Flush() ? 0 : -1; }
+
+ private:
+  bool Flush() {
+    const auto size = static_cast<std::size_t>(pptr() - pbase());
+    const int err = size == 0 || fd_ < 0 ? 0 : WriteAll(fd_, pbase(), size);
+    setp(data_.data(), data_.data() + data_.size());
+    return err == 0 && fd_ >= 0;
+  }
+
+  int fd_;
+  std::vector<char> data_ = std::vector<char>(kCopyChunk);
+};
+
+SideFileStream::SideFileStream() : std::ostream(nullptr) { setstate(std::ios::badbit); }
+SideFileStream::~SideFileStream() { close(); }
+
+int SideFileStream::Open(const std::string& path) {
+  close();
+  const int fd = OpenSideFile(path, true);
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  buffer_ = std::make_unique<Buffer>(fd);
+  rdbuf(buffer_.get());
+  clear();
+  return 0;
+}
+
+void SideFileStream::close() {
+  if (!buffer_) return;
+  if (!buffer_->Close()) setstate(std::ios::badbit);
+  rdbuf(nullptr);
+  buffer_.reset();
 }
 
 PreparedReplacement::PreparedReplacement() : copy_(std::make_unique<PendingCopy>()) {}
@@ -506,8 +625,9 @@ PreparedReplacement::~PreparedReplacement() = default;
 ScratchFile::~ScratchFile() { Finish(); }
 
 int ScratchFile::Open(const std::string& path) {
-  // Made if missing, for writing; its old text goes only when the new one is written.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Made if missing, for writing, never through a symbolic link; its old text goes only when
+  // the new one is written.
+  fd_ = OpenSideFile(path, false);
   return fd_ >= 0 ? 0 : errno;
 }
 

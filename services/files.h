@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,12 +47,21 @@ bool BackupExists(const std::string& source, char backupext);
 // Returns true when the copy succeeded (callers may also test the abort state).
 bool CopyTextFile(const std::string& source, const std::string& target, AbortState& abort);
 
+// True for a program directory of the system's layout, where an installed program lives:
+// /bin, /sbin, /usr/bin, /usr/sbin, /usr/games, the same below /usr/local, anything below
+// /usr/lib or /usr/libexec, and installBinDir (the build's own install directory; may be
+// null). dir ends in '/'.
+bool IsSystemProgramDirectory(const std::string& dir, const char* installBinDir);
+
 // The directory of the running program and the names of its side files.
 class ProgramFiles {
  public:
-  // Takes the directory of /proc/self/exe (falling back to argv0), '/' included. When the
-  // program may not write there (an installed program), the side files live in the user's
-  // directories instead (see SideFileDirectories), which are made when missing.
+  // Takes the directory of /proc/self/exe (falling back to argv0), '/' included. A program in
+  // a directory of its own that it may write (a build tree, a portable copy) keeps its side
+  // files there. An installed program (in a system directory, see IsSystemProgramDirectory,
+  // whoever runs it, root included; or in a directory it may not write) keeps them in the
+  // user's directories (see SideFileDirectories), which are made when missing; when there is
+  // no home to put them in, it has no side files (ProgramFileName gives "").
   void Locate(const char* argv0);
   void SetDirectory(std::string dir);  // for tests and tools; a final '/' is added when missing
   // The directory of ext's side file + "PASTEL" + ext, for example ProgramFileName(".INI").
@@ -62,17 +72,45 @@ class ProgramFiles {
   std::string progdir;
   std::string configdir;  // PASTEL.INI and PASTEL.CAP
   std::string statedir;   // PASTEL.LOG, PASTEL.TMP and any other side file
+  bool sideless = false;  // an installed program without a home directory
 };
 
 // Where an installed program keeps its side files: $XDG_CONFIG_HOME/pastel/ (else
-// $HOME/.config/pastel/) for the preferences and the dictionary, $XDG_STATE_HOME/pastel/ (else
-// $HOME/.local/state/pastel/) for the log and the scratch file. Relative XDG values are ignored,
-// as the XDG rules say. home and the XDG values may be null.
+// HOME/.config/pastel/) for the preferences and the dictionary, $XDG_STATE_HOME/pastel/ (else
+// HOME/.local/state/pastel/) for the log and the scratch file. Relative XDG values are ignored,
+// as the XDG rules say. HOME is home when it is an absolute path, else the home directory of the
+// user in the password database; never a shared directory such as /tmp. A directory with no
+// base to stand on is "". home and the XDG values may be null.
 struct SideDirectories {
   std::string config;
   std::string state;
 };
 SideDirectories SideFileDirectories(const char* xdgConfigHome, const char* xdgStateHome, const char* home);
+
+// The home directory of the process's user in the password database; "" when it has none.
+std::string PasswordHome();
+
+// Opens a side file for writing without following a symbolic link at its name: made when it is
+// missing (exclusively, so that a name planted meanwhile is refused, never written through),
+// otherwise opened as it is, and emptied when truncate is set. The descriptor, or -1 with errno
+// (ELOOP for a symbolic link).
+int OpenSideFile(const std::string& path, bool truncate);
+
+// The batch's log, opened with OpenSideFile.
+class SideFileStream : public std::ostream {
+ public:
+  SideFileStream();
+  ~SideFileStream() override;
+  SideFileStream(const SideFileStream&) = delete;
+  SideFileStream& operator=(const SideFileStream&) = delete;
+  // 0 or the errno of the failed open; the file is emptied.
+  int Open(const std::string& path);
+  void close();
+
+ private:
+  class Buffer;
+  std::unique_ptr<Buffer> buffer_;
+};
 
 // A replacement text written to a temporary file beside the file it is to replace, not yet in
 // place: made ahead (also on another thread), then put in place or dropped by ApplyBackupRule.

@@ -229,9 +229,10 @@ void SettingsStore::SaveSettings() {
     return;
   }
   acceptedsettings = settings;
-  // The file is opened for writing in place, so a read-only preference file refuses the save.
+  // The file is opened for writing in place, so a read-only preference file refuses the save;
+  // a symbolic link at its name is never written through.
   const std::string path = files_.ProgramFileName(".INI");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = OpenSideFile(path, true);
   if (fd < 0) {
     const int code = errno;
     interaction_.ShowMessage("Cannot change preference file, IOResult = " + std::to_string(code),

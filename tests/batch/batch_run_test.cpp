@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -286,14 +288,41 @@ TEST_P(BatchRun, CrLfSourceStaysCrLf) {
   EXPECT_EQ(ReadBytes(box.ScratchPath()), result);
 }
 
-TEST_P(BatchRun, UncreatableLogProcessesNothing) {
-  Put("a.pas", kFirst);
-  fs::create_directory(box.LogPath());  // a folder where the log should go
-  const RunResult r = Run({Spec("*.pas"), "/B"});
-  ExpectClean(r);
-  EXPECT_EQ(r.console, std::vector<std::string>{"Cannot open Log File, IOResult = 21"});
-  EXPECT_EQ(Get("a.pas"), kFirst);
-  EXPECT_FALSE(Exists("a.~as"));
+// A log that cannot be opened: nothing is done, and the batch ends with status 2. A symbolic
+// link at the log's name is never followed, whether it leads to a file or nowhere yet.
+TEST_P(BatchRun, UncreatableLogProcessesNothingAndFails) {
+  const fs::path planted = box.root / "planted.txt";
+  const struct {
+    const char* name;
+    std::function<void()> setUp;
+    const char* console;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directory(box.LogPath()); }, "Cannot open Log File, IOResult = 21"},
+      {"a link to a file",
+       [&] {
+         WriteBytes(planted, "kept\n");
+         fs::create_symlink(planted, box.LogPath());
+       },
+       "Cannot open Log File, IOResult = 40"},
+      {"a link to nothing", [&] { fs::create_symlink(planted, box.LogPath()); },
+       "Cannot open Log File, IOResult = 40"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(box.LogPath());
+    fs::remove(planted);
+    Put("a.pas", kFirst);
+    c.setUp();
+    const std::string plantedBefore = fs::exists(planted) ? ReadBytes(planted) : "(none)";
+    const RunResult r = Run({Spec("*.pas"), "/B"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.console, std::vector<std::string>{c.console});
+    EXPECT_EQ(Get("a.pas"), kFirst);
+    EXPECT_FALSE(Exists("a.~as"));
+    EXPECT_EQ(fs::exists(planted) ? ReadBytes(planted) : "(none)", plantedBefore);
+  }
+  fs::remove_all(box.LogPath());
 }
 
 // Permission bits stop no write for root, so these cases run the program as an ordinary user.

@@ -113,12 +113,15 @@ TEST_F(CliTest, CheckAndDiffListWhatWouldChangeAndWriteNothing) {
 
   Result diff = Run({"--diff", done, raw});
   EXPECT_EQ(diff.status, 1);
-  EXPECT_EQ(diff.out, "--- a/" + raw + "\n+++ b/" + raw +
+  // The temporary directory lies outside the current one: its absolute path loses its leading
+  // '/' after the a/ and b/, as git writes it.
+  ASSERT_EQ(raw.front(), '/');
+  EXPECT_EQ(diff.out, "--- a" + raw + "\n+++ b" + raw +
                           "\n@@ -1,1 +1,5 @@\n-program P; begin x:=1 end.\n+program P;\n+" +
                           kBreak.substr(0, kBreak.size() - 1) + "\n+begin\n+  x := 1\n+end.\n");
   // A text that differs only in its missing last line end gets a hunk that says so.
   const std::string open = Put("open.pas", kFormatted.substr(0, kFormatted.size() - 1));
-  EXPECT_EQ(Run({"--diff", open}).out, "--- a/" + open + "\n+++ b/" + open + "\n@@ -2,4 +2,4 @@\n " + kBreak +
+  EXPECT_EQ(Run({"--diff", open}).out, "--- a" + open + "\n+++ b" + open + "\n@@ -2,4 +2,4 @@\n " + kBreak +
                                            " begin\n   x := 1\n-end.\n\\ No newline at end of file\n+end.\n");
   EXPECT_EQ(ReadBytes(raw), kRaw);
   EXPECT_EQ(ReadBytes(done), kFormatted);
@@ -420,6 +423,48 @@ TEST_F(CliTest, DirectoriesAreSearchedRecursivelyInSortedOrder) {
   EXPECT_EQ(Run({"--check", dir + "/tree/notes.txt"}).out, dir + "/tree/notes.txt\n");
 }
 
+// The ignore rules: .gitignore in a git work tree (tracked files stay), .pastelignore and
+// --exclude anywhere, a file named on the command line always taken.
+TEST_F(CliTest, IgnoreRulesLeaveOutWhatGitAndPastelignoreAndExcludeMatch) {
+  const std::string tree = dir + "/tree";
+  for (const char* name : {"src/a.pas", "src/skip.pas", "src/deep/b.pas", "gen/g.pas", "src/kept_ignored.pas",
+                           "notes/n.pas"}) {
+    Put(std::string("tree/") + name, kRaw);
+  }
+  Put("tree/.gitignore", "gen/\n*_ignored.pas\n");
+  Put("tree/src/.pastelignore", "skip.pas\ndeep/\n");
+  const auto listed = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "--check");
+    const Result r = Run(args);
+    EXPECT_EQ(r.err, "");
+    return r.out;
+  };
+  const auto lines = [&](std::initializer_list<const char*> names) {
+    std::string text;
+    for (const char* name : names) text += tree + "/" + name + "\n";
+    return text;
+  };
+
+  // Outside a git work tree .gitignore means nothing; .pastelignore and --exclude do.
+  EXPECT_EQ(listed({tree}), lines({"gen/g.pas", "notes/n.pas", "src/a.pas", "src/kept_ignored.pas"}));
+  EXPECT_EQ(listed({"--exclude", "notes", "--exclude", "/gen/", tree}), lines({"src/a.pas", "src/kept_ignored.pas"}));
+  EXPECT_EQ(listed({"--exclude", "*.pas", "--exclude", "!a.pas", tree}), lines({"src/a.pas"}));
+  // A .pastelignore above the directory searched counts too, its rules read from where it lies.
+  EXPECT_EQ(listed({tree + "/src"}), lines({"src/a.pas", "src/kept_ignored.pas"}));
+  // A file named on the command line is always taken.
+  EXPECT_EQ(listed({tree + "/src/skip.pas", "--exclude", "skip.pas"}), lines({"src/skip.pas"}));
+
+  // In a git work tree: as git ls-files sees it, a tracked file kept though .gitignore matches it.
+  const std::string git = "git -C '" + tree + "' ";
+  ASSERT_EQ(std::system((git + "init -q && " + git + "add -f src/kept_ignored.pas").c_str()), 0);
+  EXPECT_EQ(listed({tree}), lines({"notes/n.pas", "src/a.pas", "src/kept_ignored.pas"}));
+  EXPECT_EQ(listed({"--exclude", "n.pas", tree}), lines({"src/a.pas", "src/kept_ignored.pas"}));
+  // .pastelignore and --exclude leave out a tracked file as well.
+  ASSERT_EQ(std::system((git + "add -f src/skip.pas").c_str()), 0);
+  EXPECT_EQ(listed({"--exclude", "kept_*", tree}), lines({"notes/n.pas", "src/a.pas"}));
+  EXPECT_EQ(listed({tree + "/gen/g.pas"}), lines({"gen/g.pas"}));
+}
+
 TEST_F(CliTest, JobsDoNotChangeTheOrderOfTheOutput) {
   std::vector<std::string> args{"--diff", "--jobs"};
   args.push_back("1");
@@ -433,7 +478,7 @@ TEST_F(CliTest, JobsDoNotChangeTheOrderOfTheOutput) {
   EXPECT_EQ(eight.status, one.status);
   EXPECT_EQ(eight.out, one.out);
   EXPECT_EQ(eight.err, one.err);
-  EXPECT_NE(one.out.find("+++ b/" + dir + "/many/f1.pas\n"), std::string::npos);
+  EXPECT_NE(one.out.find("+++ b" + dir + "/many/f1.pas\n"), std::string::npos);
 }
 
 TEST_F(CliTest, PreferencesComeFromTheNearestFileUpToTheRepository) {

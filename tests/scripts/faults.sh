@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fault injection in batch mode: `pastel 'src/*.pas' /B` while the disk fills during a write, the
 # program directory is read-only or its log cannot be made, a source is read-only, unreadable or
-# vanishes between the search and its load, or a backup cannot be written. In every case: exit
-# status 0, no source loses a byte (it is unchanged, or its backup holds it exactly), every backup
+# vanishes between the search and its load, a backup cannot be written, or a symbolic link
+# stands at the name of the log or the scratch file. In every case: exit status 0 (2 when the
+# log cannot be opened), no source loses a byte (it is unchanged, or its backup holds it exactly), every backup
 # is an exact copy of what its source held, no temporary file is left beside the sources, every
 # source that was replaced means what it meant (pastelcheck), and the log says what happened.
 #
@@ -78,8 +79,22 @@ setup_backup_is_directory() {
   mkdir "$src/b.~as"
 }
 setup_scratch_unwritable() {
-  # Opening succeeds, every write fails with ENOSPC: only the scratch file lacks its text.
-  ln -s /dev/full "$prog/PASTEL.TMP"
+  # Opening succeeds, every write fails with ENOSPC: only the scratch file lacks its text. The
+  # scratch file is a device like /dev/full (a symbolic link to it would not be followed).
+  if (($(id -u) == 0)); then
+    mknod "$prog/PASTEL.TMP" c "$(stat -c '%t' /dev/full)" "$(stat -c '%T' /dev/full)"
+  else
+    SKIP="making a device needs root"
+  fi
+}
+setup_log_is_link() {
+  # A link planted at the log's name, to a file that does not exist yet: never followed.
+  ln -s "$dir/planted-log" "$prog/PASTEL.LOG"
+  ABSENT+=("$dir/planted-log")
+}
+setup_scratch_is_link() {
+  ln -s "$dir/planted-scratch" "$prog/PASTEL.TMP"
+  ABSENT+=("$dir/planted-scratch")
 }
 setup_source_dir_readonly() {
   AS_USER=1
@@ -98,6 +113,8 @@ cases=(
   'source vanishes before its load#setup_source_vanishes#/B /S#SourceFileName: .*/b\.pas;^Cannot open source file\.$;^Abort at line [0-9]+\. File_Err -- Cannot open input file$#Error in processing, see LogFile\.#a#b c'
   'backup path is a directory#setup_backup_is_directory#/B#SourceFileName: .*/b\.pas;^Abort at line [0-9]+\. File_Err -- (Open|Write) .*b\.~as -- IOResult = [0-9]+$#Error in processing, see LogFile\.#a#b c'
   'scratch file cannot be written#setup_scratch_unwritable#/B#c\.pas saved as .*c\.~as;^Abort at line [0-9]+\. File_Err -- Write .*PASTEL\.TMP -- IOResult = 28$#Error in processing, see LogFile\.;PASTEL -- done#a b c#'
+  'log file is a symbolic link#setup_log_is_link#/B#-#^Cannot open Log File, IOResult = 40$##a b c'
+  'scratch file is a symbolic link#setup_scratch_is_link#/B#SourceFileName: .*/a\.pas;^Abort at line [0-9]+\. File_Err -- Open .*PASTEL\.TMP -- IOResult = 40$#Error in processing, see LogFile\.##a b c'
   'source folder read-only#setup_source_dir_readonly#/B /S#^Abort at line [0-9]+\. File_Err -- (Open|Write) .*a\.~as -- IOResult = 13$#Error in processing, see LogFile\.##a b c'
 )
 
@@ -164,7 +181,13 @@ run_case() {
   AS_USER=0
   HOLD_HOOK=
   PERMS=()
+  ABSENT=()
+  SKIP=
   "$setup"
+  if [[ -n $SKIP ]]; then
+    echo "$title: skipped ($SKIP)"
+    return
+  fi
   for f in a b c; do cp -p "$src/$f.pas" "$saved/$f.pas"; done
   if ((AS_USER)); then give_to_user "$dir"; fi
   local perm
@@ -189,7 +212,13 @@ run_case() {
   if (($(id -u) == 0)); then chown -R 0:0 "$dir"; fi
 
   echo "$title:"
-  ((rc == 0)) || fail "exit status $rc"
+  # A batch that cannot open its log does nothing: a failure, status 2.
+  local expected_rc=0
+  if [[ $console_expect == *'Cannot open Log File'* ]]; then expected_rc=2; fi
+  ((rc == expected_rc)) || fail "exit status $rc, expected $expected_rc"
+  for f in "${ABSENT[@]}"; do
+    [[ ! -e $f ]] || fail "$f was made through a symbolic link"
+  done
 
   # No source loses a byte; backups are exact copies; replaced sources mean the same.
   local name backup

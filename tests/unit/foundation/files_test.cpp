@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -132,13 +133,116 @@ TEST(SideFileDirectories, FollowTheXdgVariablesElseTheHomeDirectory) {
       // Relative values do not count.
       {"cfg", "st", "/home/ann", "/home/ann/.config/pastel/", "/home/ann/.local/state/pastel/"},
       {"/cfg", nullptr, "/home/bob", "/cfg/pastel/", "/home/bob/.local/state/pastel/"},
+      // Without a usable HOME, the password database's home; never /tmp.
+      {nullptr, nullptr, nullptr, "<pw>/.config/pastel/", "<pw>/.local/state/pastel/"},
+      {nullptr, nullptr, "", "<pw>/.config/pastel/", "<pw>/.local/state/pastel/"},
+      {nullptr, nullptr, "relative/home", "<pw>/.config/pastel/", "<pw>/.local/state/pastel/"},
+      {"/cfg", "/st", nullptr, "/cfg/pastel/", "/st/pastel/"},
+      // A home that does not exist is still the home: making the directories fails there.
+      {nullptr, nullptr, "/nonexistent", "/nonexistent/.config/pastel/", "/nonexistent/.local/state/pastel/"},
+  };
+  const std::string pw = PasswordHome();
+  ASSERT_FALSE(pw.empty()) << "the test's user has no home in the password database";
+  ASSERT_NE(pw.rfind("/tmp", 0), 0u);
+  const auto expand = [&pw](std::string text) {
+    if (text.rfind("<pw>", 0) == 0) text.replace(0, 4, pw == "/" ? std::string() : pw);
+    return text;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.config ? c.config : "(null)") + " " + (c.state ? c.state : "(null)"));
     const SideDirectories side = SideFileDirectories(c.config, c.state, c.home);
-    EXPECT_EQ(side.config, c.expectedConfig);
-    EXPECT_EQ(side.state, c.expectedState);
+    EXPECT_EQ(side.config, pw == "/" && c.home == nullptr ? "" : expand(c.expectedConfig));
+    EXPECT_EQ(side.state, pw == "/" && c.home == nullptr ? "" : expand(c.expectedState));
+    EXPECT_EQ(side.config.find("/tmp"), std::string::npos);
   }
+}
+
+TEST(SideFileDirectories, TheRootDirectoryIsNoHome) {
+  const SideDirectories side = SideFileDirectories(nullptr, "/st", "/");
+  EXPECT_EQ(side.state, "/st/pastel/");
+  // Neither "/" nor the password database's home stands in for a HOME of "/".
+  EXPECT_EQ(side.config, "");
+}
+
+TEST(IsSystemProgramDirectory, TheSystemsDirectoriesAndTheInstallDirectory) {
+  const struct {
+    const char* dir;
+    const char* installBinDir;
+    bool system;
+  } cases[] = {
+      {"/usr/bin/", nullptr, true},
+      {"/bin/", nullptr, true},
+      {"/usr/local/bin/", nullptr, true},
+      {"/usr/sbin/", nullptr, true},
+      {"/usr/lib/pastel/", nullptr, true},
+      {"/opt/pastel/bin/", "/opt/pastel/bin", true},
+      {"/opt/pastel/bin/", "/opt/pastel//bin/", true},
+      {"/opt/pastel/bin/", nullptr, false},
+      {"/opt/pastel/", "/usr/bin", false},
+      {"/home/ann/pastel/", "/usr/local/bin", false},
+      {"/usr/src/pastel/build/bin/", "/usr/local/bin", false},
+      {"/work/build/bin/", "relative/bin", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsSystemProgramDirectory(c.dir, c.installBinDir), c.system) << c.dir;
+  }
+}
+
+TEST(OpenSideFile, NeverFollowsASymbolicLink) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  WriteFile(dir / "target", "kept\n", 0644);
+  std::filesystem::create_symlink(dir / "target", dir / "to-file");
+  std::filesystem::create_symlink(dir / "missing", dir / "to-nothing");
+  for (const char* link : {"to-file", "to-nothing"}) {
+    for (const bool truncate : {false, true}) {
+      errno = 0;
+      EXPECT_EQ(OpenSideFile(dir / link, truncate), -1) << link;
+      EXPECT_EQ(errno, ELOOP) << link;
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "target"), "kept\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+
+  // A missing file is made; an existing one is opened as it is, or emptied.
+  const int made = OpenSideFile(dir / "new", false);
+  ASSERT_GE(made, 0);
+  ::close(made);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "new"));
+  WriteFile(dir / "old", "text\n", 0644);
+  const int kept = OpenSideFile(dir / "old", false);
+  ASSERT_GE(kept, 0);
+  ::close(kept);
+  EXPECT_EQ(ReadFile(dir / "old"), "text\n");
+  const int emptied = OpenSideFile(dir / "old", true);
+  ASSERT_GE(emptied, 0);
+  ::close(emptied);
+  EXPECT_EQ(ReadFile(dir / "old"), "");
+}
+
+TEST(ScratchFile, ALinkAtItsNameIsNotFollowed) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::filesystem::create_symlink(dir / "planted", dir / "PASTEL.TMP");
+  ScratchFile scratch;
+  EXPECT_EQ(scratch.Open(dir / "PASTEL.TMP"), ELOOP);
+  EXPECT_FALSE(std::filesystem::exists(dir / "planted"));
+}
+
+TEST(SideFileStream, WritesTheLogAndRefusesALink) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  {
+    SideFileStream log;
+    ASSERT_EQ(log.Open(dir / "PASTEL.LOG"), 0);
+    log << "line " << 1 << "\n" << std::string(100000, 'x') << "\n";
+    log.close();
+  }
+  EXPECT_EQ(ReadFile(dir / "PASTEL.LOG"), "line 1\n" + std::string(100000, 'x') + "\n");
+  std::filesystem::create_symlink(dir / "planted", dir / "LINK.LOG");
+  SideFileStream linked;
+  EXPECT_EQ(linked.Open(dir / "LINK.LOG"), ELOOP);
+  EXPECT_FALSE(std::filesystem::exists(dir / "planted"));
 }
 
 TEST(Memory, FiguresComeFromTheSystem) {
