@@ -3,6 +3,7 @@
 #include <final/final.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "dosui/desktop_cells.h"
@@ -101,6 +102,25 @@ class MessageBox : public AnswerDialog {
   std::vector<std::unique_ptr<finalcut::FButton>> buttons_;
 };
 
+// The prompt's input line: FINAL CUT's line edit keeps Esc to itself, this one cancels the box
+// with it, as Esc does anywhere else in the box.
+class PromptLine : public finalcut::FLineEdit {
+ public:
+  PromptLine(finalcut::FWidget* parent, std::function<void()> onEscape)
+      : FLineEdit{parent}, onEscape_{std::move(onEscape)} {}
+  void onKeyPress(finalcut::FKeyEvent* event) override {
+    if (event->key() == finalcut::FKey::Escape || event->key() == finalcut::FKey::Escape_mintty) {
+      event->accept();
+      onEscape_();
+      return;
+    }
+    FLineEdit::onKeyPress(event);
+  }
+
+ private:
+  std::function<void()> onEscape_;
+};
+
 constexpr int kInputWidth = 60;
 constexpr int kInputHeight = 8;
 
@@ -134,7 +154,7 @@ class InputBox : public AnswerDialog {
 
  private:
   finalcut::FLabel label_{this};
-  finalcut::FLineEdit edit_{this};
+  PromptLine edit_{this, [this] { Answer(cmCancel); }};
   finalcut::FButton ok_{L"O&K", this};
   finalcut::FButton cancel_{L"Cancel", this};
 };
@@ -190,6 +210,7 @@ TextModeForm::TextModeForm(finalcut::FWidget& desktop) : desktop_(desktop) {}
 TextModeForm::~TextModeForm() = default;
 
 std::uint16_t TextModeForm::ShowMessage(const std::string& text, std::uint16_t options) {
+  if (stopNow && stopNow()) return cmCancel;
   MessageBox box(desktop_, text, options);
   const std::uint16_t answer = box.Run();
   if (wait_) wait_->Draw();
@@ -198,6 +219,7 @@ std::uint16_t TextModeForm::ShowMessage(const std::string& text, std::uint16_t o
 
 std::uint16_t TextModeForm::InputText(const std::string& title, const std::string& label, std::string& text,
                                       int limit) {
+  if (stopNow && stopNow()) return cmCancel;
   InputBox box(desktop_, title, label, text, limit);
   const std::uint16_t answer = box.Run();
   if (answer == cmOK) text = box.Text();
@@ -215,6 +237,7 @@ void TextModeForm::ProgressOpen(const std::string& text) {
 }
 
 void TextModeForm::ProgressLine(std::int32_t index) {
+  if (stopNow) stopNow();
   if (!wait_) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - lastRedraw_ < progressInterval) return;

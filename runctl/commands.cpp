@@ -109,7 +109,10 @@ CommandResult ReformatSource(CommandContext& context) {
   }
 
   const std::string output = parts.dir + parts.name + engine.settings.scratch;
-  if (!FormatInto(engine, lines, output)) return CommandResult::Aborted;
+  if (!FormatInto(engine, lines, output)) {
+    if (context.stopped && context.stopped()) ::unlink(output.c_str());
+    return CommandResult::Aborted;
+  }
 
   ShowFile(context.host, output, true);
   context.host.Tile();

@@ -73,6 +73,9 @@ struct CommandContext {
   CurrentSelection& selection;
   CommandStyle style;
   MeaningGuard guard;  // empty: no check
+  // True when the program was asked to end while a run went on (a signal): the run's partial
+  // scratch copy is removed. Empty: never.
+  std::function<bool()> stopped{};
 };
 
 // The scratch copy of a source: directory + name + the scratch extension of the preferences.

@@ -158,6 +158,9 @@ void Dictionary::AskCapitalization(std::string& word) {
   do {
     answer = word;
     const std::uint16_t result = ui.InputText("Capitalize", word, answer, static_cast<int>(word.size()));
+    // The run was stopped from outside while the prompt was open (the program is ending): no
+    // further question, and the word stays as it is.
+    if (e_.abort.IsAborted()) return;
     if (SameText(answer, word) != 0) {
       ui.ShowMessage("Cannot change spelling, only capitalization. ", Error | mfOKButton, cmOK);
     }
