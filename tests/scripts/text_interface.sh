@@ -117,11 +117,11 @@ menu() {  # menu LETTER ITEM: Alt+LETTER, then the item's hot key once that menu
 # start ARGS...: runs pastel in $src with ARGS, in a terminal of 80 by 25 unless COLS/ROWS say.
 start() {
   "${T[@]}" kill-server 2>/dev/null || true
-  rm -f "$work/rc"
+  rm -f "$work/rc" "$work/stty"
   local args="" a
   for a in "$@"; do args+=" $(printf '%q' "$a")"; done
   "${T[@]}" new-session -d -s tui -x "${COLS:-80}" -y "${ROWS:-25}" \
-    "cd $(printf '%q' "$src") && env LANG=C.UTF-8 TERM=xterm-256color $(printf '%q' "$prog/pastel")$args; echo \$? > $(printf '%q' "$work/rc"); sleep 600"
+    "cd $(printf '%q' "$src") && env LANG=C.UTF-8 TERM=xterm-256color $(printf '%q' "$prog/pastel")$args; s=\$?; stty -a > $(printf '%q' "$work/stty") 2>&1; echo \$s > $(printf '%q' "$work/rc"); sleep 600"
   waitfor "F10:Menu"
 }
 # quit: Alt-X, then the exit status must be 0.
@@ -552,8 +552,228 @@ option_dialogs() {
   quit && ok
 }
 
+# wait_exit STATUS: the program has ended with STATUS (within 10 seconds).
+wait_exit() {
+  local end=$((SECONDS + 10))
+  while ((SECONDS < end)); do
+    [[ -s $work/rc ]] && break
+    sleep 0.03
+  done
+  [[ "$(cat "$work/rc" 2>/dev/null)" == "$1" ]] || fail "exit status '$(cat "$work/rc" 2>/dev/null)', not $1"
+}
+# prompt_source NAME: a source with two new words for the dictionary prompt, and the preferences
+# that ask for them.
+prompt_source() {
+  "$PREFS" "$prog/PASTEL.INI" usedict=1 promptnew=1 >/dev/null
+  rm -f "$prog/PASTEL.CAP"
+  printf 'program Words;\r\nvar counter, other: integer;\r\nbegin\r\n  counter := 1\r\nend.\r\n' >"$src/$1"
+}
+
+quit_during_prompt() {
+  # Alt-X while the Capitalize prompt waits (its OK button focused): the prompt ends as Cancel
+  # does, "Stop processing?" follows, and after Yes the program ends.
+  prompt_source quit.pas
+  start quit.pas
+  waitrow 2 '1 quit\.pas' || return 1
+  menu p f
+  waitfor "Capitalize" || return 1
+  key Tab
+  sleep 0.15
+  esc_key M-x
+  waitfor "Stop processing?" && waitgone "Capitalize" && ok || return 1
+  key y
+  wait_exit 0 && ok || return 1
+  # Alt-F1 on "Stop processing?": the box ends as Cancel (a refusal), the prompt comes back, and
+  # once the run is over the program ends.
+  start quit.pas
+  waitrow 2 '1 quit\.pas' || return 1
+  menu p f
+  waitfor "Capitalize" || return 1
+  esc_key Escape                # Esc in the input line, where the focus is: Cancel
+  waitfor "Stop processing?" && ok || return 1
+  esc_key M-F1
+  waitgone "Stop processing?" && waitfor "Capitalize" && ok || return 1
+  key Enter                     # the word as it is; then the next word
+  waitfor "│ counter   counter" || return 1
+  esc_key Escape
+  waitfor "Stop processing?" || return 1
+  key y
+  waitfor "Save changes to dictionary?" && ok || return 1
+  key y
+  wait_exit 0 && ok || return 1
+  [[ -s $prog/PASTEL.CAP ]] && ok || fail "the word answered before the quit was not saved" || return 1
+}
+
+escape_in_prompt() {
+  # The prompt opens with the focus in its input line: Esc there cancels it.
+  prompt_source esc.pas
+  start esc.pas
+  waitrow 2 '1 esc\.pas' || return 1
+  menu p f
+  waitfor "Capitalize" || return 1
+  esc_key Escape
+  waitfor "Stop processing?" && waitgone "Capitalize" && ok || return 1
+  key y
+  waitgone "Stop processing?" || return 1
+  quit && ok
+}
+
+no_commands_over_boxes() {
+  # F3 and Alt-F3 while a message box or an option dialog is open do nothing: the keys after
+  # them still reach the box, and no Open dialog comes up behind it.
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  start
+  menu p f
+  waitfor "No file selected." || return 1
+  key F3
+  key Enter
+  waitgone "No file selected." || return 1
+  on_screen "Open Source File" && { fail "F3 opened the Open dialog over the message box"; return 1; }
+  ok
+  menu c g
+  waitfor "Scratch File Extension" || return 1
+  key F3
+  esc_key Escape
+  waitgone "Scratch File Extension" || return 1
+  on_screen "Open Source File" && { fail "F3 opened the Open dialog over the General dialog"; return 1; }
+  ok
+  # With no box open, F3 works.
+  key F3
+  waitfor "Open Source File" && ok || return 1
+  esc_key Escape
+  waitgone "Open Source File" || return 1
+  quit && ok
+}
+
+# A source that aborts near its end, long enough to scroll.
+aborting_source() {
+  {
+    printf 'program Stops;\r\nbegin\r\n'
+    for ((k = 1; k <= 60; k++)); do printf '  x%d := %d;\r\n' "$k" "$k"; done
+    printf '  else y := 2;\r\nend.\r\n'
+  } >"$src/$1"
+}
+
+focus_after_stops() {
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  aborting_source stops.pas
+  sample other.pas
+  start stops.pas
+  waitrow 2 '1 stops\.pas' || return 1
+  menu p f
+  waitfor "Abort at line 63" && ok || return 1
+  key Enter
+  waitgone "Abort at line" || return 1
+  # The keys go to the source's window again: PageDown scrolls it.
+  key PageDown
+  waitrow 4 '^│  x19 := 19;' && ok || return 1
+  # The title of the focused window is drawn as it was before the box (active).
+  local before after
+  before=$("${T[@]}" capture-pane -p -e -t tui | sed -n 2p)
+  menu a c
+  waitfor "Copyright Notice" || return 1
+  key Enter
+  waitgone "Copyright Notice" || return 1
+  local end=$((SECONDS + 5))
+  while ((SECONDS < end)); do
+    after=$("${T[@]}" capture-pane -p -e -t tui | sed -n 2p)
+    [[ $after == "$before" ]] && break
+    sleep 0.03
+  done
+  [[ $after == "$before" ]] && ok || fail "title row after a box: $after (before: $before)" || return 1
+  # "Stop processing?" Yes: the keys go back to the window the run was started from.
+  quit || return 1
+  prompt_source words.pas
+  start words.pas
+  waitrow 2 '1 words\.pas' || return 1
+  open_by_name other.pas
+  waitrow 2 "2 $src/other\\.pas" || return 1
+  esc_key M-1
+  menu p f
+  waitfor "Capitalize" || return 1
+  esc_key Escape
+  waitfor "Stop processing?" || return 1
+  key y
+  waitgone "Stop processing?" || return 1
+  key F3                        # the keyboard works at all
+  waitfor "Open Source File" || return 1
+  esc_key Escape
+  waitgone "Open Source File" || return 1
+  esc_key M-F2                  # closes the focused window, which must be window 1
+  waitgone "1 words.pas" && ok || return 1
+  # Alt-F2: the focus goes on to the next window, which the keys then scroll.
+  waitrow 4 '^│\{ Ledger: a small' || return 1
+  key PageDown
+  waitrow 4 "^│$(sed -n 21p "$source_dir/samples/ledger.pas" | cut -c1-20 | sed 's/[][\.*^$(){}+?|]/\\&/g')" && ok ||
+    return 1
+  quit && ok
+}
+
+# terminal_restored: after the program ended, the terminal is as a shell needs it: the normal
+# screen, no mouse reports, the cursor shown, and the line discipline echoing whole lines.
+terminal_restored() {
+  local flags
+  flags=$("${T[@]}" display -p -t tui '#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{cursor_flag}')
+  [[ $flags == "0 0 0 1" ]] || fail "terminal left with alternate screen, mouse, mouse, cursor = $flags" || return 1
+  grep -qE '(^| )echo( |$)' "$work/stty" && grep -qE '(^| )icanon( |$)' "$work/stty" ||
+    fail "tty left raw: $(tr '\n' ' ' <"$work/stty")" || return 1
+  on_screen "terminate called" && { fail "the program aborted"; return 1; }
+  return 0
+}
+# signal_program SIGNAL: sends SIGNAL to the program running in the pane.
+signal_program() {
+  local shell pid
+  shell=$("${T[@]}" display -p -t tui '#{pane_pid}')
+  pid=$(pgrep -P "$shell" | head -1)
+  [[ -n $pid ]] || fail "no program to signal" || return 1
+  kill "-$1" "$pid"
+}
+
+ways_out() {
+  # A dictionary too long to load: its message, then the program ends (status 0) and gives the
+  # terminal back.
+  "$PREFS" "$prog/PASTEL.INI" usedict=1 promptnew=1 >/dev/null
+  seq -f 'Word%g' 16381 >"$prog/PASTEL.CAP"
+  sample full.pas
+  start full.pas
+  waitrow 2 '1 full\.pas' || return 1
+  menu p f
+  waitfor "Dictionary overflow." && ok || return 1
+  key Enter
+  wait_exit 0 && terminal_restored && ok || return 1
+  rm -f "$prog/PASTEL.CAP"
+  # SIGTERM while the program waits for keys: status 143, the terminal given back.
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  start full.pas
+  waitrow 2 '1 full\.pas' || return 1
+  signal_program TERM || return 1
+  wait_exit 143 && terminal_restored && ok || return 1
+  # SIGTERM while a box is open.
+  start
+  menu a c
+  waitfor "Copyright Notice" || return 1
+  signal_program TERM || return 1
+  wait_exit 143 && terminal_restored && ok || return 1
+  # SIGINT during a long Reformat: status 130, and its partial scratch copy is gone.
+  awk 'BEGIN {
+    print "unit Long;\r"; print "interface\r"; print "implementation\r"
+    for (i = 0; i < 100000; i++) {
+      printf "procedure P%d(A: Integer);\r\nbegin\r\n  if A > %d then WriteLn(A * 2) else A := A - 1;\r\nend;\r\n\r\n", i, i
+    }
+    print "end.\r" }' >"$src/stop.pas"
+  start stop.pas
+  waitrow 2 '1 stop\.pas' || return 1
+  menu p f
+  waitfor "WAIT" || return 1
+  wait_until 10 "no scratch copy begun" test -e "$src/stop.PTL" || return 1
+  signal_program INT || return 1
+  wait_exit 130 && terminal_restored && ok || return 1
+  [[ ! -e $src/stop.PTL ]] && ok || fail "the partial scratch copy was left" || return 1
+  rm -f "$src"/stop.*
+}
+
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 
