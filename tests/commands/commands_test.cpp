@@ -433,3 +433,52 @@ TEST_P(CommandsTest, TheStandardGuardKeepsASourceThatWouldReadDifferently) {
 
 }  // namespace
 }  // namespace pastel
+
+namespace pastel {
+namespace {
+
+// A run stopped from outside (the program is ending on a signal) at its second source line,
+// through the progress report the engine makes for every line.
+class StoppingForm : public test::ScriptedForm {
+ public:
+  Engine* engine = nullptr;
+  bool stopped = false;
+  void ProgressLine(std::int32_t index) override {
+    ScriptedForm::ProgressLine(index);
+    if (index == 1 && !stopped) {
+      stopped = true;
+      engine->abort.Abort(ErrorKind::Silent, "stopped");
+    }
+  }
+};
+
+TEST_P(CommandsTest, ARunStoppedFromOutsideLeavesNoScratchCopy) {
+  StoppingForm stopping;
+  stopping.engine = engine.get();
+  stopping.Install(engine->interaction);
+  for (const bool hadCopy : {false, true}) {
+    SCOPED_TRACE(hadCopy ? "an older copy was there" : "no copy before");
+    stopping.stopped = false;
+    if (hadCopy) WriteBytes(scratch, "an older copy\n");
+    WriteBytes(source, "program P;\nbegin\n  x:=1;\n  y:=2\nend.\n");
+    host->windows.clear();
+    Open(source);
+    CommandContext context = Context();
+    context.stopped = [&stopping] { return stopping.stopped; };
+    EXPECT_EQ(ReformatSource(context), CommandResult::Aborted);
+    EXPECT_TRUE(stopping.stopped);
+    EXPECT_FALSE(fs::exists(scratch));
+    EXPECT_EQ(host->FindFileWindow(scratch), nullptr);
+  }
+  // A run that aborts on its own (not stopped) keeps what it wrote, as before.
+  WriteBytes(source, "program P;\nbegin\n  x := 1;\n  else y := 2;\nend.\n");
+  host->windows.clear();
+  Open(source);
+  CommandContext context = Context();
+  context.stopped = [] { return false; };
+  EXPECT_EQ(ReformatSource(context), CommandResult::Aborted);
+  EXPECT_TRUE(fs::exists(scratch));
+}
+
+}  // namespace
+}  // namespace pastel
