@@ -188,4 +188,19 @@ bool SaveDialogSettings(Engine& engine, const Settings& edited) {
   return engine.prefs.acceptedsettings == edited;
 }
 
+void RefreshSettingsForDialog(Engine& engine) {
+  if (engine.fixedSettings != nullptr) return;
+  if (engine.prefs.RefreshSettings()) engine.layout.BuildLayoutSets(engine.settings);
+}
+
+bool SaveDialogSettings(Engine& engine, const Settings& shown, const Settings& edited) {
+  RefreshSettingsForDialog(engine);
+  Settings merged = engine.settings;
+  for (const std::string& field : SettingsFieldNames()) {
+    const std::string value = GetSettingsField(edited, field);
+    if (value != GetSettingsField(shown, field)) SetSettingsField(merged, field, value);
+  }
+  return SaveDialogSettings(engine, merged);
+}
+
 }  // namespace pastel

@@ -101,4 +101,15 @@ void ResetToDefaults(Engine& engine);
 // whether edited was accepted.
 bool SaveDialogSettings(Engine& engine, const Settings& edited);
 
+// Before an option dialog shows the preferences: PASTEL.INI is read again, so that the dialog
+// shows what another instance of the program saved meanwhile instead of this one's older record
+// (which its OK would then write over the other's change).
+void RefreshSettingsForDialog(Engine& engine);
+
+// The OK of an option dialog that opened with shown: the preferences the user changed (those in
+// which edited differs from shown) are put onto the record PASTEL.INI holds now, and that record
+// is saved as SaveDialogSettings(engine, edited) does; so a change another instance saved while
+// the dialog was open is kept. Returns whether the record was accepted.
+bool SaveDialogSettings(Engine& engine, const Settings& shown, const Settings& edited);
+
 }  // namespace pastel

@@ -228,16 +228,19 @@ class OptionDialogWindow : public finalcut::FDialog {
 
 bool RunOptionDialog(finalcut::FWidget* parent, Engine& engine, OptionDialog which) {
   const DialogForm& form = DialogFormOf(which);
+  // What another instance of the program saved meanwhile is what the dialog shows.
+  RefreshSettingsForDialog(engine);
+  const Settings shown = engine.settings;
   DialogValues edited;
   {
-    OptionDialogWindow dialog{parent, form, ShowValues(form, engine.settings)};
+    OptionDialogWindow dialog{parent, form, ShowValues(form, shown)};
     if (dialog.Run() != finalcut::FDialog::ResultCode::Accept) return false;
     edited = dialog.Values();
   }
   // The dialog is gone before the save can show a message.
-  Settings settings = engine.settings;
+  Settings settings = shown;
   StoreValues(form, edited, settings);
-  return SaveDialogSettings(engine, settings);
+  return SaveDialogSettings(engine, shown, settings);
 }
 
 }  // namespace pastel::dosui

@@ -43,7 +43,7 @@ passed=0
 failed=0
 scenario=""
 
-screen() { "${T[@]}" capture-pane -p -t tui 2>/dev/null || true; }
+screen() { "${T[@]}" capture-pane -p -t "$S" 2>/dev/null || true; }
 fail() {
   echo "FAIL [$scenario]: $*"
   echo "--- screen ---"
@@ -78,7 +78,7 @@ waitrow() { wait_until "${3:-10}" "row $1 never matched /$2/" row_is "$1" "$2"; 
 # rowof TEXT: the first screen row holding TEXT.
 rowof() { screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
 
-key() { "${T[@]}" send-keys -t tui "$@"; }
+key() { "${T[@]}" send-keys -t "$S" "$@"; }
 # Keys that begin with ESC (Alt+letter, Esc itself) need a pause after them, or the next key
 # is read as part of the same sequence.
 esc_key() {
@@ -86,7 +86,7 @@ esc_key() {
   sleep 0.25
 }
 # clear_field: empties the line edit that has the focus (its cursor stands at the end).
-clear_field() { "${T[@]}" send-keys -t tui -N 80 BSpace; }
+clear_field() { "${T[@]}" send-keys -t "$S" -N 80 BSpace; }
 # click TEXT: a left click on the first cell of TEXT on the screen (SGR mouse reports).
 click() {
   local row line col
@@ -95,10 +95,10 @@ click() {
   line=$(screen | sed -n "${row}p")
   line=${line%%"$1"*}
   col=$((${#line} + 1))
-  "${T[@]}" send-keys -t tui -l $'\e[<0;'"$col;$row"'M'
-  "${T[@]}" send-keys -t tui -l $'\e[<0;'"$col;$row"'m'
+  "${T[@]}" send-keys -t "$S" -l $'\e[<0;'"$col;$row"'M'
+  "${T[@]}" send-keys -t "$S" -l $'\e[<0;'"$col;$row"'m'
 }
-typed() { "${T[@]}" send-keys -t tui -l "$1"; }
+typed() { "${T[@]}" send-keys -t "$S" -l "$1"; }
 menu() {  # menu LETTER ITEM: Alt+LETTER, then the item's hot key once that menu is open
   local shows
   case $1 in
@@ -115,24 +115,40 @@ menu() {  # menu LETTER ITEM: Alt+LETTER, then the item's hot key once that menu
 }
 
 # start ARGS...: runs pastel in $src with ARGS, in a terminal of 80 by 25 unless COLS/ROWS say.
+# The keys and the screen are those of session $S (tui); start_another SESSION ARGS... runs a
+# second instance of the program beside it in a session of its own (its status in rc.SESSION),
+# and the checks then follow whichever session S names.
+S=tui
 start() {
   "${T[@]}" kill-server 2>/dev/null || true
-  rm -f "$work/rc" "$work/stty"
+  S=tui
+  start_another tui "$@"
+}
+start_another() {
+  local session=$1 rc=$work/rc
+  shift
+  [[ $session == tui ]] || rc=$work/rc.$session
+  rm -f "$rc" "$work/stty"
   local args="" a
   for a in "$@"; do args+=" $(printf '%q' "$a")"; done
-  "${T[@]}" new-session -d -s tui -x "${COLS:-80}" -y "${ROWS:-25}" \
-    "cd $(printf '%q' "$src") && env LANG=C.UTF-8 TERM=xterm-256color $(printf '%q' "$prog/pastel")$args; s=\$?; stty -a > $(printf '%q' "$work/stty") 2>&1; echo \$s > $(printf '%q' "$work/rc"); sleep 600"
+  "${T[@]}" new-session -d -s "$session" -x "${COLS:-80}" -y "${ROWS:-25}" \
+    "cd $(printf '%q' "$src") && env LANG=C.UTF-8 TERM=xterm-256color $(printf '%q' "$prog/pastel")$args; s=\$?; stty -a > $(printf '%q' "$work/stty") 2>&1; echo \$s > $(printf '%q' "$rc"); sleep 600"
+  local was=$S
+  S=$session
   waitfor "F10:Menu"
+  S=$was
 }
 # quit: Alt-X, then the exit status must be 0.
 quit() {
+  local rc=$work/rc
+  [[ $S == tui ]] || rc=$work/rc.$S
   esc_key M-x
   local end=$((SECONDS + 10))
   while ((SECONDS < end)); do
-    [[ -s $work/rc ]] && break
+    [[ -s $rc ]] && break
     sleep 0.03
   done
-  [[ "$(cat "$work/rc" 2>/dev/null)" == 0 ]] || fail "exit status '$(cat "$work/rc" 2>/dev/null)', not 0"
+  [[ "$(cat "$rc" 2>/dev/null)" == 0 ]] || fail "exit status '$(cat "$rc" 2>/dev/null)', not 0"
 }
 # open_by_name NAME: File/Open (F3) and the name typed into the name field.
 open_by_name() {
@@ -505,7 +521,7 @@ terminal_resize() {
   sample r.pas
   start r.pas
   waitrow 2 '1 r\.pas' || return 1
-  "${T[@]}" resize-window -t tui -x 100 -y 50
+  "${T[@]}" resize-window -t "$S" -x 100 -y 50
   waitrow 50 '^ Alt-F1:Exit.*[0-9][KM]?$' && ok || return 1
   menu w t                      # one window fills the larger desktop
   waitrow 49 '┘$' && ok || return 1
@@ -669,14 +685,14 @@ focus_after_stops() {
   waitrow 4 '^│  x19 := 19;' && ok || return 1
   # The title of the focused window is drawn as it was before the box (active).
   local before after
-  before=$("${T[@]}" capture-pane -p -e -t tui | sed -n 2p)
+  before=$("${T[@]}" capture-pane -p -e -t "$S" | sed -n 2p)
   menu a c
   waitfor "Copyright Notice" || return 1
   key Enter
   waitgone "Copyright Notice" || return 1
   local end=$((SECONDS + 5))
   while ((SECONDS < end)); do
-    after=$("${T[@]}" capture-pane -p -e -t tui | sed -n 2p)
+    after=$("${T[@]}" capture-pane -p -e -t "$S" | sed -n 2p)
     [[ $after == "$before" ]] && break
     sleep 0.03
   done
@@ -713,7 +729,7 @@ focus_after_stops() {
 # screen, no mouse reports, the cursor shown, and the line discipline echoing whole lines.
 terminal_restored() {
   local flags
-  flags=$("${T[@]}" display -p -t tui '#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{cursor_flag}')
+  flags=$("${T[@]}" display -p -t "$S" '#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{cursor_flag}')
   [[ $flags == "0 0 0 1" ]] || fail "terminal left with alternate screen, mouse, mouse, cursor = $flags" || return 1
   grep -qE '(^| )echo( |$)' "$work/stty" && grep -qE '(^| )icanon( |$)' "$work/stty" ||
     fail "tty left raw: $(tr '\n' ' ' <"$work/stty")" || return 1
@@ -723,7 +739,7 @@ terminal_restored() {
 # signal_program SIGNAL: sends SIGNAL to the program running in the pane.
 signal_program() {
   local shell pid
-  shell=$("${T[@]}" display -p -t tui '#{pane_pid}')
+  shell=$("${T[@]}" display -p -t "$S" '#{pane_pid}')
   pid=$(pgrep -P "$shell" | head -1)
   [[ -n $pid ]] || fail "no program to signal" || return 1
   kill "-$1" "$pid"
@@ -772,8 +788,83 @@ ways_out() {
   rm -f "$src"/stop.*
 }
 
+# answer_prompts: Enter on every Capitalize prompt of the run under way, until it is over.
+answer_prompts() {
+  local i
+  for ((i = 0; i < 20; i++)); do
+    wait_until 10 "the run never asked or ended" eval 'on_screen Capitalize || on_screen "F10:Menu"' || return 1
+    sleep 0.1
+    on_screen "Capitalize" || return 0
+    local row word
+    row=$(($(rowof "Capitalize") + 3))
+    word=$(screen | sed -n "${row}p" | sed 's/.*│ \([A-Za-z]*\) .*/\1/')
+    key Enter
+    waitgone "│ $word " || return 1
+  done
+}
+
+two_instances() {
+  # Two instances of the program on one program directory. The preferences: the second
+  # instance's General dialog shows the indent the first one saved meanwhile, and its OK keeps it.
+  "$PREFS" "$prog/PASTEL.INI" usedict=1 promptnew=1 >/dev/null
+  rm -f "$prog/PASTEL.CAP"
+  printf 'program Alpha;\r\nbegin\r\nend.\r\n' >"$src/alpha.pas"
+  printf 'program Beta;\r\nbegin\r\nend.\r\n' >"$src/beta.pas"
+  printf 'program Gamma;\r\nbegin\r\nend.\r\n' >"$src/gamma.pas"
+  start alpha.pas
+  start_another two beta.pas
+  S=tui
+  menu c g
+  waitfor "Scratch File Extension" || return 1
+  key Tab Tab
+  clear_field
+  typed 4
+  key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+  key Enter
+  waitgone "Scratch File Extension" || return 1
+  "$PREFS" --show "$prog/PASTEL.INI" | grep -qx "indent=4" || fail "the first instance did not save" || return 1
+  S=two
+  menu c g
+  waitfor "Scratch File Extension" || return 1
+  # Indent Spaces: the box at column 2, screen row 3; the field at control cell (25, 5).
+  local line
+  line=$(screen | sed -n 8p)
+  [[ ${line:28:1} == 4 ]] && ok || fail "the second instance shows the indent '${line:28:1}'" || return 1
+  key Tab Tab Tab
+  clear_field
+  typed 5                       # Line Wrap Indent
+  key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+  key Enter
+  waitgone "Scratch File Extension" || return 1
+  "$PREFS" --show "$prog/PASTEL.INI" | grep -qx "indent=4" && "$PREFS" --show "$prog/PASTEL.INI" | grep -qx "wrap=5" &&
+    ok || fail "the second OK undid the first: $("$PREFS" --show "$prog/PASTEL.INI" | grep -E '^(indent|wrap)=' | tr '\n' ' ')" ||
+    return 1
+  # The dictionary: the first instance loads it and adds Alpha, the second adds Beta, then the
+  # first adds Gamma: its save keeps Beta.
+  S=tui
+  menu p f
+  answer_prompts || return 1
+  waitfor "2 alpha.PTL" || return 1
+  S=two
+  menu p f
+  answer_prompts || return 1
+  waitfor "2 beta.PTL" || return 1
+  S=tui
+  esc_key M-1
+  open_by_name gamma.pas
+  menu p f
+  answer_prompts || return 1
+  waitfor "gamma.PTL" || return 1
+  [[ $(tr -d '\r' <"$prog/PASTEL.CAP" | tr '\n' ' ') == "Alpha Beta Gamma " ]] && ok ||
+    fail "PASTEL.CAP holds: $(tr '\r\n' '  ' <"$prog/PASTEL.CAP")" || return 1
+  S=two
+  quit || return 1
+  S=tui
+  quit && ok
+}
+
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in two_instances ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 
