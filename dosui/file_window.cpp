@@ -1,6 +1,7 @@
 #include "dosui/file_window.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "dosui/layout.h"
 #include "runctl/cp437.h"
@@ -49,7 +50,10 @@ int FileViewer::MaxTop() const { return std::max(0, limitY_ - TextHeight()); }
 int FileViewer::MaxLeft() const { return std::max(0, limitX_ - TextWidth()); }
 
 void FileViewer::SetLimits() {
-  limitX_ = lines_->maxLength;
+  // The longest line as drawn: a TAB reaches the next multiple of 8 columns.
+  std::size_t widest = 0;
+  for (std::int32_t i = 0; i < lines_->count(); ++i) widest = std::max(widest, Cp437DisplayWidth((*lines_)[i]));
+  limitX_ = static_cast<int>(std::min<std::size_t>(widest, std::numeric_limits<int>::max()));
   limitY_ = lines_->count();
   PlaceScrollbars();
   ScrollTo(left_, top_);

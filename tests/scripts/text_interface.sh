@@ -863,8 +863,40 @@ two_instances() {
   quit && ok
 }
 
+# raw SEQUENCE: bytes as the terminal sends them (the keys of an xterm, which TERM names; tmux's
+# own names for Home and End send other bytes).
+raw() { "${T[@]}" send-keys -t "$S" -l "$1"; }
+
+tabs_and_scroll_keys() {
+  # A line of ten TABs and a word: drawn 88 columns wide although it holds 18 bytes. End scrolls
+  # to the end of the widest line as drawn, Home back to its start.
+  {
+    printf 'program Tabs;\r\n'
+    printf '\t\t\t\t\t\t\t\t\t\tTAILTEXT\r\n'
+    for ((k = 3; k <= 60; k++)); do printf 'line%d\r\n' "$k"; done
+    printf 'LASTLINE\r\n'
+  } >"$src/tabs.pas"
+  start tabs.pas
+  waitrow 4 '^│program Tabs;' || return 1
+  on_screen "TAILTEXT" && { fail "the text after the TABs shows before scrolling"; return 1; }
+  key Right
+  waitrow 4 '^│rogram Tabs;' && ok || return 1
+  raw $'\eOF'                   # End
+  waitrow 5 'TAILTEXT *$' && ok || return 1
+  raw $'\eOH'                   # Home
+  waitrow 4 '^│program Tabs;' && ok || return 1
+  # Ctrl+End: the last line at the bottom, from its first column; Ctrl+Home: the first line.
+  raw $'\eOF'
+  waitrow 5 'TAILTEXT *$' || return 1
+  raw $'\e[1;5F'                # Ctrl+End
+  waitrow 23 '^│LASTLINE' && ok || return 1
+  raw $'\e[1;5H'                # Ctrl+Home
+  waitrow 4 '^│program Tabs;' && ok || return 1
+  quit && ok
+}
+
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in two_instances ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in tabs_and_scroll_keys two_instances ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 
