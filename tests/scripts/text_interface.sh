@@ -166,12 +166,19 @@ sample() {  # sample NAME: a copy of samples/ledger.pas as $src/NAME
 
 run() {  # run NAME: one scenario; a failed check ends the scenario, not the script
   scenario=$1
+  local before
+  before=$(ls -A "$src")
   if "$1"; then
     echo "ok   $1"
   else
     echo "FAIL $1"
   fi
   "${T[@]}" kill-server 2>/dev/null || true
+  # What the scenario left in the sources' folder goes: the Open dialog's scenario lists it.
+  local name
+  while IFS= read -r name; do
+    [[ -n $name ]] && ! grep -qxF -- "$name" <<<"$before" && rm -rf "${src:?}/$name"
+  done < <(ls -A "$src")
 }
 
 # --- scenarios ---------------------------------------------------------------------------------
