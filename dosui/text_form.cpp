@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dosui/desktop_cells.h"
+#include "dosui/edit_line.h"
 #include "dosui/layout.h"
 
 namespace pastel::dosui {
@@ -102,25 +103,6 @@ class MessageBox : public AnswerDialog {
   std::vector<std::unique_ptr<finalcut::FButton>> buttons_;
 };
 
-// The prompt's input line: FINAL CUT's line edit keeps Esc to itself, this one cancels the box
-// with it, as Esc does anywhere else in the box.
-class PromptLine : public finalcut::FLineEdit {
- public:
-  PromptLine(finalcut::FWidget* parent, std::function<void()> onEscape)
-      : FLineEdit{parent}, onEscape_{std::move(onEscape)} {}
-  void onKeyPress(finalcut::FKeyEvent* event) override {
-    if (event->key() == finalcut::FKey::Escape || event->key() == finalcut::FKey::Escape_mintty) {
-      event->accept();
-      onEscape_();
-      return;
-    }
-    FLineEdit::onKeyPress(event);
-  }
-
- private:
-  std::function<void()> onEscape_;
-};
-
 constexpr int kInputWidth = 60;
 constexpr int kInputHeight = 8;
 
@@ -142,6 +124,8 @@ class InputBox : public AnswerDialog {
     edit_.setMaxLength(static_cast<std::size_t>(std::max(1, limit)));
     edit_.setText(finalcut::FString{DisplayText(text)});
     edit_.addCallback("activate", [this] { Answer(cmOK); });
+    // Esc in the line, where the focus is when the box opens, cancels as it does anywhere else.
+    edit_.onEscape = [this] { Answer(cmCancel); };
     const int buttonY = static_cast<int>(getClientHeight()) - 1;
     const int cancelX = static_cast<int>(getClientWidth()) - kButtonWidth - 1;
     ok_.setGeometry(FPoint{cancelX - kButtonWidth - kButtonGap, buttonY}, FSize{kButtonWidth, 1});
@@ -154,7 +138,7 @@ class InputBox : public AnswerDialog {
 
  private:
   finalcut::FLabel label_{this};
-  PromptLine edit_{this, [this] { Answer(cmCancel); }};
+  EditLine edit_{this};
   finalcut::FButton ok_{L"O&K", this};
   finalcut::FButton cancel_{L"Cancel", this};
 };

@@ -902,8 +902,40 @@ tabs_and_scroll_keys() {
   quit && ok
 }
 
+dialog_keys() {
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  sample boxes.pas
+  start
+  # Capitalization Rules: Down in the Reserved Word group selects Cap (from Lower); OK saves it.
+  menu c c
+  waitfor "Reserved Word" || return 1
+  key Down
+  key Tab Tab Tab Tab Tab Tab Tab
+  key Enter
+  waitgone "Reserved Word" || return 1
+  "$PREFS" --show "$prog/PASTEL.INI" | grep -qx "reservedcase=Cap" && ok ||
+    fail "Down then OK saved $("$PREFS" --show "$prog/PASTEL.INI" | grep reservedcase)" || return 1
+  # General: entering Indent Spaces selects its 2, so the 4 typed replaces it.
+  menu c g
+  waitfor "Scratch File Extension" || return 1
+  key Tab Tab
+  typed 4
+  key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+  key Enter
+  waitgone "Scratch File Extension" || return 1
+  "$PREFS" --show "$prog/PASTEL.INI" | grep -qx "indent=4" && ok ||
+    fail "typed 4 over the indent saved $("$PREFS" --show "$prog/PASTEL.INI" | grep '^indent=')" || return 1
+  # The Open dialog: a name typed over the wildcard replaces it.
+  key F3
+  waitfor "Open Source File" || return 1
+  typed "boxes.pas"
+  key Enter
+  waitfor "1 $src/boxes.pas" && ok || return 1
+  quit && ok
+}
+
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in tabs_and_scroll_keys two_instances ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in dialog_keys tabs_and_scroll_keys two_instances ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 
