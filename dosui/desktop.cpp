@@ -124,17 +124,27 @@ void StatusLine::draw() {
   if (row.size() < width) print(finalcut::FString{std::wstring(width - row.size(), L' ')});
 }
 
-void StatusLine::onMouseDown(finalcut::FMouseEvent* event) {
-  if (event->getButton() != finalcut::MouseButton::Left) return;
-  int x = 1;
-  for (const Item& item : items_) {
-    const int width = static_cast<int>(item.key.size() + item.text.size()) + 2;
-    if (event->getX() >= x && event->getX() < x + width) {
-      item.action();
-      return;
-    }
-    x += width;
+int StatusLine::ItemAt(int x) const {
+  int left = 1;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const int width = static_cast<int>(items_[i].key.size() + items_[i].text.size()) + 2;
+    if (x >= left && x < left + width) return static_cast<int>(i);
+    left += width;
   }
+  return -1;
+}
+
+void StatusLine::onMouseDown(finalcut::FMouseEvent* event) {
+  pressed_ = event->getButton() == finalcut::MouseButton::Left ? ItemAt(event->getX()) : -1;
+}
+
+void StatusLine::onMouseUp(finalcut::FMouseEvent* event) {
+  // An item acts when the button is let go over it, once the click is over: the menu bar that
+  // F10:Menu selects would otherwise see the release and let go of the keyboard again.
+  const int pressed = pressed_;
+  pressed_ = -1;
+  if (event->getButton() != finalcut::MouseButton::Left || pressed < 0 || ItemAt(event->getX()) != pressed) return;
+  items_[static_cast<std::size_t>(pressed)].action();
 }
 
 MemoryField::MemoryField(finalcut::FWidget* parent) : FWindow{parent} {
@@ -183,7 +193,11 @@ Desktop::Desktop(finalcut::FWidget* root, Engine& engine)
                 {L"Alt-F1", L":Exit", [this] { Exit(); }},
                 {L"Alt-F2", L":Close", AsCommand([this] { CloseFocused(); })},
                 {L"Alt-F3", L":Toggle 43/50", AsCommand([this] { ToggleRows(); })},
-                {L"F10", L":Menu", AsCommand([this] { OpenMenuBar(); })},
+                // Not a command: the menu bar keeps the keyboard afterwards. It is selected
+                // once the click is over (see Idle), as if F10 had been pressed.
+                {L"F10", L":Menu", [this] {
+                   if (!ModalOpen() && !endPending_) menuWanted_ = true;
+                 }},
             });
   memory_ = std::make_unique<MemoryField>(this);
   AddKey(FKey::F3, AsCommand([this] { Open(); }));
@@ -290,6 +304,11 @@ void Desktop::Idle() {
     }
     return;
   }
+  if (menuWanted_) {
+    menuWanted_ = false;
+    OpenMenuBar();
+    return;
+  }
   RestoreFocus();
 }
 
@@ -369,7 +388,7 @@ void Desktop::RestoreFocus() {
   for (finalcut::FWidget* w = getFocusWidget(); w != nullptr; w = w->getParentWidget()) {
     if (dynamic_cast<finalcut::FMenuBar*>(w) != nullptr || dynamic_cast<finalcut::FMenu*>(w) != nullptr) return;
   }
-  if (getOpenMenu() != nullptr) return;
+  if (getOpenMenu() != nullptr || menubar_.hasSelectedItem()) return;
   FileWindow* focused = FocusedWindow();
   if (focused != nullptr && focused->isWindowActive()) {
     if (!titleDrawnActive_) {
@@ -501,6 +520,7 @@ void Desktop::CloseFocused() {
 void Desktop::OpenMenuBar() {
   finalcut::FAccelEvent event(finalcut::Event::Accelerator, getFocusWidget());
   menubar_.onAccel(&event);
+  menubar_.redraw();
 }
 
 void Desktop::Exit() { EndProgram(0, false); }

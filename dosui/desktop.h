@@ -31,12 +31,15 @@ class StatusLine : public finalcut::FWindow {
   StatusLine(finalcut::FWidget* parent, std::vector<Item> items);
   void Place();
   void onMouseDown(finalcut::FMouseEvent* event) override;
+  void onMouseUp(finalcut::FMouseEvent* event) override;
 
  protected:
   void draw() override;
 
  private:
+  int ItemAt(int x) const;  // the item at column x, or -1
   std::vector<Item> items_;
+  int pressed_ = -1;
 };
 
 // Free memory, right-aligned in 9 columns over the right end of the status line.
@@ -151,6 +154,7 @@ class Desktop : public finalcut::FWidget, public FileWindowHost {
   bool endPending_ = false;
   bool stopNow_ = false;
   int endStatus_ = 0;
+  bool menuWanted_ = false;  // F10:Menu was clicked
   // Whether the focused window's title was drawn since the last box closed (a box drawn over
   // it leaves it drawn as inactive).
   bool titleDrawnActive_ = true;

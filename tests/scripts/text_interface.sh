@@ -934,8 +934,48 @@ dialog_keys() {
   quit && ok
 }
 
+# mouse_at COLUMN ROW KIND: a mouse report (1-based cell): press, release, or drag.
+mouse_at() {
+  case $3 in
+    press) raw $'\e[<0;'"$1;$2"'M' ;;
+    release) raw $'\e[<0;'"$1;$2"'m' ;;
+    drag) raw $'\e[<32;'"$1;$2"'M' ;;
+  esac
+}
+
+mouse_and_zoom() {
+  sample m.pas
+  start m.pas
+  waitrow 24 '^└◄ +►┘$' || return 1
+  # A drag from the lower-right corner of the window (column 80, row 24) to (60, 18) resizes it.
+  mouse_at 80 24 press
+  mouse_at 70 20 drag
+  mouse_at 60 18 drag
+  mouse_at 60 18 release
+  waitrow 18 '^└◄ {50,60}►┘▒{18,22}$' && ok || return 1
+  # The zoom button (the last cell of the title row) zooms the window over the desktop: its
+  # bottom frame stays on row 24, above the status line.
+  local zoom
+  zoom=$(screen | sed -n 2p | sed 's/▒.*//')
+  zoom=${#zoom}
+  mouse_at "$zoom" 2 press
+  mouse_at "$zoom" 2 release
+  waitrow 24 '^└◄ +►┘$' && waitrow 25 '^ Alt-F1:Exit' && ok || return 1
+  # A click on F10:Menu selects the menu bar as F10 does: Down then opens the File menu.
+  local col
+  col=$(screen | sed -n 25p | awk '{print index($0, "F10:Menu")}')
+  mouse_at $((col + 2)) 25 press
+  mouse_at $((col + 2)) 25 release
+  sleep 0.2
+  key Down
+  waitfor "Open        F3" && ok || return 1
+  esc_key Escape
+  waitgone "Open        F3" || return 1
+  quit && ok
+}
+
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in dialog_keys tabs_and_scroll_keys two_instances ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in mouse_and_zoom dialog_keys tabs_and_scroll_keys two_instances ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 
