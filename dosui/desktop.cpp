@@ -9,6 +9,7 @@
 #include "dosui/open_dialog.h"
 #include "engine/engine.h"
 #include "runctl/meaning/guard.h"
+#include "runctl/version.h"
 
 namespace pastel::dosui {
 
@@ -60,7 +61,7 @@ const std::vector<AboutText>& AboutTexts() {
         L"Nothing is replaced before you answer Yes to the questions of",
         L"Replace Original File, and the original is saved under its backup", L"name first.", L""}},
       {L"Copyright Notice", 40, 15,
-       {L"PASTEL 3.00", L"Pascal source formatter", L"", L"Text-mode interface", L"",
+       {L"PASTEL " + DisplayText(ProgramVersion()), L"Pascal source formatter", L"", L"Text-mode interface", L"",
         L"This copy may be used, copied and", L"shared freely."}},
   };
   return texts;

@@ -105,6 +105,8 @@ class MessageBox : public AnswerDialog {
 
 constexpr int kInputWidth = 60;
 constexpr int kInputHeight = 8;
+// The widest label the prompt shows in full; the input line after it is then 28 columns wide.
+constexpr int kInputLabelWidth = 24;
 
 class InputBox : public AnswerDialog {
  public:
@@ -114,7 +116,8 @@ class InputBox : public AnswerDialog {
     setGeometry(CentredOnDesktop(desktop, kInputWidth, kInputHeight), FSize{kInputWidth, kInputHeight});
     // The label from column 2 of row 2; the input line from two columns after it up to 3
     // columns before the right edge (client coordinates count from the frame).
-    const std::wstring shownLabel = DisplayText(label);
+    // A long word is shown cut, so that the box keeps its frame and the line its width.
+    const std::wstring shownLabel = FitLabel(DisplayText(label), kInputLabelWidth);
     const int labelWidth = static_cast<int>(shownLabel.size());
     label_.setText(finalcut::FString{shownLabel});
     label_.setGeometry(FPoint{2, 2}, FSize{static_cast<std::size_t>(std::max(1, labelWidth)), 1});

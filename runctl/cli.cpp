@@ -24,13 +24,10 @@
 #include "engine/engine.h"
 #include "engine/settings/settings.h"
 #include "runctl/meaning/guard.h"
+#include "runctl/version.h"
 #include "services/abort.h"
 #include "services/cores.h"
 #include "services/files.h"
-
-#ifndef PASTEL_VERSION
-#define PASTEL_VERSION "0"
-#endif
 
 namespace pastel {
 
@@ -592,7 +589,7 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
     return e.what();
   }
   if (version) {
-    out << program << " " << PASTEL_VERSION << "\n";
+    out << program << " " << ProgramVersion() << "\n";
     answered = true;
     return "";
   }

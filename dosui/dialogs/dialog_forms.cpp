@@ -11,7 +11,9 @@ const char* const kCaseItems[4] = {"Upper", "Lower", "Cap", "As is"};
 
 namespace {
 
-constexpr int kButtonWidth = 10;     // "OK", "Cancel", "Ok"
+// "OK", "Cancel": the face; the shadow takes the column after it, so that the ten columns from
+// one button to the next (General, Capitalization Rules) leave the two apart.
+constexpr int kButtonWidth = 9;
 constexpr int kNoteButtonWidth = 9;  // "Note:"
 constexpr int kBareBoxWidth = 5;     // a check box without a label
 constexpr int kRadioGroupWidth = 10;

@@ -323,6 +323,18 @@ TEST(OptionDialogForms, ControlsFitInsideTheFrameWithoutOverlapping) {
       }
     }
     ASSERT_GE(f.controls.size(), 2u);
+    // A button's shadow takes the column after it: the next button on its row starts behind
+    // that column, so that two buttons never read as one.
+    for (const Control& a : f.controls) {
+      if (a.kind != ControlKind::OkButton && a.kind != ControlKind::CancelButton && a.kind != ControlKind::NoteButton) {
+        continue;
+      }
+      for (const Control& b : f.controls) {
+        if (&a != &b && b.row == a.row && b.column >= a.column) {
+          EXPECT_GT(b.column, a.column + a.width) << "'" << a.text << "' touches '" << b.text << "'";
+        }
+      }
+    }
     EXPECT_EQ(f.controls[f.controls.size() - 2].kind, ControlKind::OkButton);
     EXPECT_EQ(f.controls.back().kind, ControlKind::CancelButton);
   }

@@ -974,8 +974,54 @@ mouse_and_zoom() {
   quit && ok
 }
 
+look() {
+  # OK and Cancel of General and Capitalization Rules: OK's shadow column stands between them.
+  "$PREFS" "$prog/PASTEL.INI" usedict=1 promptnew=1 >/dev/null
+  local long=AVeryLongIdentifierNameThatRunsOverTheFrameOfTheCapitalizeBox123456
+  ((${#long} == 67)) || fail "the identifier is ${#long} characters" || return 1
+  printf 'program P;\r\nvar %s: integer;\r\nbegin\r\nend.\r\n' "$long" >"$src/look.pas"
+  start look.pas
+  waitrow 2 '1 look\.pas' || return 1
+  local letter
+  for letter in g c; do
+    menu c "$letter"
+    waitfor "Cancel" || return 1
+    screen | grep -qE ' OK +▄ +Cancel ' && ok || fail "OK and Cancel touch" || return 1
+    esc_key Escape
+    waitgone "Cancel" || return 1
+  done
+  # The 67-character identifier in the Capitalize box: cut with an ellipsis inside the frame,
+  # the input line as wide as beside a short word of 24 characters.
+  menu p f
+  waitfor "│ P   P" || return 1
+  key Enter
+  waitfor "…" || return 1
+  local row line
+  row=$(rowof "…")
+  line=$(screen | sed -n "${row}p")
+  [[ ${line:69:1} == "│" && ${line:12:24} == "${long:0:23}…" ]] && ok ||
+    fail "the long word's row: '$line'" || return 1
+  line=$(screen | sed -n "$((row + 1))p")
+  [[ ${line:39:28} == "$(printf '▀%.0s' {1..28})" ]] && ok || fail "the input line is not 28 wide: '$line'" || return 1
+  esc_key Escape
+  waitfor "Stop processing?" || return 1
+  key y
+  waitfor "Save changes to dictionary?" || return 1
+  key n
+  waitgone "Save changes to dictionary?" || return 1
+  # One version everywhere: the Copyright box says what --version says.
+  local version
+  version=$("$prog/pastel" --version | awk '{print $2}')
+  menu a c
+  waitfor "Copyright Notice" || return 1
+  waitfor "PASTEL $version" && ok || return 1
+  key Enter
+  waitgone "Copyright Notice" || return 1
+  quit && ok
+}
+
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in mouse_and_zoom dialog_keys tabs_and_scroll_keys two_instances ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in look mouse_and_zoom dialog_keys tabs_and_scroll_keys two_instances ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 
