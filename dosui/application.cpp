@@ -7,8 +7,22 @@
 #include "dosui/desktop.h"
 #include "dosui/text_application.h"
 #include "engine/engine.h"
+#include "services/stop_signals.h"
 
 namespace pastel::dosui {
+
+namespace {
+
+// The desktop while the interface runs, for the dictionary's end of the program.
+Desktop* runningDesktop = nullptr;
+
+// A dictionary file too long to load ends the program: through the event loop, so that the
+// terminal is given back as on every other way out.
+void EndThroughEventLoop() {
+  if (runningDesktop != nullptr) runningDesktop->EndProgram(0, true);
+}
+
+}  // namespace
 
 int StartTextInterface(Engine& engine, const std::string& fileToOpen, int argc, char** argv) {
   if (::isatty(STDIN_FILENO) == 0) {
@@ -26,8 +40,17 @@ int StartTextInterface(Engine& engine, const std::string& fileToOpen, int argc, 
   desktop.show();
   desktop.ShowFields();
   application.redraw();
+  // SIGINT and SIGTERM end the program through the event loop too (status 130, 143), after the
+  // terminal library has set up its own handlers.
+  StopSignals signals;
+  desktop.receivedSignal = [&signals] { return signals.Received(); };
+  runningDesktop = &desktop;
+  void (*previousExit)() = engine.dictionary.exitProgram;
+  engine.dictionary.exitProgram = EndThroughEventLoop;
   if (!fileToOpen.empty()) desktop.OpenFileWindow(fileToOpen);
   const int status = application.exec();
+  engine.dictionary.exitProgram = previousExit;
+  runningDesktop = nullptr;
   application.desktop = nullptr;
   return status;
 }

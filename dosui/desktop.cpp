@@ -9,6 +9,7 @@
 #include "dosui/open_dialog.h"
 #include "engine/engine.h"
 #include "runctl/meaning/guard.h"
+#include "runctl/version.h"
 
 namespace pastel::dosui {
 
@@ -60,7 +61,7 @@ const std::vector<AboutText>& AboutTexts() {
         L"Nothing is replaced before you answer Yes to the questions of",
         L"Replace Original File, and the original is saved under its backup", L"name first.", L""}},
       {L"Copyright Notice", 40, 15,
-       {L"PASTEL 3.00", L"Pascal source formatter", L"", L"Text-mode interface", L"",
+       {L"PASTEL " + DisplayText(ProgramVersion()), L"Pascal source formatter", L"", L"Text-mode interface", L"",
         L"This copy may be used, copied and", L"shared freely."}},
   };
   return texts;
@@ -124,17 +125,27 @@ void StatusLine::draw() {
   if (row.size() < width) print(finalcut::FString{std::wstring(width - row.size(), L' ')});
 }
 
-void StatusLine::onMouseDown(finalcut::FMouseEvent* event) {
-  if (event->getButton() != finalcut::MouseButton::Left) return;
-  int x = 1;
-  for (const Item& item : items_) {
-    const int width = static_cast<int>(item.key.size() + item.text.size()) + 2;
-    if (event->getX() >= x && event->getX() < x + width) {
-      item.action();
-      return;
-    }
-    x += width;
+int StatusLine::ItemAt(int x) const {
+  int left = 1;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const int width = static_cast<int>(items_[i].key.size() + items_[i].text.size()) + 2;
+    if (x >= left && x < left + width) return static_cast<int>(i);
+    left += width;
   }
+  return -1;
+}
+
+void StatusLine::onMouseDown(finalcut::FMouseEvent* event) {
+  pressed_ = event->getButton() == finalcut::MouseButton::Left ? ItemAt(event->getX()) : -1;
+}
+
+void StatusLine::onMouseUp(finalcut::FMouseEvent* event) {
+  // An item acts when the button is let go over it, once the click is over: the menu bar that
+  // F10:Menu selects would otherwise see the release and let go of the keyboard again.
+  const int pressed = pressed_;
+  pressed_ = -1;
+  if (event->getButton() != finalcut::MouseButton::Left || pressed < 0 || ItemAt(event->getX()) != pressed) return;
+  items_[static_cast<std::size_t>(pressed)].action();
 }
 
 MemoryField::MemoryField(finalcut::FWidget* parent) : FWindow{parent} {
@@ -176,24 +187,29 @@ void KeyAction::onAccel(finalcut::FAccelEvent* event) {
 Desktop::Desktop(finalcut::FWidget* root, Engine& engine)
     : FWidget{root}, engine_(engine), services_{engine.interaction, selection_}, form_(*this) {
   engine_.interaction.form = &form_;
+  form_.stopNow = [this] { return StopRequested(); };
   BuildMenus();
   status_ = std::make_unique<StatusLine>(
       this, std::vector<StatusLine::Item>{
                 {L"Alt-F1", L":Exit", [this] { Exit(); }},
-                {L"Alt-F2", L":Close", [this] { CloseFocused(); }},
-                {L"Alt-F3", L":Toggle 43/50", [this] { ToggleRows(); }},
-                {L"F10", L":Menu", [this] { OpenMenuBar(); }},
+                {L"Alt-F2", L":Close", AsCommand([this] { CloseFocused(); })},
+                {L"Alt-F3", L":Toggle 43/50", AsCommand([this] { ToggleRows(); })},
+                // Not a command: the menu bar keeps the keyboard afterwards. It is selected
+                // once the click is over (see Idle), as if F10 had been pressed.
+                {L"F10", L":Menu", [this] {
+                   if (!ModalOpen() && !endPending_) menuWanted_ = true;
+                 }},
             });
   memory_ = std::make_unique<MemoryField>(this);
-  AddKey(FKey::F3, [this] { Open(); });
+  AddKey(FKey::F3, AsCommand([this] { Open(); }));
   AddKey(FKey::Meta_x, [this] { Exit(); });
   // Alt-F1..F3 arrive as F49..F51 where terminfo names them, else as Meta+F1..F3.
   AddKey(FKey::Meta_f1, [this] { Exit(); });
   AddKey(FKey::F49, [this] { Exit(); });
-  AddKey(FKey::Meta_f2, [this] { CloseFocused(); });
-  AddKey(FKey::F50, [this] { CloseFocused(); });
-  AddKey(FKey::Meta_f3, [this] { ToggleRows(); });
-  AddKey(FKey::F51, [this] { ToggleRows(); });
+  AddKey(FKey::Meta_f2, AsCommand([this] { CloseFocused(); }));
+  AddKey(FKey::F50, AsCommand([this] { CloseFocused(); }));
+  AddKey(FKey::Meta_f3, AsCommand([this] { ToggleRows(); }));
+  AddKey(FKey::F51, AsCommand([this] { ToggleRows(); }));
 }
 
 Desktop::~Desktop() {
@@ -227,7 +243,7 @@ void Desktop::BuildMenus() {
   };
   auto item = [this](finalcut::FMenu* parent, const std::wstring& text, std::function<void()> action) {
     items_.push_back(std::make_unique<finalcut::FMenuItem>(finalcut::FString{text}, parent));
-    items_.back()->addCallback("clicked", std::move(action));
+    items_.back()->addCallback("clicked", AsCommand(std::move(action)));
   };
   auto separator = [this](finalcut::FMenu* parent) {
     items_.push_back(std::make_unique<finalcut::FMenuItem>(parent));
@@ -280,6 +296,117 @@ void Desktop::adjustSize() {
 
 void Desktop::Idle() {
   memory_->Refresh();
+  NoteModal();
+  if (StopRequested() || endPending_) {
+    if (!ModalOpen()) {
+      finalcut::FApplication::exit(endStatus_);
+    } else if (stopNow_) {
+      CloseTopModal();
+    }
+    return;
+  }
+  if (menuWanted_) {
+    menuWanted_ = false;
+    OpenMenuBar();
+    return;
+  }
+  RestoreFocus();
+}
+
+bool Desktop::ModalOpen() { return finalcut::FWidget::getModalDialogCounter() > 0; }
+
+void Desktop::NoteModal() {
+  // A box drawn over the focused window leaves its title drawn as inactive.
+  if (ModalOpen()) titleDrawnActive_ = false;
+}
+
+void Desktop::CloseTopModal() {
+  auto* active = dynamic_cast<finalcut::FDialog*>(finalcut::FWidget::getActiveWindow());
+  if (active != nullptr && active->isModal() && active->isShown()) {
+    active->close();
+    return;
+  }
+  // Otherwise the modal dialog shown last.
+  if (FWidgetList* dialogs = getDialogList(); dialogs != nullptr) {
+    for (auto it = dialogs->rbegin(); it != dialogs->rend(); ++it) {
+      auto* dialog = dynamic_cast<finalcut::FDialog*>(*it);
+      if (dialog != nullptr && dialog->isModal() && dialog->isShown()) {
+        dialog->close();
+        return;
+      }
+    }
+  }
+}
+
+void Desktop::EndProgram(int status, bool stopNow) {
+  if (stopNow && !stopNow_) {
+    stopNow_ = true;
+    endStatus_ = status;
+    // A run in progress stops at its next line; the command removes its partial copy.
+    engine_.abort.Abort(ErrorKind::Silent, "stopped by a signal");
+  } else if (!endPending_) {
+    endStatus_ = status;
+  }
+  endPending_ = true;
+  if (ModalOpen()) {
+    CloseTopModal();
+  } else {
+    finalcut::FApplication::exit(endStatus_);
+  }
+}
+
+bool Desktop::StopRequested() {
+  if (stopNow_) return true;
+  const int signal = receivedSignal ? receivedSignal() : 0;
+  if (signal == 0) return false;
+  EndProgram(128 + signal, true);
+  return true;
+}
+
+void Desktop::Command(const std::function<void()>& command) {
+  if (ModalOpen() || endPending_) return;
+  command();
+  // Whatever the command showed, the focused window's title is drawn as active again.
+  titleDrawnActive_ = false;
+  RestoreFocus();
+}
+
+std::function<void()> Desktop::AsCommand(std::function<void()> command) {
+  return [this, command = std::move(command)] { Command(command); };
+}
+
+FileWindow* Desktop::FocusedWindow() {
+  for (FileWindow* window : windows_) {
+    if (window->isShown() && window->viewer().hasFocus()) return window;
+  }
+  return nullptr;
+}
+
+void Desktop::RestoreFocus() {
+  NoteModal();
+  if (ModalOpen() || windows_.empty()) return;
+  // An open menu, or the menu bar selected by F10, keeps the keyboard.
+  for (finalcut::FWidget* w = getFocusWidget(); w != nullptr; w = w->getParentWidget()) {
+    if (dynamic_cast<finalcut::FMenuBar*>(w) != nullptr || dynamic_cast<finalcut::FMenu*>(w) != nullptr) return;
+  }
+  if (getOpenMenu() != nullptr || menubar_.hasSelectedItem()) return;
+  FileWindow* focused = FocusedWindow();
+  if (focused != nullptr && focused->isWindowActive()) {
+    if (!titleDrawnActive_) {
+      focused->redraw();
+      titleDrawnActive_ = true;
+    }
+    return;
+  }
+  FileWindow* target = nullptr;
+  if (closedFocused_) {
+    target = windows_[nextAfterClose_ % windows_.size()];
+  } else if (selection_.currentWindow != nullptr) {
+    target = WindowOf(*selection_.currentWindow);
+  }
+  if (target == nullptr) target = windows_.back();
+  closedFocused_ = false;
+  Activate(*target);
 }
 
 FileWindow* Desktop::WindowOf(const ShownFile& shown) {
@@ -331,7 +458,15 @@ void Desktop::CloseFileWindow(ShownFile& shown) {
 }
 
 void Desktop::Forget(FileWindow& window) {
-  std::erase(windows_, &window);
+  const auto at = std::find(windows_.begin(), windows_.end(), &window);
+  if (at == windows_.end()) return;
+  if (window.viewer().hasFocus() || window.isWindowActive()) {
+    // The keyboard goes to the window after it (the first after the last).
+    closedFocused_ = true;
+    nextAfterClose_ = static_cast<std::size_t>(at - windows_.begin());
+  }
+  windows_.erase(at);
+  if (!windows_.empty()) nextAfterClose_ %= windows_.size();
 }
 
 void Desktop::Activate(FileWindow& window) {
@@ -340,6 +475,7 @@ void Desktop::Activate(FileWindow& window) {
   window.viewer().setFocus();
   window.viewer().TrackFocus();
   window.redraw();
+  titleDrawnActive_ = true;
 }
 
 void Desktop::Arrange(const std::vector<CellRect>& cells) {
@@ -385,9 +521,10 @@ void Desktop::CloseFocused() {
 void Desktop::OpenMenuBar() {
   finalcut::FAccelEvent event(finalcut::Event::Accelerator, getFocusWidget());
   menubar_.onAccel(&event);
+  menubar_.redraw();
 }
 
-void Desktop::Exit() { finalcut::getFApplication()->quit(); }
+void Desktop::Exit() { EndProgram(0, false); }
 
 void Desktop::ToggleRows() {
   const std::size_t rows = getDesktopHeight() < 43 ? 50 : 25;
@@ -395,7 +532,8 @@ void Desktop::ToggleRows() {
 }
 
 CommandContext Desktop::Context() {
-  return CommandContext{engine_, *this, selection_, kTextModeStyle, MakeMeaningGuard(engine_.settings)};
+  return CommandContext{engine_, *this, selection_, kTextModeStyle, MakeMeaningGuard(engine_.settings),
+                        [this] { return stopNow_; }};
 }
 
 void Desktop::ReformatSource() {
@@ -419,6 +557,7 @@ void Desktop::onKeyPress(finalcut::FKeyEvent* event) {
   const auto key = static_cast<std::uint32_t>(event->key());
   const auto first = static_cast<std::uint32_t>(FKey::Meta_1);
   if (key >= first && key < first + 9) {
+    if (ModalOpen()) return;
     if (FileWindow* window = WindowNumbered(static_cast<int>(key - first) + 1)) Activate(*window);
     event->accept();
     return;

@@ -1,6 +1,7 @@
 #include "dosui/file_window.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "dosui/layout.h"
 #include "runctl/cp437.h"
@@ -49,7 +50,10 @@ int FileViewer::MaxTop() const { return std::max(0, limitY_ - TextHeight()); }
 int FileViewer::MaxLeft() const { return std::max(0, limitX_ - TextWidth()); }
 
 void FileViewer::SetLimits() {
-  limitX_ = lines_->maxLength;
+  // The longest line as drawn: a TAB reaches the next multiple of 8 columns.
+  std::size_t widest = 0;
+  for (std::int32_t i = 0; i < lines_->count(); ++i) widest = std::max(widest, Cp437DisplayWidth((*lines_)[i]));
+  limitX_ = static_cast<int>(std::min<std::size_t>(widest, std::numeric_limits<int>::max()));
   limitY_ = lines_->count();
   PlaceScrollbars();
   ScrollTo(left_, top_);
@@ -176,7 +180,24 @@ void FileViewer::onWheel(finalcut::FWheelEvent* event) {
   if (event->getWheel() == finalcut::MouseWheel::Down) ScrollTo(left_, top_ + 3);
 }
 
+bool FileViewer::ToWindow(finalcut::FMouseEvent* event, void (finalcut::FDialog::*handler)(finalcut::FMouseEvent*)) {
+  auto* window = static_cast<finalcut::FDialog*>(finalcut::FWindow::getWindowWidget(this));
+  if (window == nullptr) return false;
+  // The viewer lies over the window's frame; the window's own cells are the viewer's shifted by
+  // its place in the window.
+  const FPoint at = event->getPos() + getPos() - FPoint{1, 1};
+  finalcut::FMouseEvent forwarded(event->getType(), at, event->getTermPos(), event->getButton());
+  (window->*handler)(&forwarded);
+  return true;
+}
+
 void FileViewer::onMouseDown(finalcut::FMouseEvent* event) {
+  // The lower-right corner of the frame belongs to the window: a drag there resizes it.
+  if (event->getButton() == finalcut::MouseButton::Left && event->getX() == static_cast<int>(getWidth()) &&
+      event->getY() == static_cast<int>(getHeight())) {
+    resizing_ = ToWindow(event, &finalcut::FDialog::onMouseDown);
+    if (resizing_) return;
+  }
   if (event->getButton() != finalcut::MouseButton::Left) return;
   if (auto* window = finalcut::FWindow::getWindowWidget(this); window != nullptr && !window->isWindowActive()) {
     finalcut::FWindow::raiseWindow(window);
@@ -184,6 +205,16 @@ void FileViewer::onMouseDown(finalcut::FMouseEvent* event) {
   }
   setFocus();
   TrackFocus();
+}
+
+void FileViewer::onMouseMove(finalcut::FMouseEvent* event) {
+  if (resizing_) ToWindow(event, &finalcut::FDialog::onMouseMove);
+}
+
+void FileViewer::onMouseUp(finalcut::FMouseEvent* event) {
+  if (!resizing_) return;
+  resizing_ = false;
+  ToWindow(event, &finalcut::FDialog::onMouseUp);
 }
 
 bool FileViewer::event(finalcut::FEvent* event) {
@@ -218,13 +249,21 @@ void FileWindow::Relayout() {
   UpdateTitle();
 }
 
+FSize FileWindow::AboveStatusLine(const FPoint& pos, const FSize& size) const {
+  // The window's last row (its title row is row pos.y + 1 of the screen) stays above the status
+  // line, also when the library zooms it over the whole screen.
+  const int room = static_cast<int>(getDesktopHeight()) - 1 - pos.getY();
+  if (room < static_cast<int>(kMinTileHeight) || static_cast<int>(size.getHeight()) <= room) return size;
+  return FSize{size.getWidth(), static_cast<std::size_t>(room)};
+}
+
 void FileWindow::setSize(const FSize& size, bool adjust) {
-  FDialog::setSize(size, adjust);
+  FDialog::setSize(AboveStatusLine(getPos(), size), adjust);
   Relayout();
 }
 
 void FileWindow::setGeometry(const FPoint& pos, const FSize& size, bool adjust) {
-  FDialog::setGeometry(pos, size, adjust);
+  FDialog::setGeometry(pos, AboveStatusLine(pos, size), adjust);
   Relayout();
 }
 

@@ -51,6 +51,8 @@ class FileViewer : public finalcut::FWidget, public ShownFile {
   void onKeyPress(finalcut::FKeyEvent* event) override;
   void onWheel(finalcut::FWheelEvent* event) override;
   void onMouseDown(finalcut::FMouseEvent* event) override;
+  void onMouseMove(finalcut::FMouseEvent* event) override;
+  void onMouseUp(finalcut::FMouseEvent* event) override;
 
  protected:
   bool event(finalcut::FEvent* event) override;
@@ -65,6 +67,8 @@ class FileViewer : public finalcut::FWidget, public ShownFile {
   void PlaceScrollbars();
   void OnVerticalBar(const finalcut::FWidget*);
   void OnHorizontalBar(const finalcut::FWidget*);
+  // Hands a mouse event on to the window, in the window's cells; false without a window.
+  bool ToWindow(finalcut::FMouseEvent* event, void (finalcut::FDialog::*handler)(finalcut::FMouseEvent*));
 
   FileWindowServices& services_;
   std::string path_;
@@ -74,6 +78,7 @@ class FileViewer : public finalcut::FWidget, public ShownFile {
   int left_ = 0;
   int limitX_ = 0;  // maxLength
   int limitY_ = 0;  // count
+  bool resizing_ = false;  // a drag that began on the window's lower-right corner
   finalcut::FScrollbarPtr vbar_;
   finalcut::FScrollbarPtr hbar_;
 };
@@ -101,6 +106,7 @@ class FileWindow : public finalcut::FDialog {
   void onClose(finalcut::FCloseEvent* event) override;
 
  private:
+  finalcut::FSize AboveStatusLine(const finalcut::FPoint& pos, const finalcut::FSize& size) const;
   int number_;
   FileViewer viewer_;
 };

@@ -67,6 +67,13 @@ std::wstring FitTitle(const std::wstring& title, int width) {
   return L"\u2026" + title.substr(title.size() - (limit - 1));
 }
 
+std::wstring FitLabel(const std::wstring& label, int width) {
+  if (width <= 0) return {};
+  const auto limit = static_cast<std::size_t>(width);
+  if (label.size() <= limit) return label;
+  return label.substr(0, limit - 1) + L"\u2026";
+}
+
 std::wstring MemoryText(unsigned long long freeBytes) {
   constexpr std::size_t kWidth = 9;
   std::wstring figure = std::to_wstring(freeBytes);

@@ -25,6 +25,9 @@ std::vector<std::wstring> WrapMessage(const std::wstring& text, int width);
 // A window title that fits width characters: the text itself, or its end behind an ellipsis.
 std::wstring FitTitle(const std::wstring& title, int width);
 
+// A label that fits width characters: the text itself, or its start followed by an ellipsis.
+std::wstring FitLabel(const std::wstring& label, int width);
+
 // A message or a path (UTF-8 on this system) as wide characters; a byte that does not start a
 // valid UTF-8 sequence is shown as its code page 437 character.
 std::wstring DisplayText(const std::string& text);

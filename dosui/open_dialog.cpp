@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "dosui/desktop_cells.h"
+#include "dosui/edit_line.h"
 #include "dosui/layout.h"
 #include "dosui/open_names.h"
 
@@ -19,20 +20,6 @@ using finalcut::FSize;
 
 constexpr int kWidth = 56;
 constexpr int kHeight = 20;
-
-// The name field: a line edit that hands Enter, Esc, Up and Down to its dialog first.
-class NameField : public finalcut::FLineEdit {
- public:
-  using FLineEdit::FLineEdit;
-  std::function<bool(FKey)> takeKey;
-  void onKeyPress(finalcut::FKeyEvent* event) override {
-    if (takeKey && takeKey(event->key())) {
-      event->accept();
-      return;
-    }
-    FLineEdit::onKeyPress(event);
-  }
-};
 
 class OpenSourceDialog : public finalcut::FDialog {
  public:
@@ -107,6 +94,9 @@ class OpenSourceDialog : public finalcut::FDialog {
   void SetName(const std::string& name) {
     name_.setText(finalcut::FString{DisplayText(name)});
     name_.setCursorPosition(name_.getText().getLength() + 1);
+    // Selected, so that a name typed now replaces it (the wildcard, a name from the list or the
+    // history).
+    name_.SelectAll();
     name_.redraw();
   }
 
@@ -180,7 +170,8 @@ class OpenSourceDialog : public finalcut::FDialog {
   std::vector<DirectoryEntry> entries_;
   std::vector<std::string> choices_;  // what Up and Down bring into the name field
   int choice_ = 0;
-  NameField name_{this};
+  // The name field hands Enter, Esc, Up and Down to the dialog first.
+  EditLine name_{this};
   finalcut::FListBox list_{this};
   finalcut::FButton open_{L"&Open", this};
   finalcut::FButton cancel_{L"Cancel", this};

@@ -3,9 +3,11 @@
 #include <final/final.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "dosui/desktop_cells.h"
+#include "dosui/edit_line.h"
 #include "dosui/layout.h"
 
 namespace pastel::dosui {
@@ -103,6 +105,8 @@ class MessageBox : public AnswerDialog {
 
 constexpr int kInputWidth = 60;
 constexpr int kInputHeight = 8;
+// The widest label the prompt shows in full; the input line after it is then 28 columns wide.
+constexpr int kInputLabelWidth = 24;
 
 class InputBox : public AnswerDialog {
  public:
@@ -112,7 +116,8 @@ class InputBox : public AnswerDialog {
     setGeometry(CentredOnDesktop(desktop, kInputWidth, kInputHeight), FSize{kInputWidth, kInputHeight});
     // The label from column 2 of row 2; the input line from two columns after it up to 3
     // columns before the right edge (client coordinates count from the frame).
-    const std::wstring shownLabel = DisplayText(label);
+    // A long word is shown cut, so that the box keeps its frame and the line its width.
+    const std::wstring shownLabel = FitLabel(DisplayText(label), kInputLabelWidth);
     const int labelWidth = static_cast<int>(shownLabel.size());
     label_.setText(finalcut::FString{shownLabel});
     label_.setGeometry(FPoint{2, 2}, FSize{static_cast<std::size_t>(std::max(1, labelWidth)), 1});
@@ -122,6 +127,8 @@ class InputBox : public AnswerDialog {
     edit_.setMaxLength(static_cast<std::size_t>(std::max(1, limit)));
     edit_.setText(finalcut::FString{DisplayText(text)});
     edit_.addCallback("activate", [this] { Answer(cmOK); });
+    // Esc in the line, where the focus is when the box opens, cancels as it does anywhere else.
+    edit_.onEscape = [this] { Answer(cmCancel); };
     const int buttonY = static_cast<int>(getClientHeight()) - 1;
     const int cancelX = static_cast<int>(getClientWidth()) - kButtonWidth - 1;
     ok_.setGeometry(FPoint{cancelX - kButtonWidth - kButtonGap, buttonY}, FSize{kButtonWidth, 1});
@@ -134,7 +141,7 @@ class InputBox : public AnswerDialog {
 
  private:
   finalcut::FLabel label_{this};
-  finalcut::FLineEdit edit_{this};
+  EditLine edit_{this};
   finalcut::FButton ok_{L"O&K", this};
   finalcut::FButton cancel_{L"Cancel", this};
 };
@@ -190,6 +197,7 @@ TextModeForm::TextModeForm(finalcut::FWidget& desktop) : desktop_(desktop) {}
 TextModeForm::~TextModeForm() = default;
 
 std::uint16_t TextModeForm::ShowMessage(const std::string& text, std::uint16_t options) {
+  if (stopNow && stopNow()) return cmCancel;
   MessageBox box(desktop_, text, options);
   const std::uint16_t answer = box.Run();
   if (wait_) wait_->Draw();
@@ -198,6 +206,7 @@ std::uint16_t TextModeForm::ShowMessage(const std::string& text, std::uint16_t o
 
 std::uint16_t TextModeForm::InputText(const std::string& title, const std::string& label, std::string& text,
                                       int limit) {
+  if (stopNow && stopNow()) return cmCancel;
   InputBox box(desktop_, title, label, text, limit);
   const std::uint16_t answer = box.Run();
   if (answer == cmOK) text = box.Text();
@@ -215,6 +224,7 @@ void TextModeForm::ProgressOpen(const std::string& text) {
 }
 
 void TextModeForm::ProgressLine(std::int32_t index) {
+  if (stopNow) stopNow();
   if (!wait_) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - lastRedraw_ < progressInterval) return;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@ class TextModeForm : public InteractionForm {
   void ProgressOpen(const std::string& text) override;
   void ProgressLine(std::int32_t index) override;
   void ProgressClose() override;
+
+  // Asked before every box and at every line of a run: true when the program is to end at once
+  // (a signal); the box is then not shown and answers Cancel. May stay empty.
+  std::function<bool()> stopNow;
 
   // The least time between two redraws of the progress box (kProgressInterval unless changed;
   // zero redraws it for every line).

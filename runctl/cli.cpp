@@ -31,14 +31,11 @@
 #include "engine/settings/settings.h"
 #include "runctl/line_ranges.h"
 #include "runctl/meaning/guard.h"
+#include "runctl/version.h"
 #include "services/abort.h"
 #include "services/cores.h"
 #include "services/files.h"
 #include "services/help_text.h"
-
-#ifndef PASTEL_VERSION
-#define PASTEL_VERSION "0"
-#endif
 
 namespace pastel {
 
@@ -1034,7 +1031,7 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
     return e.what();
   }
   if (version) {
-    out << program << " " << PASTEL_VERSION << "\n";
+    out << program << " " << ProgramVersion() << "\n";
     answered = true;
     return "";
   }

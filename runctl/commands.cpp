@@ -109,7 +109,10 @@ CommandResult ReformatSource(CommandContext& context) {
   }
 
   const std::string output = parts.dir + parts.name + engine.settings.scratch;
-  if (!FormatInto(engine, lines, output)) return CommandResult::Aborted;
+  if (!FormatInto(engine, lines, output)) {
+    if (context.stopped && context.stopped()) ::unlink(output.c_str());
+    return CommandResult::Aborted;
+  }
 
   ShowFile(context.host, output, true);
   context.host.Tile();
@@ -183,6 +186,21 @@ bool SaveDialogSettings(Engine& engine, const Settings& edited) {
   engine.settings = edited;
   engine.prefs.SaveSettings();
   return engine.prefs.acceptedsettings == edited;
+}
+
+void RefreshSettingsForDialog(Engine& engine) {
+  if (engine.fixedSettings != nullptr) return;
+  if (engine.prefs.RefreshSettings()) engine.layout.BuildLayoutSets(engine.settings);
+}
+
+bool SaveDialogSettings(Engine& engine, const Settings& shown, const Settings& edited) {
+  RefreshSettingsForDialog(engine);
+  Settings merged = engine.settings;
+  for (const std::string& field : SettingsFieldNames()) {
+    const std::string value = GetSettingsField(edited, field);
+    if (value != GetSettingsField(shown, field)) SetSettingsField(merged, field, value);
+  }
+  return SaveDialogSettings(engine, merged);
 }
 
 }  // namespace pastel

@@ -73,6 +73,9 @@ struct CommandContext {
   CurrentSelection& selection;
   CommandStyle style;
   MeaningGuard guard;  // empty: no check
+  // True when the program was asked to end while a run went on (a signal): the run's partial
+  // scratch copy is removed. Empty: never.
+  std::function<bool()> stopped{};
 };
 
 // The scratch copy of a source: directory + name + the scratch extension of the preferences.
@@ -97,5 +100,16 @@ void ResetToDefaults(Engine& engine);
 // fails its message is shown and every preference returns to the last accepted record; returns
 // whether edited was accepted.
 bool SaveDialogSettings(Engine& engine, const Settings& edited);
+
+// Before an option dialog shows the preferences: PASTEL.INI is read again, so that the dialog
+// shows what another instance of the program saved meanwhile instead of this one's older record
+// (which its OK would then write over the other's change).
+void RefreshSettingsForDialog(Engine& engine);
+
+// The OK of an option dialog that opened with shown: the preferences the user changed (those in
+// which edited differs from shown) are put onto the record PASTEL.INI holds now, and that record
+// is saved as SaveDialogSettings(engine, edited) does; so a change another instance saved while
+// the dialog was open is kept. Returns whether the record was accepted.
+bool SaveDialogSettings(Engine& engine, const Settings& shown, const Settings& edited);
 
 }  // namespace pastel

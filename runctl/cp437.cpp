@@ -63,6 +63,14 @@ std::u32string Cp437DisplayLine(std::string_view bytes) {
   return shown;
 }
 
+std::size_t Cp437DisplayWidth(std::string_view bytes) {
+  if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+  if (bytes.find('\t') == std::string_view::npos) return bytes.size();
+  std::size_t width = 0;
+  for (const char byte : bytes) width = byte == '\t' ? width + kTabWidth - width % kTabWidth : width + 1;
+  return width;
+}
+
 std::wstring Cp437DisplayWide(std::string_view bytes) {
   const std::u32string shown = Cp437DisplayLine(bytes);
   return std::wstring(shown.begin(), shown.end());

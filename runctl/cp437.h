@@ -15,6 +15,9 @@ char32_t Cp437Char(unsigned char byte);
 // other byte through Cp437Char. A line end that the line still holds (CR) is not shown.
 std::u32string Cp437DisplayLine(std::string_view bytes);
 
+// The columns that Cp437DisplayLine(bytes) takes, without building it.
+std::size_t Cp437DisplayWidth(std::string_view bytes);
+
 // The same as wide characters (FINAL CUT builds its strings from std::wstring).
 std::wstring Cp437DisplayWide(std::string_view bytes);
 

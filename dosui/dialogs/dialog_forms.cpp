@@ -11,7 +11,9 @@ const char* const kCaseItems[4] = {"Upper", "Lower", "Cap", "As is"};
 
 namespace {
 
-constexpr int kButtonWidth = 10;     // "OK", "Cancel", "Ok"
+// "OK", "Cancel": the face; the shadow takes the column after it, so that the ten columns from
+// one button to the next (General, Capitalization Rules) leave the two apart.
+constexpr int kButtonWidth = 9;
 constexpr int kNoteButtonWidth = 9;  // "Note:"
 constexpr int kBareBoxWidth = 5;     // a check box without a label
 constexpr int kRadioGroupWidth = 10;
@@ -330,6 +332,26 @@ const DialogForm& DialogFormOf(OptionDialog which) {
 }
 
 bool IsFocusable(ControlKind kind) { return kind != ControlKind::StaticText; }
+
+int ControlOfField(const DialogForm& form, const std::string& field) {
+  // The preferences the checks look at, and the fields that can hold them.
+  struct Named {
+    const char* name;
+    Binding binding;
+  };
+  static const Named kChecked[] = {
+      {"leftm", &Settings::leftm},   {"rightm", &Settings::rightm},   {"indent", &Settings::indent},
+      {"wrap", &Settings::wrap},     {"Minll", &Settings::Minll},     {"scratch", &Settings::scratch},
+      {"backupext", &Settings::backupext},
+  };
+  for (const Named& named : kChecked) {
+    if (field != named.name) continue;
+    for (std::size_t i = 0; i < form.controls.size(); ++i) {
+      if (form.controls[i].binding == named.binding) return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
 
 DialogValues ShowValues(const DialogForm& form, const Settings& settings) {
   DialogValues values;

@@ -32,6 +32,7 @@ const NoteForm& NoteFormOf(NoteBox note);
 struct BlockField {
   BlockKind kind;
   bool BlockLayout::*element;
+  bool operator==(const BlockField&) const = default;
 };
 
 // The preference a control stands for.
@@ -68,6 +69,10 @@ struct DialogForm {
 const DialogForm& DialogFormOf(OptionDialog which);
 
 bool IsFocusable(ControlKind kind);
+
+// The control of form that stands for the preference named field (a name of
+// SettingsFieldNames, as the checks report a failing one), or -1 when the form has none.
+int ControlOfField(const DialogForm& form, const std::string& field);
 
 // What one control shows: a check box its mark, a radio group its selected item (0 to 3), an
 // input line its text (bytes, as in the preferences).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dosui/desktop_cells.h"
+#include "dosui/edit_line.h"
 #include "dosui/dialogs/dialog_forms.h"
 #include "dosui/layout.h"
 #include "engine/engine.h"
@@ -83,26 +84,6 @@ class NoteDialog : public finalcut::FDialog {
   finalcut::FButton* ok_ = nullptr;
 };
 
-// FINAL CUT's line edit keeps Esc to itself, and Esc reaches only the focused widget; this one
-// passes it on, so that Esc cancels a dialog whatever control has the focus.
-class InputLine : public finalcut::FLineEdit {
- public:
-  InputLine(finalcut::FWidget* parent, std::function<void()> onEscape)
-      : FLineEdit{parent}, onEscape_{std::move(onEscape)} {}
-
-  void onKeyPress(finalcut::FKeyEvent* event) override {
-    if (event->key() == finalcut::FKey::Escape || event->key() == finalcut::FKey::Escape_mintty) {
-      event->accept();
-      onEscape_();
-      return;
-    }
-    FLineEdit::onKeyPress(event);
-  }
-
- private:
-  std::function<void()> onEscape_;
-};
-
 // The widgets of one control; only those of its kind are set.
 struct ControlWidgets {
   finalcut::FCheckBox* check = nullptr;
@@ -141,6 +122,20 @@ class OptionDialogWindow : public finalcut::FDialog {
       }
     }
     return exec();
+  }
+
+  // OK: true lets the dialog close; false keeps it open with the values as they are.
+  std::function<bool(const DialogValues&)> onOk;
+
+  // Gives the focus to the control of the preference named field (its text selected).
+  void FocusField(const std::string& field) {
+    const int index = ControlOfField(form_, field);
+    if (index < 0) return;
+    finalcut::FWidget* focus = widgets_[static_cast<std::size_t>(index)].focus;
+    if (focus == nullptr) return;
+    focus->setFocus();
+    if (auto* edit = dynamic_cast<EditLine*>(focus)) edit->SelectAll();
+    redraw();
   }
 
   DialogValues Values() const {
@@ -186,13 +181,27 @@ class OptionDialogWindow : public finalcut::FDialog {
         }
         auto* selected = w.radios.at(static_cast<std::size_t>(value.selected));
         selected->setChecked();
+        // Up and Down select the item they move to, as in classic text-mode dialogs (the focus
+        // comes to the checked item when the group is entered, so entering it changes nothing).
+        for (finalcut::FRadioButton* radio : w.radios) {
+          radio->addCallback("focus-in", [radio, radios = w.radios, group] {
+            if (radio->isChecked()) return;
+            for (finalcut::FRadioButton* other : radios) other->setChecked(other == radio);
+            group->redraw();
+          });
+        }
         // The group hands the focus on to its checked item only when the focus moves in while
         // the dialog runs; before that the item itself has to take it.
         w.focus = selected;
         break;
       }
       case ControlKind::InputLine:
-        w.edit = new InputLine{this, [this] { done(ResultCode::Reject); }};
+        {
+          // Esc cancels the dialog from an input line too.
+          auto* edit = new EditLine{this};
+          edit->onEscape = [this] { done(ResultCode::Reject); };
+          w.edit = edit;
+        }
         w.edit->unsetShadow();
         w.edit->setGeometry(at, CellSize(c.width, 1));
         w.edit->setMaxLength(static_cast<std::size_t>(c.maxLength));
@@ -204,7 +213,9 @@ class OptionDialogWindow : public finalcut::FDialog {
         w.focus = AddButton(c, [this, note = c.note] { NoteDialog{this, NoteFormOf(note)}.Run(); });
         break;
       case ControlKind::OkButton:
-        w.focus = AddButton(c, [this] { done(ResultCode::Accept); });
+        w.focus = AddButton(c, [this] {
+          if (!onOk || onOk(Values())) done(ResultCode::Accept);
+        });
         break;
       case ControlKind::CancelButton:
         w.focus = AddButton(c, [this] { done(ResultCode::Reject); });
@@ -228,16 +239,21 @@ class OptionDialogWindow : public finalcut::FDialog {
 
 bool RunOptionDialog(finalcut::FWidget* parent, Engine& engine, OptionDialog which) {
   const DialogForm& form = DialogFormOf(which);
-  DialogValues edited;
-  {
-    OptionDialogWindow dialog{parent, form, ShowValues(form, engine.settings)};
-    if (dialog.Run() != finalcut::FDialog::ResultCode::Accept) return false;
-    edited = dialog.Values();
-  }
-  // The dialog is gone before the save can show a message.
-  Settings settings = engine.settings;
-  StoreValues(form, edited, settings);
-  return SaveDialogSettings(engine, settings);
+  // What another instance of the program saved meanwhile is what the dialog shows.
+  RefreshSettingsForDialog(engine);
+  const Settings shown = engine.settings;
+  OptionDialogWindow dialog{parent, form, ShowValues(form, shown)};
+  bool accepted = false;
+  // OK saves at once. A value the checks refuse: their message over the dialog, which stays open
+  // with every edit as it was and the refused field focused.
+  dialog.onOk = [&](const DialogValues& values) {
+    Settings settings = shown;
+    StoreValues(form, values, settings);
+    accepted = SaveDialogSettings(engine, shown, settings);
+    if (!accepted) dialog.FocusField(engine.prefs.failedField);
+    return accepted;
+  };
+  return dialog.Run() == finalcut::FDialog::ResultCode::Accept && accepted;
 }
 
 }  // namespace pastel::dosui

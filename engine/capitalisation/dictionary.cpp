@@ -2,6 +2,11 @@
 // binary search, extended one word at a time by insertion.
 #include "engine/capitalisation/dictionary.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -93,9 +98,79 @@ void Dictionary::LoadDictionary() {
   }
 }
 
+namespace {
+
+// Holds the lock under which a save merges and replaces the dictionary file. The file itself is
+// replaced by a rename (a lock on it would go with the old file), so the lock is taken on the
+// folder that holds it.
+class DictionaryLock {
+ public:
+  explicit DictionaryLock(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Without a lock to be had the save goes on unlocked.
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~DictionaryLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DictionaryLock(const DictionaryLock&) = delete;
+  DictionaryLock& operator=(const DictionaryLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The file's text as it stands now; empty when there is none.
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+// The entries in memory merged with the file's lines, both in SameText order: every spelling of
+// either, one for each word; where both hold a word, the spelling in memory (this program's
+// latest answer) is kept.
+std::vector<std::string> MergeEntries(const std::vector<std::string>& memory, const std::vector<std::string>& file) {
+  std::vector<std::string> merged;
+  merged.reserve(memory.size() + file.size());
+  std::size_t m = 0;
+  std::size_t f = 0;
+  while (m < memory.size() || f < file.size()) {
+    if (f == file.size()) {
+      merged.push_back(memory[m++]);
+    } else if (m == memory.size()) {
+      merged.push_back(file[f++]);
+    } else {
+      const int order = SameText(memory[m], file[f]);
+      if (order <= 0) {
+        if (order == 0) ++f;
+        merged.push_back(memory[m++]);
+      } else {
+        merged.push_back(file[f++]);
+      }
+    }
+  }
+  return merged;
+}
+
+}  // namespace
+
 void Dictionary::SaveDictionary() {
   if (e_.abort.IsAborted() || !dictmodified) return;
-  // Written beside the old file and renamed over it, so a failed write never loses the dictionary.
+  // Another program may have saved words since this one loaded the file: under the file's lock,
+  // the words in memory are merged with the file as it stands now, so that none of either is
+  // lost, and the merged table is written beside the old file and renamed over it (a failed
+  // write never loses the dictionary).
+  const DictionaryLock lock(fileName);
+  const std::string onDisk = FileText(fileName);
+  std::vector<std::string> merged =
+      onDisk.empty() ? entries : MergeEntries(entries, SplitDictionaryLines(onDisk));
   std::string temp = fileName + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
@@ -107,8 +182,12 @@ void Dictionary::SaveDictionary() {
     e_.interaction.ShowMessage("Cannot open dictionary file to write.", Error | mfOKButton, cmOK);
     return;
   }
+  // mkstemp makes the file for its owner alone; the dictionary keeps the usual mode.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
   bool ok = true;
-  for (const std::string& entry : entries) {
+  for (const std::string& entry : merged) {
     ok = ok && std::fwrite(entry.data(), 1, entry.size(), f) == entry.size() && std::fputc('\n', f) != EOF;
   }
   ok = (std::fflush(f) == 0) && ok;
@@ -119,6 +198,7 @@ void Dictionary::SaveDictionary() {
     e_.interaction.ShowMessage("Cannot open dictionary file to write.", Error | mfOKButton, cmOK);
     return;
   }
+  entries = std::move(merged);
   dictmodified = false;
 }
 
@@ -158,6 +238,9 @@ void Dictionary::AskCapitalization(std::string& word) {
   do {
     answer = word;
     const std::uint16_t result = ui.InputText("Capitalize", word, answer, static_cast<int>(word.size()));
+    // The run was stopped from outside while the prompt was open (the program is ending): no
+    // further question, and the word stays as it is.
+    if (e_.abort.IsAborted()) return;
     if (SameText(answer, word) != 0) {
       ui.ShowMessage("Cannot change spelling, only capitalization. ", Error | mfOKButton, cmOK);
     }

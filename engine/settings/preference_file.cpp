@@ -1,5 +1,6 @@
 // The preference file PASTEL.INI: one 141-byte record, little-endian, no padding.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,6 +100,13 @@ std::size_t ReadFully(int fd, std::uint8_t* data, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return done;
+}
+
+// Waits for the lock of kind (LOCK_SH, LOCK_EX) on the open file; a file system without locks
+// goes on unlocked.
+void LockFile(int fd, int kind) {
+  while (::flock(fd, kind) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
@@ -209,18 +217,38 @@ Settings DecodeSettings(const SettingsBytes& bytes) {
   return s;
 }
 
+namespace {
+
+// The record of the preference file at path, when it holds one of this layout. Read under a
+// shared lock, so that a record another program is writing is read whole or not at all.
+std::optional<SettingsBytes> ReadRecord(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  LockFile(fd, LOCK_SH);
+  SettingsBytes bytes{};
+  const std::size_t got = ReadFully(fd, bytes.data(), bytes.size());
+  ::close(fd);
+  // A short file, or one of another layout, is never interpreted.
+  if (got != bytes.size() || std::memcmp(bytes.data(), "3.00", 4) != 0) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
 void SettingsStore::LoadSettings() {
   SetDefaults();
-  const std::string path = files_.ProgramFileName(".INI");
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    SettingsBytes bytes{};
-    const std::size_t got = ReadFully(fd, bytes.data(), bytes.size());
-    ::close(fd);
-    // A short file, or one of another layout, is never interpreted.
-    if (got == bytes.size() && std::memcmp(bytes.data(), "3.00", 4) == 0) settings = DecodeSettings(bytes);
-  }
+  known_ = ReadRecord(files_.ProgramFileName(".INI"));
+  if (known_) settings = DecodeSettings(*known_);
   acceptedsettings = settings;
+}
+
+bool SettingsStore::RefreshSettings() {
+  const std::optional<SettingsBytes> now = ReadRecord(files_.ProgramFileName(".INI"));
+  if (!now || (known_ && *now == *known_)) return false;
+  known_ = now;
+  settings = DecodeSettings(*now);
+  acceptedsettings = settings;
+  return true;
 }
 
 void SettingsStore::SaveSettings() {
@@ -230,24 +258,29 @@ void SettingsStore::SaveSettings() {
   }
   acceptedsettings = settings;
   // The file is opened for writing in place, so a read-only preference file refuses the save;
-  // a symbolic link at its name is never written through.
+  // a symbolic link at its name is never written through. It is emptied only under the lock, so
+  // that another program never reads half a record.
   const std::string path = files_.ProgramFileName(".INI");
-  const int fd = OpenSideFile(path, true);
+  const int fd = OpenSideFile(path, false);
   if (fd < 0) {
     const int code = errno;
     interaction_.ShowMessage("Cannot change preference file, IOResult = " + std::to_string(code),
                              static_cast<std::uint16_t>(Warning | mfOKButton), cmOK);
     return;
   }
-  // A failure while writing the record after the file was created is not reported.
+  LockFile(fd, LOCK_EX);
+  // A failure while writing the record after the file was opened is not reported.
   const SettingsBytes bytes = EncodeSettings(settings);
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  if (::ftruncate(fd, 0) == 0) {
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
   }
+  if (done == bytes.size()) known_ = bytes;
   ::close(fd);
 }
 

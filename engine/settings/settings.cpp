@@ -96,16 +96,23 @@ bool SettingsStore::CheckExtension(const std::string& text) {
 
 bool SettingsStore::ValidateSettings() {
   const Settings& s = settings;
-  if (CheckRange("Left Margin", 0, s.leftm, s.rightm)) return false;
-  if (CheckRange("Indent spaces", 0, s.indent, 10)) return false;
-  if (CheckRange("Line Wrap spaces", 0, s.wrap, 20)) return false;
-  if (CheckCondition("Left margin + Minimum Line Length < Right Margin", s.leftm + s.Minll < s.rightm)) {
+  failedField.clear();
+  // Each check in turn; the first that fails names its preference.
+  const auto failed = [this](bool fails, const char* field) {
+    if (fails) failedField = field;
+    return fails;
+  };
+  if (failed(CheckRange("Left Margin", 0, s.leftm, s.rightm), "leftm")) return false;
+  if (failed(CheckRange("Indent spaces", 0, s.indent, 10), "indent")) return false;
+  if (failed(CheckRange("Line Wrap spaces", 0, s.wrap, 20), "wrap")) return false;
+  if (failed(CheckCondition("Left margin + Minimum Line Length < Right Margin", s.leftm + s.Minll < s.rightm),
+             "Minll")) {
     return false;
   }
-  if (CheckCondition("Minimum Line Length > 0", s.Minll > 0)) return false;
-  if (CheckCondition("Right margin < 128", s.rightm < 128)) return false;
-  if (CheckExtension(s.scratch)) return false;
-  if (CheckExtension(std::string(".") + s.backupext + "xx")) return false;
+  if (failed(CheckCondition("Minimum Line Length > 0", s.Minll > 0), "Minll")) return false;
+  if (failed(CheckCondition("Right margin < 128", s.rightm < 128), "rightm")) return false;
+  if (failed(CheckExtension(s.scratch), "scratch")) return false;
+  if (failed(CheckExtension(std::string(".") + s.backupext + "xx"), "backupext")) return false;
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,11 +129,21 @@ class SettingsStore {
   void LoadSettings();
   // Validates; refuses (restoring acceptedsettings) or accepts and writes PASTEL.INI.
   void SaveSettings();
+  // Reads PASTEL.INI again: when it holds a record other than the one this program last read
+  // or wrote (another instance saved its preferences meanwhile), that record becomes the one in
+  // force and the last accepted one; returns whether it did. A missing or unreadable file, or
+  // the record last seen, changes nothing (the preferences in memory may be newer when the
+  // last save could not write the file).
+  bool RefreshSettings();
 
   Settings settings;
   Settings acceptedsettings;
+  // The preference of the first check that ValidateSettings found failing (a field name of
+  // SettingsFieldNames), empty when all passed.
+  std::string failedField;
 
  private:
+  std::optional<SettingsBytes> known_;  // the record last read from or written to the file
   Interaction& interaction_;
   const ProgramFiles& files_;
 };

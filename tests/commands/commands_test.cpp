@@ -433,3 +433,131 @@ TEST_P(CommandsTest, TheStandardGuardKeepsASourceThatWouldReadDifferently) {
 
 }  // namespace
 }  // namespace pastel
+
+namespace pastel {
+namespace {
+
+// A run stopped from outside (the program is ending on a signal) at its second source line,
+// through the progress report the engine makes for every line.
+class StoppingForm : public test::ScriptedForm {
+ public:
+  Engine* engine = nullptr;
+  bool stopped = false;
+  void ProgressLine(std::int32_t index) override {
+    ScriptedForm::ProgressLine(index);
+    if (index == 1 && !stopped) {
+      stopped = true;
+      engine->abort.Abort(ErrorKind::Silent, "stopped");
+    }
+  }
+};
+
+TEST_P(CommandsTest, ARunStoppedFromOutsideLeavesNoScratchCopy) {
+  StoppingForm stopping;
+  stopping.engine = engine.get();
+  stopping.Install(engine->interaction);
+  for (const bool hadCopy : {false, true}) {
+    SCOPED_TRACE(hadCopy ? "an older copy was there" : "no copy before");
+    stopping.stopped = false;
+    if (hadCopy) WriteBytes(scratch, "an older copy\n");
+    WriteBytes(source, "program P;\nbegin\n  x:=1;\n  y:=2\nend.\n");
+    host->windows.clear();
+    Open(source);
+    CommandContext context = Context();
+    context.stopped = [&stopping] { return stopping.stopped; };
+    EXPECT_EQ(ReformatSource(context), CommandResult::Aborted);
+    EXPECT_TRUE(stopping.stopped);
+    EXPECT_FALSE(fs::exists(scratch));
+    EXPECT_EQ(host->FindFileWindow(scratch), nullptr);
+  }
+  // A run that aborts on its own (not stopped) keeps what it wrote, as before.
+  WriteBytes(source, "program P;\nbegin\n  x := 1;\n  else y := 2;\nend.\n");
+  host->windows.clear();
+  Open(source);
+  CommandContext context = Context();
+  context.stopped = [] { return false; };
+  EXPECT_EQ(ReformatSource(context), CommandResult::Aborted);
+  EXPECT_TRUE(fs::exists(scratch));
+}
+
+}  // namespace
+}  // namespace pastel
+
+namespace pastel {
+namespace {
+
+// Two instances of the program on one PASTEL.INI: each dialog shows what the other saved, and an
+// OK writes only what its user changed.
+class TwoInstances : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pastel-twoinst-XXXXXX";
+    dir = mkdtemp(pattern);
+    files.SetDirectory(dir + "/");
+    for (auto* engine : {&first, &second}) {
+      *engine = std::make_unique<Engine>(files);
+      (*engine)->ApplySettings();
+    }
+    firstForm.Install(first->interaction);
+    secondForm.Install(second->interaction);
+  }
+  void TearDown() override {
+    first.reset();
+    second.reset();
+    fs::remove_all(dir);
+  }
+  Settings Stored() {
+    Engine reader(files);
+    reader.ApplySettings();
+    return reader.settings;
+  }
+  std::string dir;
+  ProgramFiles files;
+  std::unique_ptr<Engine> first;
+  std::unique_ptr<Engine> second;
+  test::ScriptedForm firstForm;
+  test::ScriptedForm secondForm;
+};
+
+TEST_F(TwoInstances, ADialogShowsWhatTheOtherInstanceSaved) {
+  // The first instance sets the indent to 4.
+  RefreshSettingsForDialog(*first);
+  Settings shown = first->settings;
+  Settings edited = shown;
+  edited.indent = 4;
+  ASSERT_TRUE(SaveDialogSettings(*first, shown, edited));
+  // The second one, started before, shows 4 in its next dialog; its OK after changing the wrap
+  // keeps the indent.
+  EXPECT_EQ(second->settings.indent, 2);
+  RefreshSettingsForDialog(*second);
+  EXPECT_EQ(second->settings.indent, 4);
+  EXPECT_EQ(second->prefs.acceptedsettings.indent, 4);
+  shown = second->settings;
+  edited = shown;
+  edited.wrap = 6;
+  ASSERT_TRUE(SaveDialogSettings(*second, shown, edited));
+  EXPECT_EQ(Stored().indent, 4);
+  EXPECT_EQ(Stored().wrap, 6);
+}
+
+TEST_F(TwoInstances, DialogsOpenAtTheSameTimeKeepBothChanges) {
+  RefreshSettingsForDialog(*first);
+  RefreshSettingsForDialog(*second);
+  const Settings firstShown = first->settings;
+  const Settings secondShown = second->settings;
+  Settings firstEdited = firstShown;
+  firstEdited.indent = 4;
+  Settings secondEdited = secondShown;
+  secondEdited.sparith = false;
+  ASSERT_TRUE(SaveDialogSettings(*first, firstShown, firstEdited));
+  ASSERT_TRUE(SaveDialogSettings(*second, secondShown, secondEdited));
+  EXPECT_EQ(Stored().indent, 4);
+  EXPECT_FALSE(Stored().sparith);
+  EXPECT_EQ(second->settings.indent, 4);
+  // The first instance sees the second's change at its next dialog.
+  RefreshSettingsForDialog(*first);
+  EXPECT_FALSE(first->settings.sparith);
+}
+
+}  // namespace
+}  // namespace pastel

@@ -26,6 +26,15 @@ TEST(Cp437, ExpandsTabsToTheNextMultipleOfEight) {
   EXPECT_EQ(Cp437DisplayLine("abcdefgh\tx"), U"abcdefgh        x");
 }
 
+// The scroll limit of a file view: the width of the line as it is drawn.
+TEST(Cp437, DisplayWidthIsTheWidthOfTheDrawnLine) {
+  for (const char* line : {"", "x", "\tx", "abc\tx", "abcdefgh\tx", "\t\t", "a\tb\tc\r", "x := 1;\r", "a\rb",
+                           "\xC9\t\xBB", "       \t"}) {
+    EXPECT_EQ(Cp437DisplayWidth(line), Cp437DisplayLine(line).size()) << line;
+  }
+  EXPECT_EQ(Cp437DisplayWidth("\t\tend;"), 20u);
+}
+
 TEST(Cp437, HidesACarriageReturnLeftAtTheEndOnly) {
   EXPECT_EQ(Cp437DisplayLine("x := 1;\r"), U"x := 1;");
   EXPECT_EQ(Cp437DisplayLine("a\rb"), U"a♪b");

@@ -83,6 +83,14 @@ TEST(FitTitle, KeepsTheEndOfALongPath) {
   EXPECT_EQ(FitTitle(L"main.pas", 0), L"");
 }
 
+TEST(FitLabel, KeepsTheStartOfALongLabel) {
+  EXPECT_EQ(FitLabel(L"counter", 24), L"counter");
+  EXPECT_EQ(FitLabel(std::wstring(24, L'x'), 24), std::wstring(24, L'x'));
+  EXPECT_EQ(FitLabel(L"AVeryLongIdentifierName", 10), L"AVeryLong\u2026");
+  EXPECT_EQ(FitLabel(L"ab", 1), L"\u2026");
+  EXPECT_EQ(FitLabel(L"ab", 0), L"");
+}
+
 TEST(DisplayText, ShowsUtf8AsItsCharactersAndOtherBytesAsCodePage437) {
   EXPECT_EQ(DisplayText("caf\xC3\xA9.pas"), L"caf\u00e9.pas");
   EXPECT_EQ(DisplayText("caf\x82.pas"), L"caf\u00e9.pas");   // 0x82 is é in code page 437

@@ -323,6 +323,18 @@ TEST(OptionDialogForms, ControlsFitInsideTheFrameWithoutOverlapping) {
       }
     }
     ASSERT_GE(f.controls.size(), 2u);
+    // A button's shadow takes the column after it: the next button on its row starts behind
+    // that column, so that two buttons never read as one.
+    for (const Control& a : f.controls) {
+      if (a.kind != ControlKind::OkButton && a.kind != ControlKind::CancelButton && a.kind != ControlKind::NoteButton) {
+        continue;
+      }
+      for (const Control& b : f.controls) {
+        if (&a != &b && b.row == a.row && b.column >= a.column) {
+          EXPECT_GT(b.column, a.column + a.width) << "'" << a.text << "' touches '" << b.text << "'";
+        }
+      }
+    }
     EXPECT_EQ(f.controls[f.controls.size() - 2].kind, ControlKind::OkButton);
     EXPECT_EQ(f.controls.back().kind, ControlKind::CancelButton);
   }
@@ -379,6 +391,36 @@ TEST(OptionDialogForms, NoteBoxesAreSizedByTheirLongestLine) {
   }
   EXPECT_EQ(NoteFormOf(NoteBox::BreakLine).lines[3], "with the pattern (*-------------*)");
   EXPECT_EQ(NoteFormOf(NoteBox::BreakLine).lines[5], "");
+}
+
+}  // namespace
+}  // namespace pastel::dosui
+
+namespace pastel::dosui {
+namespace {
+
+// A value the checks refuse keeps the dialog open with its field focused: the field of each
+// preference a check names, found by its place in the General dialog.
+TEST(ControlOfField, FindsTheFieldOfEveryCheckedPreference) {
+  const DialogForm& general = DialogFormOf(OptionDialog::General);
+  struct Case {
+    const char* field;
+    int column;
+    int row;
+  };
+  const Case cases[] = {{"scratch", 25, 2}, {"backupext", 25, 3}, {"indent", 25, 5}, {"wrap", 25, 6},
+                        {"Minll", 25, 7},   {"leftm", 57, 2},     {"rightm", 57, 3}};
+  for (const Case& c : cases) {
+    const int index = ControlOfField(general, c.field);
+    ASSERT_GE(index, 0) << c.field;
+    const Control& control = general.controls[static_cast<std::size_t>(index)];
+    EXPECT_EQ(control.kind, ControlKind::InputLine) << c.field;
+    EXPECT_EQ(control.column, c.column) << c.field;
+    EXPECT_EQ(control.row, c.row) << c.field;
+  }
+  EXPECT_EQ(ControlOfField(general, ""), -1);
+  EXPECT_EQ(ControlOfField(general, "sparith"), -1);
+  EXPECT_EQ(ControlOfField(DialogFormOf(OptionDialog::Spaces), "rightm"), -1);
 }
 
 }  // namespace

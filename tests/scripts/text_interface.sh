@@ -43,7 +43,7 @@ passed=0
 failed=0
 scenario=""
 
-screen() { "${T[@]}" capture-pane -p -t tui 2>/dev/null || true; }
+screen() { "${T[@]}" capture-pane -p -t "$S" 2>/dev/null || true; }
 fail() {
   echo "FAIL [$scenario]: $*"
   echo "--- screen ---"
@@ -78,7 +78,7 @@ waitrow() { wait_until "${3:-10}" "row $1 never matched /$2/" row_is "$1" "$2"; 
 # rowof TEXT: the first screen row holding TEXT.
 rowof() { screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
 
-key() { "${T[@]}" send-keys -t tui "$@"; }
+key() { "${T[@]}" send-keys -t "$S" "$@"; }
 # Keys that begin with ESC (Alt+letter, Esc itself) need a pause after them, or the next key
 # is read as part of the same sequence.
 esc_key() {
@@ -86,7 +86,7 @@ esc_key() {
   sleep 0.25
 }
 # clear_field: empties the line edit that has the focus (its cursor stands at the end).
-clear_field() { "${T[@]}" send-keys -t tui -N 80 BSpace; }
+clear_field() { "${T[@]}" send-keys -t "$S" -N 80 BSpace; }
 # click TEXT: a left click on the first cell of TEXT on the screen (SGR mouse reports).
 click() {
   local row line col
@@ -95,10 +95,10 @@ click() {
   line=$(screen | sed -n "${row}p")
   line=${line%%"$1"*}
   col=$((${#line} + 1))
-  "${T[@]}" send-keys -t tui -l $'\e[<0;'"$col;$row"'M'
-  "${T[@]}" send-keys -t tui -l $'\e[<0;'"$col;$row"'m'
+  "${T[@]}" send-keys -t "$S" -l $'\e[<0;'"$col;$row"'M'
+  "${T[@]}" send-keys -t "$S" -l $'\e[<0;'"$col;$row"'m'
 }
-typed() { "${T[@]}" send-keys -t tui -l "$1"; }
+typed() { "${T[@]}" send-keys -t "$S" -l "$1"; }
 menu() {  # menu LETTER ITEM: Alt+LETTER, then the item's hot key once that menu is open
   local shows
   case $1 in
@@ -115,24 +115,40 @@ menu() {  # menu LETTER ITEM: Alt+LETTER, then the item's hot key once that menu
 }
 
 # start ARGS...: runs pastel in $src with ARGS, in a terminal of 80 by 25 unless COLS/ROWS say.
+# The keys and the screen are those of session $S (tui); start_another SESSION ARGS... runs a
+# second instance of the program beside it in a session of its own (its status in rc.SESSION),
+# and the checks then follow whichever session S names.
+S=tui
 start() {
   "${T[@]}" kill-server 2>/dev/null || true
-  rm -f "$work/rc"
+  S=tui
+  start_another tui "$@"
+}
+start_another() {
+  local session=$1 rc=$work/rc
+  shift
+  [[ $session == tui ]] || rc=$work/rc.$session
+  rm -f "$rc" "$work/stty"
   local args="" a
   for a in "$@"; do args+=" $(printf '%q' "$a")"; done
-  "${T[@]}" new-session -d -s tui -x "${COLS:-80}" -y "${ROWS:-25}" \
-    "cd $(printf '%q' "$src") && env LANG=C.UTF-8 TERM=xterm-256color $(printf '%q' "$prog/pastel")$args; echo \$? > $(printf '%q' "$work/rc"); sleep 600"
+  "${T[@]}" new-session -d -s "$session" -x "${COLS:-80}" -y "${ROWS:-25}" \
+    "cd $(printf '%q' "$src") && env LANG=C.UTF-8 TERM=xterm-256color $(printf '%q' "$prog/pastel")$args; s=\$?; stty -a > $(printf '%q' "$work/stty") 2>&1; echo \$s > $(printf '%q' "$rc"); sleep 600"
+  local was=$S
+  S=$session
   waitfor "F10:Menu"
+  S=$was
 }
 # quit: Alt-X, then the exit status must be 0.
 quit() {
+  local rc=$work/rc
+  [[ $S == tui ]] || rc=$work/rc.$S
   esc_key M-x
   local end=$((SECONDS + 10))
   while ((SECONDS < end)); do
-    [[ -s $work/rc ]] && break
+    [[ -s $rc ]] && break
     sleep 0.03
   done
-  [[ "$(cat "$work/rc" 2>/dev/null)" == 0 ]] || fail "exit status '$(cat "$work/rc" 2>/dev/null)', not 0"
+  [[ "$(cat "$rc" 2>/dev/null)" == 0 ]] || fail "exit status '$(cat "$rc" 2>/dev/null)', not 0"
 }
 # open_by_name NAME: File/Open (F3) and the name typed into the name field.
 open_by_name() {
@@ -150,12 +166,19 @@ sample() {  # sample NAME: a copy of samples/ledger.pas as $src/NAME
 
 run() {  # run NAME: one scenario; a failed check ends the scenario, not the script
   scenario=$1
+  local before
+  before=$(ls -A "$src")
   if "$1"; then
     echo "ok   $1"
   else
     echo "FAIL $1"
   fi
   "${T[@]}" kill-server 2>/dev/null || true
+  # What the scenario left in the sources' folder goes: the Open dialog's scenario lists it.
+  local name
+  while IFS= read -r name; do
+    [[ -n $name ]] && ! grep -qxF -- "$name" <<<"$before" && rm -rf "${src:?}/$name"
+  done < <(ls -A "$src")
 }
 
 # --- scenarios ---------------------------------------------------------------------------------
@@ -505,7 +528,7 @@ terminal_resize() {
   sample r.pas
   start r.pas
   waitrow 2 '1 r\.pas' || return 1
-  "${T[@]}" resize-window -t tui -x 100 -y 50
+  "${T[@]}" resize-window -t "$S" -x 100 -y 50
   waitrow 50 '^ Alt-F1:Exit.*[0-9][KM]?$' && ok || return 1
   menu w t                      # one window fills the larger desktop
   waitrow 49 '┘$' && ok || return 1
@@ -552,8 +575,453 @@ option_dialogs() {
   quit && ok
 }
 
+# wait_exit STATUS: the program has ended with STATUS (within 10 seconds).
+wait_exit() {
+  local end=$((SECONDS + 10))
+  while ((SECONDS < end)); do
+    [[ -s $work/rc ]] && break
+    sleep 0.03
+  done
+  [[ "$(cat "$work/rc" 2>/dev/null)" == "$1" ]] || fail "exit status '$(cat "$work/rc" 2>/dev/null)', not $1"
+}
+# prompt_source NAME: a source with two new words for the dictionary prompt, and the preferences
+# that ask for them.
+prompt_source() {
+  "$PREFS" "$prog/PASTEL.INI" usedict=1 promptnew=1 >/dev/null
+  rm -f "$prog/PASTEL.CAP"
+  printf 'program Words;\r\nvar counter, other: integer;\r\nbegin\r\n  counter := 1\r\nend.\r\n' >"$src/$1"
+}
+
+quit_during_prompt() {
+  # Alt-X while the Capitalize prompt waits (its OK button focused): the prompt ends as Cancel
+  # does, "Stop processing?" follows, and after Yes the program ends.
+  prompt_source quit.pas
+  start quit.pas
+  waitrow 2 '1 quit\.pas' || return 1
+  menu p f
+  waitfor "Capitalize" || return 1
+  key Tab
+  sleep 0.15
+  esc_key M-x
+  waitfor "Stop processing?" && waitgone "Capitalize" && ok || return 1
+  key y
+  wait_exit 0 && ok || return 1
+  # Alt-F1 on "Stop processing?": the box ends as Cancel (a refusal), the prompt comes back, and
+  # once the run is over the program ends.
+  start quit.pas
+  waitrow 2 '1 quit\.pas' || return 1
+  menu p f
+  waitfor "Capitalize" || return 1
+  esc_key Escape                # Esc in the input line, where the focus is: Cancel
+  waitfor "Stop processing?" && ok || return 1
+  esc_key M-F1
+  waitgone "Stop processing?" && waitfor "Capitalize" && ok || return 1
+  key Enter                     # the word as it is; then the next word
+  waitfor "│ counter   counter" || return 1
+  esc_key Escape
+  waitfor "Stop processing?" || return 1
+  key y
+  waitfor "Save changes to dictionary?" && ok || return 1
+  key y
+  wait_exit 0 && ok || return 1
+  [[ -s $prog/PASTEL.CAP ]] && ok || fail "the word answered before the quit was not saved" || return 1
+}
+
+escape_in_prompt() {
+  # The prompt opens with the focus in its input line: Esc there cancels it.
+  prompt_source esc.pas
+  start esc.pas
+  waitrow 2 '1 esc\.pas' || return 1
+  menu p f
+  waitfor "Capitalize" || return 1
+  esc_key Escape
+  waitfor "Stop processing?" && waitgone "Capitalize" && ok || return 1
+  key y
+  waitgone "Stop processing?" || return 1
+  quit && ok
+}
+
+no_commands_over_boxes() {
+  # F3 and Alt-F3 while a message box or an option dialog is open do nothing: the keys after
+  # them still reach the box, and no Open dialog comes up behind it.
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  start
+  menu p f
+  waitfor "No file selected." || return 1
+  key F3
+  key Enter
+  waitgone "No file selected." || return 1
+  on_screen "Open Source File" && { fail "F3 opened the Open dialog over the message box"; return 1; }
+  ok
+  menu c g
+  waitfor "Scratch File Extension" || return 1
+  key F3
+  esc_key Escape
+  waitgone "Scratch File Extension" || return 1
+  on_screen "Open Source File" && { fail "F3 opened the Open dialog over the General dialog"; return 1; }
+  ok
+  # With no box open, F3 works.
+  key F3
+  waitfor "Open Source File" && ok || return 1
+  esc_key Escape
+  waitgone "Open Source File" || return 1
+  quit && ok
+}
+
+# A source that aborts near its end, long enough to scroll.
+aborting_source() {
+  {
+    printf 'program Stops;\r\nbegin\r\n'
+    for ((k = 1; k <= 60; k++)); do printf '  x%d := %d;\r\n' "$k" "$k"; done
+    printf '  else y := 2;\r\nend.\r\n'
+  } >"$src/$1"
+}
+
+focus_after_stops() {
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  aborting_source stops.pas
+  sample other.pas
+  start stops.pas
+  waitrow 2 '1 stops\.pas' || return 1
+  menu p f
+  waitfor "Abort at line 63" && ok || return 1
+  key Enter
+  waitgone "Abort at line" || return 1
+  # The keys go to the source's window again: PageDown scrolls it.
+  key PageDown
+  waitrow 4 '^│  x19 := 19;' && ok || return 1
+  # The title of the focused window is drawn as it was before the box (active).
+  local before after
+  before=$("${T[@]}" capture-pane -p -e -t "$S" | sed -n 2p)
+  menu a c
+  waitfor "Copyright Notice" || return 1
+  key Enter
+  waitgone "Copyright Notice" || return 1
+  local end=$((SECONDS + 5))
+  while ((SECONDS < end)); do
+    after=$("${T[@]}" capture-pane -p -e -t "$S" | sed -n 2p)
+    [[ $after == "$before" ]] && break
+    sleep 0.03
+  done
+  [[ $after == "$before" ]] && ok || fail "title row after a box: $after (before: $before)" || return 1
+  # "Stop processing?" Yes: the keys go back to the window the run was started from.
+  quit || return 1
+  prompt_source words.pas
+  start words.pas
+  waitrow 2 '1 words\.pas' || return 1
+  open_by_name other.pas
+  waitrow 2 "2 $src/other\\.pas" || return 1
+  esc_key M-1
+  menu p f
+  waitfor "Capitalize" || return 1
+  esc_key Escape
+  waitfor "Stop processing?" || return 1
+  key y
+  waitgone "Stop processing?" || return 1
+  key F3                        # the keyboard works at all
+  waitfor "Open Source File" || return 1
+  esc_key Escape
+  waitgone "Open Source File" || return 1
+  esc_key M-F2                  # closes the focused window, which must be window 1
+  waitgone "1 words.pas" && ok || return 1
+  # Alt-F2: the focus goes on to the next window, which the keys then scroll.
+  waitrow 4 '^│\{ Ledger: a small' || return 1
+  key PageDown
+  waitrow 4 "^│$(sed -n 21p "$source_dir/samples/ledger.pas" | cut -c1-20 | sed 's/[][\.*^$(){}+?|]/\\&/g')" && ok ||
+    return 1
+  quit && ok
+}
+
+# terminal_restored: after the program ended, the terminal is as a shell needs it: the normal
+# screen, no mouse reports, the cursor shown, and the line discipline echoing whole lines.
+terminal_restored() {
+  local flags
+  flags=$("${T[@]}" display -p -t "$S" '#{alternate_on} #{mouse_any_flag} #{mouse_button_flag} #{cursor_flag}')
+  [[ $flags == "0 0 0 1" ]] || fail "terminal left with alternate screen, mouse, mouse, cursor = $flags" || return 1
+  grep -qE '(^| )echo( |$)' "$work/stty" && grep -qE '(^| )icanon( |$)' "$work/stty" ||
+    fail "tty left raw: $(tr '\n' ' ' <"$work/stty")" || return 1
+  on_screen "terminate called" && { fail "the program aborted"; return 1; }
+  return 0
+}
+# signal_program SIGNAL: sends SIGNAL to the program running in the pane.
+signal_program() {
+  local shell pid
+  shell=$("${T[@]}" display -p -t "$S" '#{pane_pid}')
+  pid=$(pgrep -P "$shell" | head -1)
+  [[ -n $pid ]] || fail "no program to signal" || return 1
+  kill "-$1" "$pid"
+}
+
+ways_out() {
+  # A dictionary too long to load: its message, then the program ends (status 0) and gives the
+  # terminal back.
+  "$PREFS" "$prog/PASTEL.INI" usedict=1 promptnew=1 >/dev/null
+  seq -f 'Word%g' 16381 >"$prog/PASTEL.CAP"
+  sample full.pas
+  start full.pas
+  waitrow 2 '1 full\.pas' || return 1
+  menu p f
+  waitfor "Dictionary overflow." && ok || return 1
+  key Enter
+  wait_exit 0 && terminal_restored && ok || return 1
+  rm -f "$prog/PASTEL.CAP"
+  # SIGTERM while the program waits for keys: status 143, the terminal given back.
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  start full.pas
+  waitrow 2 '1 full\.pas' || return 1
+  signal_program TERM || return 1
+  wait_exit 143 && terminal_restored && ok || return 1
+  # SIGTERM while a box is open.
+  start
+  menu a c
+  waitfor "Copyright Notice" || return 1
+  signal_program TERM || return 1
+  wait_exit 143 && terminal_restored && ok || return 1
+  # SIGINT during a long Reformat: status 130, and its partial scratch copy is gone.
+  awk 'BEGIN {
+    print "unit Long;\r"; print "interface\r"; print "implementation\r"
+    for (i = 0; i < 100000; i++) {
+      printf "procedure P%d(A: Integer);\r\nbegin\r\n  if A > %d then WriteLn(A * 2) else A := A - 1;\r\nend;\r\n\r\n", i, i
+    }
+    print "end.\r" }' >"$src/stop.pas"
+  start stop.pas
+  waitrow 2 '1 stop\.pas' || return 1
+  menu p f
+  waitfor "WAIT" || return 1
+  wait_until 10 "no scratch copy begun" test -e "$src/stop.PTL" || return 1
+  signal_program INT || return 1
+  wait_exit 130 && terminal_restored && ok || return 1
+  [[ ! -e $src/stop.PTL ]] && ok || fail "the partial scratch copy was left" || return 1
+  rm -f "$src"/stop.*
+}
+
+# answer_prompts: Enter on every Capitalize prompt of the run under way, until it is over.
+answer_prompts() {
+  local i
+  for ((i = 0; i < 20; i++)); do
+    wait_until 10 "the run never asked or ended" eval 'on_screen Capitalize || on_screen "F10:Menu"' || return 1
+    sleep 0.1
+    on_screen "Capitalize" || return 0
+    local row word
+    row=$(($(rowof "Capitalize") + 3))
+    word=$(screen | sed -n "${row}p" | sed 's/.*│ \([A-Za-z]*\) .*/\1/')
+    key Enter
+    waitgone "│ $word " || return 1
+  done
+}
+
+two_instances() {
+  # Two instances of the program on one program directory. The preferences: the second
+  # instance's General dialog shows the indent the first one saved meanwhile, and its OK keeps it.
+  "$PREFS" "$prog/PASTEL.INI" usedict=1 promptnew=1 >/dev/null
+  rm -f "$prog/PASTEL.CAP"
+  printf 'program Alpha;\r\nbegin\r\nend.\r\n' >"$src/alpha.pas"
+  printf 'program Beta;\r\nbegin\r\nend.\r\n' >"$src/beta.pas"
+  printf 'program Gamma;\r\nbegin\r\nend.\r\n' >"$src/gamma.pas"
+  start alpha.pas
+  start_another two beta.pas
+  S=tui
+  menu c g
+  waitfor "Scratch File Extension" || return 1
+  key Tab Tab
+  clear_field
+  typed 4
+  key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+  key Enter
+  waitgone "Scratch File Extension" || return 1
+  "$PREFS" --show "$prog/PASTEL.INI" | grep -qx "indent=4" || fail "the first instance did not save" || return 1
+  S=two
+  menu c g
+  waitfor "Scratch File Extension" || return 1
+  # Indent Spaces: the box at column 2, screen row 3; the field at control cell (25, 5).
+  local line
+  line=$(screen | sed -n 8p)
+  [[ ${line:28:1} == 4 ]] && ok || fail "the second instance shows the indent '${line:28:1}'" || return 1
+  key Tab Tab Tab
+  clear_field
+  typed 5                       # Line Wrap Indent
+  key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+  key Enter
+  waitgone "Scratch File Extension" || return 1
+  "$PREFS" --show "$prog/PASTEL.INI" | grep -qx "indent=4" && "$PREFS" --show "$prog/PASTEL.INI" | grep -qx "wrap=5" &&
+    ok || fail "the second OK undid the first: $("$PREFS" --show "$prog/PASTEL.INI" | grep -E '^(indent|wrap)=' | tr '\n' ' ')" ||
+    return 1
+  # The dictionary: the first instance loads it and adds Alpha, the second adds Beta, then the
+  # first adds Gamma: its save keeps Beta.
+  S=tui
+  menu p f
+  answer_prompts || return 1
+  waitfor "2 alpha.PTL" || return 1
+  S=two
+  menu p f
+  answer_prompts || return 1
+  waitfor "2 beta.PTL" || return 1
+  S=tui
+  esc_key M-1
+  open_by_name gamma.pas
+  menu p f
+  answer_prompts || return 1
+  waitfor "gamma.PTL" || return 1
+  [[ $(tr -d '\r' <"$prog/PASTEL.CAP" | tr '\n' ' ') == "Alpha Beta Gamma " ]] && ok ||
+    fail "PASTEL.CAP holds: $(tr '\r\n' '  ' <"$prog/PASTEL.CAP")" || return 1
+  S=two
+  quit || return 1
+  S=tui
+  quit && ok
+}
+
+# raw SEQUENCE: bytes as the terminal sends them (the keys of an xterm, which TERM names; tmux's
+# own names for Home and End send other bytes).
+raw() { "${T[@]}" send-keys -t "$S" -l "$1"; }
+
+tabs_and_scroll_keys() {
+  # A line of ten TABs and a word: drawn 88 columns wide although it holds 18 bytes. End scrolls
+  # to the end of the widest line as drawn, Home back to its start.
+  {
+    printf 'program Tabs;\r\n'
+    printf '\t\t\t\t\t\t\t\t\t\tTAILTEXT\r\n'
+    for ((k = 3; k <= 60; k++)); do printf 'line%d\r\n' "$k"; done
+    printf 'LASTLINE\r\n'
+  } >"$src/tabs.pas"
+  start tabs.pas
+  waitrow 4 '^│program Tabs;' || return 1
+  on_screen "TAILTEXT" && { fail "the text after the TABs shows before scrolling"; return 1; }
+  key Right
+  waitrow 4 '^│rogram Tabs;' && ok || return 1
+  raw $'\eOF'                   # End
+  waitrow 5 'TAILTEXT *$' && ok || return 1
+  raw $'\eOH'                   # Home
+  waitrow 4 '^│program Tabs;' && ok || return 1
+  # Ctrl+End: the last line at the bottom, from its first column; Ctrl+Home: the first line.
+  raw $'\eOF'
+  waitrow 5 'TAILTEXT *$' || return 1
+  raw $'\e[1;5F'                # Ctrl+End
+  waitrow 23 '^│LASTLINE' && ok || return 1
+  raw $'\e[1;5H'                # Ctrl+Home
+  waitrow 4 '^│program Tabs;' && ok || return 1
+  quit && ok
+}
+
+dialog_keys() {
+  "$PREFS" "$prog/PASTEL.INI" >/dev/null
+  sample boxes.pas
+  start
+  # Capitalization Rules: Down in the Reserved Word group selects Cap (from Lower); OK saves it.
+  menu c c
+  waitfor "Reserved Word" || return 1
+  key Down
+  key Tab Tab Tab Tab Tab Tab Tab
+  key Enter
+  waitgone "Reserved Word" || return 1
+  "$PREFS" --show "$prog/PASTEL.INI" | grep -qx "reservedcase=Cap" && ok ||
+    fail "Down then OK saved $("$PREFS" --show "$prog/PASTEL.INI" | grep reservedcase)" || return 1
+  # General: entering Indent Spaces selects its 2, so the 4 typed replaces it.
+  menu c g
+  waitfor "Scratch File Extension" || return 1
+  key Tab Tab
+  typed 4
+  key Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab
+  key Enter
+  waitgone "Scratch File Extension" || return 1
+  "$PREFS" --show "$prog/PASTEL.INI" | grep -qx "indent=4" && ok ||
+    fail "typed 4 over the indent saved $("$PREFS" --show "$prog/PASTEL.INI" | grep '^indent=')" || return 1
+  # The Open dialog: a name typed over the wildcard replaces it.
+  key F3
+  waitfor "Open Source File" || return 1
+  typed "boxes.pas"
+  key Enter
+  waitfor "1 $src/boxes.pas" && ok || return 1
+  quit && ok
+}
+
+# mouse_at COLUMN ROW KIND: a mouse report (1-based cell): press, release, or drag.
+mouse_at() {
+  case $3 in
+    press) raw $'\e[<0;'"$1;$2"'M' ;;
+    release) raw $'\e[<0;'"$1;$2"'m' ;;
+    drag) raw $'\e[<32;'"$1;$2"'M' ;;
+  esac
+}
+
+mouse_and_zoom() {
+  sample m.pas
+  start m.pas
+  waitrow 24 '^└◄ +►┘$' || return 1
+  # A drag from the lower-right corner of the window (column 80, row 24) to (60, 18) resizes it.
+  mouse_at 80 24 press
+  mouse_at 70 20 drag
+  mouse_at 60 18 drag
+  mouse_at 60 18 release
+  waitrow 18 '^└◄ {50,60}►┘▒{18,22}$' && ok || return 1
+  # The zoom button (the last cell of the title row) zooms the window over the desktop: its
+  # bottom frame stays on row 24, above the status line.
+  local zoom
+  zoom=$(screen | sed -n 2p | sed 's/▒.*//')
+  zoom=${#zoom}
+  mouse_at "$zoom" 2 press
+  mouse_at "$zoom" 2 release
+  waitrow 24 '^└◄ +►┘$' && waitrow 25 '^ Alt-F1:Exit' && ok || return 1
+  # A click on F10:Menu selects the menu bar as F10 does: Down then opens the File menu.
+  local col
+  col=$(screen | sed -n 25p | awk '{print index($0, "F10:Menu")}')
+  mouse_at $((col + 2)) 25 press
+  mouse_at $((col + 2)) 25 release
+  sleep 0.2
+  key Down
+  waitfor "Open        F3" && ok || return 1
+  esc_key Escape
+  waitgone "Open        F3" || return 1
+  quit && ok
+}
+
+look() {
+  # OK and Cancel of General and Capitalization Rules: OK's shadow column stands between them.
+  "$PREFS" "$prog/PASTEL.INI" usedict=1 promptnew=1 >/dev/null
+  local long=AVeryLongIdentifierNameThatRunsOverTheFrameOfTheCapitalizeBox123456
+  ((${#long} == 67)) || fail "the identifier is ${#long} characters" || return 1
+  printf 'program P;\r\nvar %s: integer;\r\nbegin\r\nend.\r\n' "$long" >"$src/look.pas"
+  start look.pas
+  waitrow 2 '1 look\.pas' || return 1
+  local letter
+  for letter in g c; do
+    menu c "$letter"
+    waitfor "Cancel" || return 1
+    screen | grep -qE ' OK +▄ +Cancel ' && ok || fail "OK and Cancel touch" || return 1
+    esc_key Escape
+    waitgone "Cancel" || return 1
+  done
+  # The 67-character identifier in the Capitalize box: cut with an ellipsis inside the frame,
+  # the input line as wide as beside a short word of 24 characters.
+  menu p f
+  waitfor "│ P   P" || return 1
+  key Enter
+  waitfor "…" || return 1
+  local row line
+  row=$(rowof "…")
+  line=$(screen | sed -n "${row}p")
+  [[ ${line:69:1} == "│" && ${line:12:24} == "${long:0:23}…" ]] && ok ||
+    fail "the long word's row: '$line'" || return 1
+  line=$(screen | sed -n "$((row + 1))p")
+  [[ ${line:39:28} == "$(printf '▀%.0s' {1..28})" ]] && ok || fail "the input line is not 28 wide: '$line'" || return 1
+  esc_key Escape
+  waitfor "Stop processing?" || return 1
+  key y
+  waitfor "Save changes to dictionary?" || return 1
+  key n
+  waitgone "Save changes to dictionary?" || return 1
+  # One version everywhere: the Copyright box says what --version says.
+  local version
+  version=$("$prog/pastel" --version | awk '{print $2}')
+  menu a c
+  waitfor "Copyright Notice" || return 1
+  waitfor "PASTEL $version" && ok || return 1
+  key Enter
+  waitgone "Copyright Notice" || return 1
+  quit && ok
+}
+
 # ONLY=NAME runs one scenario (for a developer following one failure).
-for name in no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
+for name in look mouse_and_zoom dialog_keys tabs_and_scroll_keys two_instances ways_out quit_during_prompt escape_in_prompt no_commands_over_boxes focus_after_stops no_terminal menus_and_status about_boxes reformat_and_replace existing_backup_no_then_cancel escape_on_messages long_question dictionary_prompt progress_box scroll_bars tiling_and_numbers cannot_open two_arguments open_dialog terminal_resize option_dialogs; do
   [[ -z ${ONLY:-} || $ONLY == "$name" ]] && run "$name"
 done
 

@@ -111,6 +111,7 @@ void RunNoteDialog(QWidget* parent, NoteDialog which) {
 }
 
 bool RunOptionDialog(QWidget* parent, pastel::Engine& engine, OptionDialog which) {
+  pastel::RefreshSettingsForDialog(engine);  // what another instance saved meanwhile is shown
   OptionForm dialog(parent, engine, which);
   dialog.exec();
   return dialog.Accepted();

@@ -150,6 +150,15 @@ key Enter
 waitfor "Right margin < 128 -- condition failed"
 waitlog "message Right margin < 128 -- condition failed"
 key Enter
+# The dialog stays open with its edits, the refused field focused and its text selected: a
+# digit typed replaces it. The box stands at column 2, screen row 3.
+waitgone "Right margin < 128 -- condition failed"
+waitfor "Scratch File Extension"
+[ "$(cells 8 28 2)" = "5 " ] || fail "Indent Spaces shows '$(cells 8 28 2)' after the refused OK, not the edit 5"
+type_text 9
+wait_until "the refused Right Margin field did not take the typed 9" eval '[ "$(cells 6 60 3)" = "9  " ]'
+mark
+escape
 waitlog "General refused"
 cmp -s "$INI" "$WORK/before.ini" || fail "a refused save changed PASTEL.INI"
 [ "$(memory)" = "$(stored "$INI")" ] || fail "the record in force is not the last accepted one: $(memory)"

@@ -123,13 +123,19 @@ clear_field
 type_text 200
 tabs 11
 key Enter
-# The check's message in an Error box; the option dialog is already closed.
+# The check's message in an Error box over the dialog, which stays open with its edits; Esc
+# then cancels it.
 waitfor "Right margin < 128 -- condition"
 screen | grep -qF "Error" || fail "the refused save's message is not an Error box"
-screen | grep -qF "Scratch File Extension" && fail "the dialog is still open under the message"
 escape
 waitgone "Right margin < 128 -- condition"
+waitfor "Scratch File Extension"
+[ "$(general_field 25 5 2)" = "6 " ] || fail "Indent Spaces shows '$(general_field 25 5 2)' under the message, not the edit"
+[ "$(general_field 57 3 3)" = "200" ] || fail "Right Margin shows '$(general_field 57 3 3)' under the message, not the edit"
 cmp -s "$INI" "$WORK/accepted.ini" || fail "a refused save changed PASTEL.INI"
+escape
+waitgone "Scratch File Extension"
+cmp -s "$INI" "$WORK/accepted.ini" || fail "Esc after a refused save changed PASTEL.INI"
 ok
 # Opened again, the dialog shows the last accepted values: the indent as well as the margin.
 menu c "Capitalization Rules" g

@@ -122,6 +122,35 @@ TEST_F(DictionaryTest, CancelThenNoAsksAgain) {
   EXPECT_EQ(form.messages.at(0).options, Confirmation | mfYesNo);
 }
 
+// The program is ending (a signal) while the prompt is open: the run stops there silently,
+// nothing more is asked and the word is not added.
+TEST_F(DictionaryTest, APromptEndedByAStopAsksNothingMore) {
+  struct StopAtPrompt : ScriptedForm {
+    Engine* engine = nullptr;
+    std::uint16_t InputText(const std::string& title, const std::string& label, std::string& text,
+                            int limit) override {
+      ScriptedForm::InputText(title, label, text, limit);
+      engine->abort.Abort(ErrorKind::Silent, "stopped");
+      return cmCancel;
+    }
+  } stop;
+  stop.engine = engine.get();
+  stop.Install(engine->interaction);
+  SourceLines src;
+  LoadSourceText("begin x; y end.", src);
+  MemorySink sink;
+  engine->fixedSettings = &settings;
+  engine->formatter.StartFile(src, sink);
+  engine->formatter.FormatFile();
+  engine->formatter.FinishFile();
+  engine->fixedSettings = nullptr;
+  EXPECT_EQ(engine->abort.Aborted(), ErrorKind::Silent);
+  EXPECT_EQ(stop.prompts.size(), 1u);
+  EXPECT_TRUE(stop.messages.empty()) << stop.messages.front().text;
+  EXPECT_EQ(engine->dictionary.dictcount(), 0);
+  EXPECT_FALSE(engine->dictionary.dictmodified);
+}
+
 TEST_F(DictionaryTest, StopWithoutNewWordsIsSilent) {
   form.inputAnswers.push_back({cmCancel, ""});
   form.answers.push_back(cmYes);

@@ -140,11 +140,23 @@ TEST(ValidateSettings, ShowsTheFirstFailingCheckOnly) {
        },
        "x -- bad file extension"},
   };
+  // The preference each check names, for a dialog that focuses the refused field.
+  const auto fieldOf = [](const std::string& message) -> std::string {
+    if (message.empty()) return "";
+    if (message.rfind("Right margin", 0) == 0) return "rightm";
+    if (message.rfind("Left Margin", 0) == 0) return "leftm";
+    if (message.rfind("Left margin +", 0) == 0 || message.rfind("Minimum", 0) == 0) return "Minll";
+    if (message.rfind("Indent", 0) == 0) return "indent";
+    if (message.rfind("Line Wrap", 0) == 0) return "wrap";
+    if (message.find("xx -- bad file extension") != std::string::npos) return "backupext";
+    return "scratch";
+  };
   for (const ValidationCase& row : rows) {
     Store s;
     row.change(s.store.settings);
     const bool passes = std::string(row.message).empty();
     EXPECT_EQ(s.store.ValidateSettings(), passes) << row.name;
+    EXPECT_EQ(s.store.failedField, fieldOf(row.message)) << row.name;
     if (passes) {
       EXPECT_TRUE(s.form.messages.empty()) << row.name;
       continue;
