@@ -24,6 +24,7 @@
 #include "engine/engine.h"
 #include "engine/settings/settings.h"
 #include "runctl/meaning/guard.h"
+#include "runctl/tolerant.h"
 #include "services/abort.h"
 #include "services/cores.h"
 #include "services/files.h"
@@ -55,6 +56,7 @@ struct Options {
   bool quiet = false;
   bool verbose = false;
   bool noBackup = false;
+  bool strict = false;  // an abort of the engine's reading fails the file (no tolerant reading)
 };
 
 // What became of one file; printed by the main thread in the files' order.
@@ -187,14 +189,25 @@ struct FixedPoint {
   int passes = 0;
   bool stable = false;
   std::string abortReport;  // the engine's report when a pass aborted
+  std::vector<CopiedStretch> copied;  // what the first pass copied unchanged where it could not read
 };
 
-FixedPoint FormatToFixedPoint(Engine& engine, const std::string& original, const Settings& settings) {
+// With tolerant set, a pass whose reading aborts is read again tolerantly (runctl/tolerant.h).
+FixedPoint FormatToFixedPoint(Engine& engine, const std::string& original, const Settings& settings,
+                              bool tolerant) {
   FixedPoint result;
   result.text = original;
   while (result.passes < kMaxPasses) {
     ++result.passes;
     FormatResult pass = FormatText(engine, result.text, settings);
+    if (tolerant && IsReadingError(pass.kind)) {
+      TolerantResult read = FormatTolerantly(engine, result.text, settings);
+      if (read.formatted) {
+        pass.kind = ErrorKind::No;
+        pass.output = std::move(read.output);
+        if (result.passes == 1) result.copied = std::move(read.copied);
+      }
+    }
     if (pass.kind != ErrorKind::No) {
       result.abortReport = pass.report.empty() ? std::string("Abort") : pass.report;
       return result;
@@ -414,7 +427,7 @@ class ModernRun {
   FileOutcome Format(Engine& engine, const std::string& name, const std::string& original,
                      const Settings& settings, std::string& formatted) const {
     FileOutcome outcome;
-    FixedPoint done = FormatToFixedPoint(engine, original, settings);
+    FixedPoint done = FormatToFixedPoint(engine, original, settings, !options_.strict);
     if (!done.abortReport.empty()) {
       outcome.err = AbortLine(name, done.abortReport);
       outcome.status = kFailed;
@@ -430,8 +443,11 @@ class ModernRun {
       outcome.status = kFailed;
       return outcome;
     }
+    if (!options_.quiet) {
+      for (const CopiedStretch& stretch : done.copied) outcome.err += CopiedNote(name, stretch) + "\n";
+    }
     if (options_.verbose) {
-      outcome.err = name + ": " + (done.text == original ? "unchanged" : "reformatted") + " (" +
+      outcome.err += name + ": " + (done.text == original ? "unchanged" : "reformatted") + " (" +
                     std::to_string(done.passes) + (done.passes == 1 ? " pass" : " passes") + ")\n";
     }
     outcome.status = done.text == original ? 0 : kChanged;
@@ -572,6 +588,8 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
   app.add_flag("-q,--quiet", options.quiet, "Only the exit status and errors (no list, no diff)");
   app.add_flag("-v,--verbose", options.verbose, "A line for each file on standard error");
   app.add_flag("--no-backup", options.noBackup, "With --write: keep no backup of the files replaced");
+  app.add_flag("--strict", options.strict,
+               "Fail a file the engine cannot read to its end, instead of copying what it cannot read unchanged");
   app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)")
       ->type_name("");
   app.footer(

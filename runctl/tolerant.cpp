@@ -1,0 +1,819 @@
+// The tolerant reading: conditional alternatives read in turn, stretches that cannot be read
+// copied unchanged through the engine's verbatim regions.
+#include "runctl/tolerant.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#include "engine/engine.h"
+#include "engine/settings/settings.h"
+#include "engine/source/word_table.h"
+
+namespace pastel {
+
+namespace {
+
+// The readings one call may make: as many as read about this many bytes, within these bounds.
+constexpr std::size_t kReadingBytes = std::size_t{256} << 20;
+constexpr std::size_t kLeastReadings = 16;
+constexpr std::size_t kMostReadings = 2000;
+
+constexpr char kCtrlZ = 26;
+
+// One line of a text: its characters [begin, end) and its line end [end, next).
+struct LineSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::size_t next = 0;
+};
+
+// Whole lines of a text, 0-based, both included.
+struct Lines {
+  int first = 0;
+  int last = 0;
+  bool operator==(const Lines&) const = default;
+};
+
+std::vector<LineSpan> SplitIntoLines(std::string_view text) {
+  std::vector<LineSpan> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    LineSpan line;
+    line.begin = at;
+    const std::size_t lf = text.find('\n', at);
+    if (lf == std::string_view::npos) {
+      line.end = line.next = text.size();
+    } else {
+      line.end = lf > at && text[lf - 1] == '\r' ? lf - 1 : lf;
+      line.next = lf + 1;
+    }
+    lines.push_back(line);
+    at = line.next;
+  }
+  return lines;
+}
+
+// Sorted, with overlapping and adjoining stretches joined.
+std::vector<Lines> Merged(std::vector<Lines> stretches) {
+  std::sort(stretches.begin(), stretches.end(),
+            [](const Lines& a, const Lines& b) { return a.first < b.first || (a.first == b.first && a.last < b.last); });
+  std::vector<Lines> merged;
+  for (const Lines& s : stretches) {
+    if (s.last < s.first) continue;
+    if (!merged.empty() && s.first <= merged.back().last + 1) {
+      merged.back().last = std::max(merged.back().last, s.last);
+    } else {
+      merged.push_back(s);
+    }
+  }
+  return merged;
+}
+
+// The lines of from that lie in none of without (both merged).
+std::vector<Lines> Without(const std::vector<Lines>& from, const std::vector<Lines>& without) {
+  std::vector<Lines> rest;
+  for (Lines s : from) {
+    for (const Lines& cut : without) {
+      if (cut.last < s.first || cut.first > s.last) continue;
+      if (cut.first > s.first) rest.push_back({s.first, cut.first - 1});
+      s.first = cut.last + 1;
+      if (s.first > s.last) break;
+    }
+    if (s.first <= s.last) rest.push_back(s);
+  }
+  return rest;
+}
+
+// What a conditional directive does to the alternatives.
+enum class Conditional { If, Else, End };
+
+std::optional<Conditional> ConditionalAt(std::string_view line, std::size_t at) {
+  if (at >= line.size() || line[at] != '$') return std::nullopt;
+  std::string word;
+  for (std::size_t k = at + 1; k < line.size() && word.size() < 8; ++k) {
+    const char c = UpCase(line[k]);
+    if (c < 'A' || c > 'Z') break;
+    word.push_back(c);
+  }
+  if (word == "IF" || word == "IFDEF" || word == "IFNDEF" || word == "IFOPT") return Conditional::If;
+  if (word == "ELSE" || word == "ELSEIF") return Conditional::Else;
+  if (word == "ENDIF" || word == "IFEND") return Conditional::End;
+  return std::nullopt;
+}
+
+// The words at which the engine stops copying the text before the first item.
+bool IsFirstWord(std::string_view word) {
+  static constexpr std::string_view kWords[] = {"begin", "const", "function", "label", "procedure",
+                                                "program", "type", "unit", "uses", "var"};
+  for (std::string_view w : kWords) {
+    if (word.size() == w.size() && SameTextEq(word, w)) return true;
+  }
+  return false;
+}
+
+struct Directive {
+  int line = 0;      // where its comment begins
+  int lastLine = 0;  // where it ends
+  Conditional kind = Conditional::If;
+  bool beginsLine = false;  // only blanks stand before it on its line
+};
+
+// What the tolerant reading needs to know of a text's lines: where they are, which of them a
+// copied stretch may not begin with (nor end just before), and where the conditional directives
+// stand. A stretch may not cut a comment or a region marked for verbatim copying; nor the text
+// the engine copies with its lines' relative indentation (an asm block, an inline list, the
+// interface part it skips): a copied stretch keeps its own indentation, which would move the
+// rest of such a text on every run. The survey follows the engine's scanner: { } and (* *)
+// comments, // to the end of the line, quote strings that end at the latest with their line.
+struct TextSurvey {
+  std::vector<LineSpan> lines;
+  std::vector<char> startsInside;
+  std::vector<Directive> directives;
+
+  int Count() const { return static_cast<int>(lines.size()); }
+};
+
+TextSurvey Survey(std::string_view text, const Settings& settings) {
+  TextSurvey survey;
+  survey.lines = SplitIntoLines(text);
+  const int count = survey.Count();
+  survey.startsInside.assign(survey.lines.size(), 0);
+  const auto lineText = [&](int i) {
+    const LineSpan& s = survey.lines[static_cast<std::size_t>(i)];
+    return text.substr(s.begin, s.end - s.begin);
+  };
+  // Lines after..to belong to a text that begins on line after - 1.
+  const auto keepWhole = [&](int from, int to) {
+    for (int i = from + 1; i <= to && i < count; ++i) survey.startsInside[static_cast<std::size_t>(i)] = 1;
+  };
+  enum class In { Code, Brace, Paren } in = In::Code;
+  // The text copied with relative indentation that is open, and the line it began on.
+  enum class Copy { None, InlineWord, Inline, Asm, Interface } copy = Copy::None;
+  int copyLine = -1;
+  bool headingSeen = false;  // the first word at which the engine stops copying leading text
+  int openLine = -1;
+  std::size_t openAt = 0;
+  std::optional<Conditional> openDirective;
+  bool openBeginsLine = false;
+  int regionUntil = -1;  // the lines up to this one belong to a marked region
+  for (int i = 0; i < count; ++i) {
+    if (i <= regionUntil) {
+      survey.startsInside[static_cast<std::size_t>(i)] = 1;
+      continue;
+    }
+    if (in != In::Code) survey.startsInside[static_cast<std::size_t>(i)] = 1;
+    const std::string_view line = lineText(i);
+    std::size_t k = 0;
+    while (k < line.size()) {
+      if (in != In::Code) {
+        // As the scanner does, the closing bracket is looked for from the opening one on, so
+        // that (*) is a whole comment.
+        const std::size_t from = openLine == i ? openAt : k;
+        const std::size_t close = in == In::Brace ? line.find('}', from) : line.find("*)", from);
+        if (close == std::string_view::npos) break;
+        k = close + (in == In::Brace ? 1 : 2);
+        in = In::Code;
+        if (openDirective) survey.directives.push_back({openLine, i, *openDirective, openBeginsLine});
+        if (openLine == i && SameTextEq(line.substr(openAt, k - openAt), settings.verbatimstart)) {
+          // A marked region: copied by the engine from the next line up to its end marker.
+          int end = i + 1;
+          while (end < count && !SameTextEq(Trim(lineText(end)), settings.verbatimend)) ++end;
+          regionUntil = std::min(end, count - 1);
+          break;
+        }
+        continue;
+      }
+      const char c = line[k];
+      const char next = k + 1 < line.size() ? line[k + 1] : '\0';
+      if (c == '{' || (c == '(' && next == '*')) {
+        in = c == '{' ? In::Brace : In::Paren;
+        openLine = i;
+        openAt = k;
+        openDirective = ConditionalAt(line, k + (c == '{' ? 1 : 2));
+        openBeginsLine = survey.startsInside[static_cast<std::size_t>(i)] == 0 && IsBlankText(line.substr(0, k));
+        k += c == '{' ? 1 : 2;
+        continue;
+      }
+      if (c == '/' && next == '/') break;
+      if (c == ' ' || c == '\t') {
+        ++k;
+        continue;
+      }
+      // The word inline opens its list only when a ( follows it.
+      if (copy == Copy::InlineWord) copy = c == '(' ? Copy::Inline : Copy::None;
+      if (c == '\'') {
+        const std::size_t close = line.find('\'', k + 1);
+        k = close == std::string_view::npos ? line.size() : close + 1;
+      } else if (IsIdentStart(c)) {
+        std::size_t e = k;
+        while (e < line.size() && IsIdentChar(line[e])) ++e;
+        const std::string_view word = line.substr(k, e - k);
+        const bool labelled = k > 0 && line[k - 1] == '@';  // @End is a label in assembler text
+        if (copy == Copy::None) {
+          if (SameTextEq(word, "asm")) {
+            copy = Copy::Asm;
+            copyLine = i;
+          } else if (SameTextEq(word, "inline")) {
+            copy = Copy::InlineWord;
+            copyLine = i;
+          } else if (!headingSeen && IsFirstWord(word)) {
+            headingSeen = true;
+            if (settings.skipinterface && SameTextEq(word, "unit")) {
+              copy = Copy::Interface;
+              copyLine = i;
+            }
+          }
+        } else if (copy == Copy::Asm && !labelled && SameTextEq(word, "end")) {
+          keepWhole(copyLine, i);
+          copy = Copy::None;
+        } else if (copy == Copy::Interface && SameTextEq(word, "implementation")) {
+          keepWhole(copyLine, i - 1);
+          copy = Copy::None;
+        }
+        k = e;
+      } else {
+        if (copy == Copy::Inline && c == ')') {
+          keepWhole(copyLine, i);
+          copy = Copy::None;
+        }
+        ++k;
+      }
+    }
+  }
+  if (copy == Copy::Asm || copy == Copy::Inline || copy == Copy::Interface) keepWhole(copyLine, count - 1);
+  return survey;
+}
+
+// The alternatives of a text's conditionals, as whole lines: the first branches (from the line
+// of the {$IF...} to the line before the first {$ELSE...}, or to the {$ENDIF} when there is no
+// else part) and the else parts (from the line of the first {$ELSE...} to the line of the
+// {$ENDIF}; a conditional left open runs to the end of the text). A conditional whose first
+// {$ELSE...} does not begin its line has branches that share a line; it is read as it stands.
+struct Alternatives {
+  std::vector<Lines> firstBranches;
+  std::vector<Lines> elseParts;
+};
+
+Alternatives AlternativesOf(const TextSurvey& survey) {
+  struct Open {
+    int ifLine;
+    int elseLine;
+    bool sharesLine;
+  };
+  Alternatives found;
+  std::vector<Open> open;
+  const auto close = [&](const Open& c, int endLine) {
+    if (c.sharesLine) return;
+    if (c.elseLine < 0) {
+      found.firstBranches.push_back({c.ifLine, endLine});
+      return;
+    }
+    found.firstBranches.push_back({c.ifLine, c.elseLine - 1});
+    found.elseParts.push_back({c.elseLine, endLine});
+  };
+  for (const Directive& d : survey.directives) {
+    switch (d.kind) {
+      case Conditional::If: open.push_back({d.line, -1, false}); break;
+      case Conditional::Else:
+        if (!open.empty() && open.back().elseLine < 0) {
+          open.back().elseLine = d.line;
+          open.back().sharesLine = !d.beginsLine;
+        }
+        break;
+      case Conditional::End:
+        if (open.empty()) break;  // an {$ENDIF} without its {$IF...}: nothing to pair
+        close(open.back(), d.lastLine);
+        open.pop_back();
+        break;
+    }
+  }
+  while (!open.empty()) {
+    close(open.back(), survey.Count() - 1);
+    open.pop_back();
+  }
+  found.firstBranches = Merged(std::move(found.firstBranches));
+  found.elseParts = Merged(std::move(found.elseParts));
+  return found;
+}
+
+// The words that begin a heading or a declaration part.
+bool IsHeadingWord(std::string_view word) {
+  static constexpr std::string_view kWords[] = {"program",   "unit",      "library",        "uses",
+                                                "interface", "implementation", "const", "type",
+                                                "var",       "label",     "procedure",      "function",
+                                                "constructor", "destructor", "begin"};
+  for (std::string_view w : kWords) {
+    if (SameTextEq(word, w) && word.size() == w.size()) return true;
+  }
+  return false;
+}
+
+bool IsReadingErrorKind(ErrorKind kind) {
+  return kind == ErrorKind::Nest_Error || kind == ErrorKind::EOFError || kind == ErrorKind::Unexpected_Token ||
+         kind == ErrorKind::Unknown_Token;
+}
+
+// The 0-based line in an engine report "Abort at line N. ...", or -1.
+int ReportLine(std::string_view report) {
+  constexpr std::string_view lead = "Abort at line ";
+  if (report.substr(0, lead.size()) != lead) return -1;
+  int line = 0;
+  std::size_t k = lead.size();
+  if (k >= report.size() || report[k] < '0' || report[k] > '9') return -1;
+  for (; k < report.size() && report[k] >= '0' && report[k] <= '9' && line < 100000000; ++k) {
+    line = line * 10 + (report[k] - '0');
+  }
+  return line - 1;
+}
+
+// The report with its line number replaced.
+std::string ReportAtLine(std::string_view report, int line) {
+  const std::size_t dot = report.find(". ");
+  if (report.substr(0, 14) != "Abort at line " || dot == std::string_view::npos) return std::string(report);
+  return "Abort at line " + std::to_string(line + 1) + std::string(report.substr(dot));
+}
+
+// One reading of a text with some of its stretches copied.
+struct Reading {
+  bool done = false;
+  ErrorKind kind = ErrorKind::No;
+  std::string report;
+  int culprit = -1;     // the line of the text that the abort is laid to
+  int reportLine = -1;  // the line of the text the report names
+  std::string output;
+  std::vector<int> origin;  // for each output line: the line of the text it holds unchanged, or -1
+};
+
+// A stretch copied because it could not be read, with the abort that made it so.
+struct Repair {
+  Lines lines;
+  std::string report;
+  int reportLine = -1;
+};
+
+struct Budget {
+  std::size_t readings = 0;
+  bool Take() {
+    if (readings == 0) return false;
+    --readings;
+    return true;
+  }
+};
+
+// Reads one text again and again, each time with other stretches copied.
+class StretchReader {
+ public:
+  StretchReader(Engine& engine, std::string_view text, const Settings& settings, Budget& budget)
+      : engine_(engine), text_(text), settings_(settings), budget_(budget), survey_(Survey(text, settings)) {
+    lineEnd_ = !survey_.lines.empty() && survey_.lines.front().next == survey_.lines.front().end + 2 ? "\r\n" : "\n";
+    tagLead_ = "{copied unchanged #";
+    while (text_.find(tagLead_) != std::string_view::npos) tagLead_ += "#";
+  }
+
+  const TextSurvey& survey() const { return survey_; }
+  std::string_view text() const { return text_; }
+
+  // The stretch grown so that it begins and ends outside comments and marked regions.
+  Lines Widened(Lines s) const {
+    const int count = survey_.Count();
+    s.first = std::clamp(s.first, 0, count - 1);
+    s.last = std::clamp(s.last, s.first, count - 1);
+    while (s.first > 0 && survey_.startsInside[static_cast<std::size_t>(s.first)] != 0) --s.first;
+    while (s.last + 1 < count && survey_.startsInside[static_cast<std::size_t>(s.last + 1)] != 0) ++s.last;
+    return s;
+  }
+
+  // The first line that begins (outside a comment) with a heading or declaration word, or -1.
+  int FirstHeadingLine() const {
+    for (int i = 0; i < survey_.Count(); ++i) {
+      if (survey_.startsInside[static_cast<std::size_t>(i)] != 0) continue;
+      const LineSpan& s = survey_.lines[static_cast<std::size_t>(i)];
+      std::size_t k = s.begin;
+      while (k < s.end && (text_[k] == ' ' || text_[k] == '\t')) ++k;
+      std::size_t e = k;
+      while (e < s.end && IsIdentChar(text_[e])) ++e;
+      if (e > k && IsHeadingWord(text_.substr(k, e - k))) return i;
+    }
+    return -1;
+  }
+
+  // Reads the text with the given stretches (merged, widened) copied; nothing when the bound on
+  // readings is reached.
+  std::optional<Reading> Read(const std::vector<Lines>& stretches) {
+    if (!budget_.Take()) return std::nullopt;
+    std::string marked;
+    std::vector<int> toText;  // for each line of marked: the line of the text it stands for
+    marked.reserve(text_.size() + stretches.size() * (settings_.verbatimstart.size() + settings_.verbatimend.size() + 40));
+    toText.reserve(survey_.lines.size() + 3 * stretches.size());
+    std::size_t next = 0;
+    for (int i = 0; i < survey_.Count();) {
+      if (next < stretches.size() && stretches[next].first == i) {
+        const Lines& s = stretches[next];
+        // Indented as the stretch is, so that an engine that copies the text around it with its
+        // relative indentation finds the same least indentation.
+        const std::string_view indent = IndentationOf(s);
+        marked.append(indent).append(settings_.verbatimstart).append(lineEnd_);
+        marked.append(indent).append(Tag(next)).append(lineEnd_);
+        marked.append(indent).append(settings_.verbatimend).append(lineEnd_);
+        toText.insert(toText.end(), {s.first, s.first, s.last});
+        i = s.last + 1;
+        ++next;
+        continue;
+      }
+      const LineSpan& line = survey_.lines[static_cast<std::size_t>(i)];
+      marked.append(text_.substr(line.begin, line.next - line.begin));
+      toText.push_back(i);
+      ++i;
+    }
+
+    FormatResult run = FormatText(engine_, marked, settings_);
+    Reading reading;
+    if (run.kind != ErrorKind::No) {
+      reading.kind = run.kind;
+      reading.report = run.report.empty() ? std::string("Abort") : run.report;
+      if (toText.empty()) return reading;
+      // A character the scanner cannot read stands where the scanner is; any other abort is
+      // about the current token.
+      const int at = run.kind == ErrorKind::Unknown_Token ? engine_.pos.lineIndex : engine_.scanner.CurrentToken.line;
+      const auto mapped = [&](int line) {
+        return toText[static_cast<std::size_t>(std::clamp(line, 0, static_cast<int>(toText.size()) - 1))];
+      };
+      reading.culprit = mapped(at);
+      const int named = ReportLine(reading.report);
+      reading.reportLine = named < 0 ? reading.culprit : mapped(named);
+      return reading;
+    }
+    if (!PutStretchesBack(run.output, stretches, reading)) {
+      // The marked regions did not come out as they went in: this reading is of no use.
+      reading.kind = ErrorKind::Nest_Error;
+      reading.report = "Abort";
+      return reading;
+    }
+    reading.done = true;
+    return reading;
+  }
+
+ private:
+  std::string Tag(std::size_t k) const { return tagLead_ + std::to_string(k) + "}"; }
+
+  // The blanks before the text of the least indented line of the stretch that is not blank.
+  std::string_view IndentationOf(const Lines& s) const {
+    std::string_view least;
+    bool found = false;
+    for (int i = s.first; i <= s.last; ++i) {
+      const LineSpan& line = survey_.lines[static_cast<std::size_t>(i)];
+      const std::string_view t = text_.substr(line.begin, line.end - line.begin);
+      if (IsBlankText(t)) continue;
+      std::size_t n = 0;
+      while (n < t.size() && (t[n] == ' ' || t[n] == '\t')) ++n;
+      if (!found || n < least.size()) least = t.substr(0, n);
+      found = true;
+      if (least.empty()) break;
+    }
+    return least;
+  }
+
+  // Replaces each marked region of the engine's output (the line ending in the start marker, the
+  // tag line, the end marker line) by the exact text of its stretch.
+  bool PutStretchesBack(const std::string& output, const std::vector<Lines>& stretches, Reading& reading) const {
+    const std::vector<LineSpan> out = SplitIntoLines(output);
+    const auto lineText = [&](std::size_t i) { return std::string_view(output).substr(out[i].begin, out[i].end - out[i].begin); };
+    const std::string_view start = TrimEnd(settings_.verbatimstart);
+    std::string& text = reading.output;
+    std::vector<int>& origin = reading.origin;
+    text.reserve(output.size() + text_.size() / 8);
+    std::size_t at = 0;  // the first output line not yet taken
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+      const std::string tag = Tag(k);
+      std::size_t t = at;
+      while (t < out.size() && Trim(lineText(t)) != tag) ++t;
+      if (t == 0 || t + 1 >= out.size() || t - 1 < at) return false;
+      const std::string_view before = TrimEnd(lineText(t - 1));
+      if (before.size() < start.size() || !SameTextEq(before.substr(before.size() - start.size()), start)) return false;
+      if (!SameTextEq(Trim(lineText(t + 1)), Trim(settings_.verbatimend))) return false;
+      for (; at + 1 < t; ++at) {
+        text.append(output, out[at].begin, out[at].next - out[at].begin);
+        origin.push_back(-1);
+      }
+      // The start marker may have joined the line before it; what stood there stays.
+      const std::string_view kept = TrimEnd(before.substr(0, before.size() - start.size()));
+      if (!kept.empty()) {
+        text.append(kept).append(output, out[t - 1].end, out[t - 1].next - out[t - 1].end);
+        origin.push_back(-1);
+      }
+      const Lines& s = stretches[k];
+      const std::size_t from = survey_.lines[static_cast<std::size_t>(s.first)].begin;
+      text.append(text_.substr(from, survey_.lines[static_cast<std::size_t>(s.last)].next - from));
+      for (int i = s.first; i <= s.last; ++i) origin.push_back(i);
+      at = t + 2;
+    }
+    // After a stretch that ends the text, the engine may have ended with blank lines of its own:
+    // the text ended with the stretch.
+    bool blankTail = !stretches.empty() && stretches.back().last == survey_.Count() - 1;
+    for (std::size_t j = at; blankTail && j < out.size(); ++j) blankTail = IsBlankText(lineText(j));
+    for (; at < out.size() && !blankTail; ++at) {
+      text.append(output, out[at].begin, out[at].next - out[at].begin);
+      origin.push_back(-1);
+    }
+    return true;
+  }
+
+  Engine& engine_;
+  std::string_view text_;
+  const Settings& settings_;
+  Budget& budget_;
+  TextSurvey survey_;
+  std::string lineEnd_;
+  std::string tagLead_;
+};
+
+// The stretches tried around the line an abort is laid to, smallest first; before them the text
+// before the first heading or declaration word when the abort lies in it.
+std::vector<Lines> Candidates(int culprit, int count, int headingLine) {
+  std::vector<Lines> list;
+  const auto add = [&](int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, count - 1);
+    if (first > last) return;
+    const Lines s{first, last};
+    if (std::find(list.begin(), list.end(), s) == list.end()) list.push_back(s);
+  };
+  if (headingLine > 0 && culprit < headingLine) add(0, headingLine - 1);
+  const int c = culprit;
+  add(c, c);
+  add(c - 1, c);
+  add(c, c + 1);
+  add(c - 1, c + 1);
+  add(c - 2, c);
+  add(c, c + 2);
+  for (const int size : {4, 6, 8, 12, 16, 24, 32, 48, 64}) {
+    add(c - size + 1, c);
+    add(c - size / 2, c - size / 2 + size - 1);
+    add(c, c + size - 1);
+  }
+  add(c, count - 1);
+  return list;
+}
+
+struct Pass {
+  bool done = false;
+  Reading reading;
+  std::vector<Repair> repairs;  // in the order of their lines, none adjoining another
+};
+
+void AddRepair(std::vector<Repair>& repairs, Lines lines, const Reading& abort) {
+  Repair added{lines, abort.report, abort.reportLine};
+  std::vector<Repair> kept;
+  for (Repair& r : repairs) {
+    if (r.lines.last + 1 < added.lines.first || r.lines.first > added.lines.last + 1) {
+      kept.push_back(std::move(r));
+      continue;
+    }
+    // Joined into one stretch, reported with the abort of the earlier.
+    if (r.lines.first < added.lines.first) {
+      added.report = std::move(r.report);
+      added.reportLine = r.reportLine;
+    }
+    added.lines = {std::min(r.lines.first, added.lines.first), std::max(r.lines.last, added.lines.last)};
+  }
+  kept.push_back(std::move(added));
+  std::sort(kept.begin(), kept.end(), [](const Repair& a, const Repair& b) { return a.lines.first < b.lines.first; });
+  repairs = std::move(kept);
+}
+
+// Reads a reader's text with some stretches copied (fixed), and copies more where it aborts
+// until it reads to the end.
+class Repairer {
+ public:
+  Repairer(StretchReader& reader, const std::vector<Lines>& fixedStretches)
+      : reader_(reader), headingLine_(reader.FirstHeadingLine()) {
+    for (const Lines& s : fixedStretches) fixed_.push_back(reader.Widened(s));
+    fixed_ = Merged(std::move(fixed_));
+  }
+
+  Pass Run() {
+    Pass pass;
+    std::optional<Reading> reading = reader_.Read(fixed_);
+    while (reading && !reading->done) {
+      if (!IsReadingErrorKind(reading->kind) || reading->culprit < 0) return pass;
+      std::optional<Reading> next = Grow(*reading, pass.repairs);
+      if (!next) next = Add(*reading, pass.repairs);
+      if (!next) return pass;
+      reading = std::move(next);
+    }
+    if (!reading) return pass;
+    pass.done = true;
+    pass.reading = std::move(*reading);
+    return pass;
+  }
+
+ private:
+  std::vector<Lines> CopiedWith(const std::vector<Repair>& repairs) const {
+    std::vector<Lines> all = fixed_;
+    for (const Repair& r : repairs) all.push_back(r.lines);
+    return Merged(std::move(all));
+  }
+
+  // The last line of the copied stretch that holds the given lines.
+  static int EndOfCopy(const std::vector<Lines>& copied, const Lines& lines) {
+    for (const Lines& s : copied) {
+      if (s.first <= lines.first && lines.last <= s.last) return s.last;
+    }
+    return lines.last;
+  }
+
+  // A reading that got past line end: it read to the end, or its abort lies after that line.
+  static bool GotPast(const Reading& reading, int end) {
+    return reading.done || (IsReadingErrorKind(reading.kind) && reading.culprit > end);
+  }
+
+  // The smallest stretch around the abort, from the candidates, that the reading gets past;
+  // nothing when none does or the readings are used up.
+  std::optional<Reading> Add(const Reading& abort, std::vector<Repair>& repairs) {
+    const std::vector<Lines> current = CopiedWith(repairs);
+    for (const Lines& candidate : Candidates(abort.culprit, reader_.survey().Count(), headingLine_)) {
+      std::vector<Repair> tried = repairs;
+      AddRepair(tried, reader_.Widened(candidate), abort);
+      const std::vector<Lines> copied = CopiedWith(tried);
+      if (copied == current) continue;
+      std::optional<Reading> next = reader_.Read(copied);
+      if (!next) return std::nullopt;
+      if (GotPast(*next, EndOfCopy(copied, reader_.Widened(candidate)))) {
+        repairs = std::move(tried);
+        return next;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Aborts line after line (a table in a notation the engine does not know, headings that nest
+  // deeper and deeper) would take a reading per line. When the abort lies just after the stretch
+  // copied last, that stretch grows instead, doubling, until the reading gets past its line
+  // after, and is then cut back by halves to the smallest end that still does.
+  std::optional<Reading> Grow(const Reading& abort, std::vector<Repair>& repairs) {
+    if (repairs.empty()) return std::nullopt;
+    const Repair& last = repairs.back();
+    if (abort.culprit < last.lines.first || abort.culprit > last.lines.last + 1) return std::nullopt;
+    const int count = reader_.survey().Count();
+    const int first = last.lines.first;
+    const auto attempt = [&](int end, std::vector<Repair>& grown) -> std::optional<Reading> {
+      grown = repairs;
+      grown.back().lines = reader_.Widened({first, end});
+      return reader_.Read(CopiedWith(grown));
+    };
+    int short_ = last.lines.last;  // an end the reading does not get past
+    int step = std::max(1, last.lines.last - first + 1);
+    std::vector<Repair> grown;
+    std::optional<Reading> found;
+    std::vector<Repair> foundRepairs;
+    int foundEnd = -1;
+    while (!found) {
+      if (short_ >= count - 1) return std::nullopt;
+      const int end = std::min(short_ + step, count - 1);
+      std::optional<Reading> next = attempt(end, grown);
+      if (!next) return std::nullopt;
+      const int copiedEnd = EndOfCopy(CopiedWith(grown), grown.back().lines);
+      if (GotPast(*next, copiedEnd + 1)) {
+        found = std::move(next);
+        foundRepairs = grown;
+        foundEnd = grown.back().lines.last;
+      } else {
+        short_ = grown.back().lines.last;
+        step *= 2;
+      }
+    }
+    while (foundEnd - short_ > 1) {
+      const int middle = short_ + (foundEnd - short_) / 2;
+      std::optional<Reading> next = attempt(middle, grown);
+      if (!next) break;  // the readings are used up: the longer stretch stands
+      const int copiedEnd = EndOfCopy(CopiedWith(grown), grown.back().lines);
+      if (grown.back().lines.last < foundEnd && GotPast(*next, copiedEnd + 1)) {
+        found = std::move(next);
+        foundRepairs = grown;
+        foundEnd = grown.back().lines.last;
+      } else {
+        short_ = middle;
+      }
+    }
+    repairs = std::move(foundRepairs);
+    return found;
+  }
+
+  StretchReader& reader_;
+  std::vector<Lines> fixed_;
+  int headingLine_;
+};
+
+Pass ReadRepairing(StretchReader& reader, const std::vector<Lines>& fixedStretches) {
+  return Repairer(reader, fixedStretches).Run();
+}
+
+// A verbatim start marker that the engine reads as one comment, which a copied stretch can be
+// marked with.
+bool MarkersUsable(const Settings& settings) {
+  const std::string_view start = Trim(settings.verbatimstart);
+  if (start.find('\n') != std::string_view::npos || start.find('\r') != std::string_view::npos) return false;
+  if (settings.verbatimend.find('\n') != std::string::npos) return false;
+  if (start.size() >= 2 && start.front() == '{') return start.find('}') == start.size() - 1;
+  if (start.size() >= 4 && start.substr(0, 2) == "(*") return start.find("*)") == start.size() - 2;
+  return false;
+}
+
+// The 0-based line of the original that line j of a first reading's output stands for: the line
+// it holds unchanged, else a line counted on from the last such line before it.
+int OriginalLine(const std::vector<int>& origin, int j, int originalCount) {
+  if (j < 0 || origin.empty()) return std::max(j, 0);
+  j = std::min(j, static_cast<int>(origin.size()) - 1);
+  for (int k = j; k >= 0; --k) {
+    if (origin[static_cast<std::size_t>(k)] >= 0) {
+      return std::min(origin[static_cast<std::size_t>(k)] + (j - k), std::max(originalCount - 1, 0));
+    }
+  }
+  return std::min(j, std::max(originalCount - 1, 0));
+}
+
+CopiedStretch Noted(const Repair& r) {
+  return {r.lines.first + 1, r.lines.last + 1, ReportAtLine(r.report, r.reportLine)};
+}
+
+}  // namespace
+
+bool IsReadingError(ErrorKind kind) { return IsReadingErrorKind(kind); }
+
+std::string CopiedNote(const std::string& path, const CopiedStretch& stretch) {
+  return path + ":" + std::to_string(stretch.firstLine) + ": note: lines " + std::to_string(stretch.firstLine) + "-" +
+         std::to_string(stretch.lastLine) + " copied unchanged (" + stretch.reason + ")";
+}
+
+TolerantResult FormatTolerantly(Engine& engine, std::string_view text, const Settings& settings) {
+  TolerantResult result;
+  if (!MarkersUsable(settings)) return result;
+  // The engine reads nothing after a Ctrl-Z.
+  if (const std::size_t z = text.find(kCtrlZ); z != std::string_view::npos) text = text.substr(0, z);
+  if (text.empty()) return result;
+  Budget budget{std::clamp(kReadingBytes / text.size(), kLeastReadings, kMostReadings)};
+
+  StretchReader first(engine, text, settings, budget);
+  const Alternatives alternatives = AlternativesOf(first.survey());
+  if (!alternatives.elseParts.empty()) {
+    // The first branches read among the code, the else parts copied.
+    Pass a = ReadRepairing(first, alternatives.elseParts);
+    if (a.done) {
+      const std::string aText = std::move(a.reading.output);
+      const std::vector<int> aOrigin = std::move(a.reading.origin);
+      StretchReader second(engine, aText, settings, budget);
+      // The else parts read among the code, the first branches copied as the first reading
+      // formatted them, and what it could not read copied again.
+      const Alternatives inA = AlternativesOf(second.survey());
+      std::vector<Lines> fixed = Without(inA.firstBranches, inA.elseParts);
+      for (const Repair& r : a.repairs) {
+        int from = -1;
+        int to = -1;
+        for (std::size_t j = 0; j < aOrigin.size(); ++j) {
+          if (aOrigin[j] < r.lines.first || aOrigin[j] > r.lines.last) continue;
+          if (from < 0) from = static_cast<int>(j);
+          to = static_cast<int>(j);
+        }
+        if (from >= 0) fixed.push_back({from, to});
+      }
+      Pass b = ReadRepairing(second, fixed);
+      if (b.done) {
+        result.formatted = true;
+        result.output = std::move(b.reading.output);
+        for (const Repair& r : a.repairs) result.copied.push_back(Noted(r));
+        const int count = first.survey().Count();
+        for (const Repair& r : b.repairs) {
+          // Only the lines the first reading had copied are the original's text.
+          int lo = -1;
+          int hi = -1;
+          for (int j = r.lines.first; j <= r.lines.last && j < static_cast<int>(aOrigin.size()); ++j) {
+            const int o = aOrigin[static_cast<std::size_t>(j)];
+            if (o < 0) continue;
+            lo = lo < 0 ? o : std::min(lo, o);
+            hi = std::max(hi, o);
+          }
+          if (lo < 0) continue;
+          Repair mapped = r;
+          mapped.lines = {lo, hi};
+          mapped.reportLine = OriginalLine(aOrigin, r.reportLine, count);
+          result.copied.push_back(Noted(mapped));
+        }
+        std::sort(result.copied.begin(), result.copied.end(),
+                  [](const CopiedStretch& x, const CopiedStretch& y) { return x.firstLine < y.firstLine; });
+        return result;
+      }
+    }
+  }
+
+  // No alternatives to read in turn, or they could not be read so: the text as it stands.
+  Pass plain = ReadRepairing(first, {});
+  if (!plain.done) return result;
+  result.formatted = true;
+  result.output = std::move(plain.reading.output);
+  for (const Repair& r : plain.repairs) result.copied.push_back(Noted(r));
+  return result;
+}
+
+}  // namespace pastel
