@@ -340,8 +340,8 @@ struct Reading {
   bool done = false;
   ErrorKind kind = ErrorKind::No;
   std::string report;
-  int culprit = -1;     // the line of the text that the abort is laid to
-  int reportLine = -1;  // the line of the text the report names
+  int culprit = -1;     // the line of the text that the abort is laid to (the one its report names)
+  int reportLine = -1;  // the same, kept with a copied stretch
   std::string output;
   std::vector<int> origin;  // for each output line: the line of the text it holds unchanged, or -1
 };
@@ -434,15 +434,14 @@ class StretchReader {
       reading.kind = run.kind;
       reading.report = run.report.empty() ? std::string("Abort") : run.report;
       if (toText.empty()) return reading;
-      // A character the scanner cannot read stands where the scanner is; any other abort is
-      // about the current token.
-      const int at = run.kind == ErrorKind::Unknown_Token ? engine_.pos.lineIndex : engine_.scanner.CurrentToken.line;
+      // The report names the line the scanner was on when the reading stopped: the line of a
+      // character it cannot read, else the line of the token after the one that stopped it.
       const auto mapped = [&](int line) {
         return toText[static_cast<std::size_t>(std::clamp(line, 0, static_cast<int>(toText.size()) - 1))];
       };
-      reading.culprit = mapped(at);
       const int named = ReportLine(reading.report);
-      reading.reportLine = named < 0 ? reading.culprit : mapped(named);
+      reading.culprit = mapped(named < 0 ? 0 : named);
+      reading.reportLine = reading.culprit;
       return reading;
     }
     if (!PutStretchesBack(run.output, stretches, reading)) {
@@ -597,7 +596,7 @@ class Repairer {
     Pass pass;
     std::optional<Reading> reading = reader_.Read(fixed_);
     while (reading && !reading->done) {
-      if (!IsReadingErrorKind(reading->kind) || reading->culprit < 0) return pass;
+      if (!Repairable(*reading)) return pass;
       std::optional<Reading> next = Grow(*reading, pass.repairs);
       if (!next) next = Add(*reading, pass.repairs);
       if (!next) return pass;
@@ -614,6 +613,14 @@ class Repairer {
     std::vector<Lines> all = fixed_;
     for (const Repair& r : repairs) all.push_back(r.lines);
     return Merged(std::move(all));
+  }
+
+  // An abort that copying a stretch around it may get past. Not a block stack that overflows:
+  // the reading went astray long before (unknown words nesting deeper and deeper), and nothing
+  // copied where the stack is full would set it right.
+  static bool Repairable(const Reading& reading) {
+    return IsReadingErrorKind(reading.kind) && reading.culprit >= 0 &&
+           reading.report.find("Stack overflow") == std::string::npos;
   }
 
   // The last line of the copied stretch that holds the given lines.
@@ -648,14 +655,20 @@ class Repairer {
     return std::nullopt;
   }
 
+  // The lines a stretch of the given length may be from the next abort and still grow to take
+  // it in: none after one line, up to 4 after a longer stretch.
+  static int JoinGap(int length) { return std::min(length / 2, 4); }
+
   // Aborts line after line (a table in a notation the engine does not know, headings that nest
-  // deeper and deeper) would take a reading per line. When the abort lies just after the stretch
-  // copied last, that stretch grows instead, doubling, until the reading gets past its line
-  // after, and is then cut back by halves to the smallest end that still does.
+  // deeper and deeper) would take a reading or more per line. When the abort lies just after the
+  // stretch copied last (within JoinGap), that stretch grows instead, doubling, until the reading
+  // gets past it and the lines after it, and is then cut back by halves to the smallest end that
+  // still does.
   std::optional<Reading> Grow(const Reading& abort, std::vector<Repair>& repairs) {
     if (repairs.empty()) return std::nullopt;
     const Repair& last = repairs.back();
-    if (abort.culprit < last.lines.first || abort.culprit > last.lines.last + 1) return std::nullopt;
+    const int gap = JoinGap(last.lines.last - last.lines.first + 1);
+    if (abort.culprit < last.lines.first || abort.culprit > last.lines.last + 1 + gap) return std::nullopt;
     const int count = reader_.survey().Count();
     const int first = last.lines.first;
     const auto attempt = [&](int end, std::vector<Repair>& grown) -> std::optional<Reading> {
@@ -675,7 +688,7 @@ class Repairer {
       std::optional<Reading> next = attempt(end, grown);
       if (!next) return std::nullopt;
       const int copiedEnd = EndOfCopy(CopiedWith(grown), grown.back().lines);
-      if (GotPast(*next, copiedEnd + 1)) {
+      if (GotPast(*next, copiedEnd + 1 + gap)) {
         found = std::move(next);
         foundRepairs = grown;
         foundEnd = grown.back().lines.last;
@@ -689,7 +702,7 @@ class Repairer {
       std::optional<Reading> next = attempt(middle, grown);
       if (!next) break;  // the readings are used up: the longer stretch stands
       const int copiedEnd = EndOfCopy(CopiedWith(grown), grown.back().lines);
-      if (grown.back().lines.last < foundEnd && GotPast(*next, copiedEnd + 1)) {
+      if (grown.back().lines.last < foundEnd && GotPast(*next, copiedEnd + 1 + gap)) {
         found = std::move(next);
         foundRepairs = grown;
         foundEnd = grown.back().lines.last;
