@@ -71,21 +71,6 @@ std::vector<Lines> Merged(std::vector<Lines> stretches) {
   return merged;
 }
 
-// The lines of from that lie in none of without (both merged).
-std::vector<Lines> Without(const std::vector<Lines>& from, const std::vector<Lines>& without) {
-  std::vector<Lines> rest;
-  for (Lines s : from) {
-    for (const Lines& cut : without) {
-      if (cut.last < s.first || cut.first > s.last) continue;
-      if (cut.first > s.first) rest.push_back({s.first, cut.first - 1});
-      s.first = cut.last + 1;
-      if (s.first > s.last) break;
-    }
-    if (s.first <= s.last) rest.push_back(s);
-  }
-  return rest;
-}
-
 // What a conditional directive does to the alternatives.
 enum class Conditional { If, Else, End };
 
@@ -246,56 +231,113 @@ TextSurvey Survey(std::string_view text, const Settings& settings) {
   return survey;
 }
 
-// The alternatives of a text's conditionals, as whole lines: the first branches (from the line
-// of the {$IF...} to the line before the first {$ELSE...}, or to the {$ENDIF} when there is no
-// else part) and the else parts (from the line of the first {$ELSE...} to the line of the
-// {$ENDIF}; a conditional left open runs to the end of the text). A conditional whose first
-// {$ELSE...} does not begin its line has branches that share a line; it is read as it stands.
-struct Alternatives {
-  std::vector<Lines> firstBranches;
-  std::vector<Lines> elseParts;
+// The conditionals of a text as a tree. Each branch is a stretch of whole lines: the first from
+// the line of the {$IF...} to the line before the first {$ELSE...}, each further one from the
+// line of its {$ELSE...} to the line before the next, the last to the line of the {$ENDIF} (a
+// conditional left open runs to the end of the text). A conditional whose {$ELSE...} does not
+// begin its line has branches that share a line: it counts as one branch, read as it stands.
+struct ConditionalNode {
+  std::vector<Lines> branches;
+  std::vector<std::vector<std::size_t>> inner;  // the conditionals inside each branch
+  int alternatives = 1;                          // see Alternatives
 };
 
-Alternatives AlternativesOf(const TextSurvey& survey) {
+struct ConditionalTree {
+  std::vector<ConditionalNode> nodes;
+  std::vector<std::size_t> top;
+  int alternatives = 1;  // the readings that take every branch once: the most of any at the top
+};
+
+// The alternatives of a conditional: for each branch, the most alternatives of a conditional in
+// it (1 without one), summed over the branches. Conditionals side by side are taken in the same
+// readings.
+int CountAlternatives(ConditionalTree& tree, std::size_t n) {
+  ConditionalNode& node = tree.nodes[n];
+  int sum = 0;
+  for (const std::vector<std::size_t>& inside : node.inner) {
+    int most = 1;
+    for (const std::size_t child : inside) most = std::max(most, CountAlternatives(tree, child));
+    sum += most;
+  }
+  node.alternatives = std::max(sum, 1);
+  return node.alternatives;
+}
+
+ConditionalTree ConditionalsOf(const TextSurvey& survey) {
   struct Open {
-    int ifLine;
-    int elseLine;
+    std::size_t node;
+    int branchStart;
     bool sharesLine;
   };
-  Alternatives found;
+  ConditionalTree tree;
   std::vector<Open> open;
-  const auto close = [&](const Open& c, int endLine) {
-    if (c.sharesLine) return;
-    if (c.elseLine < 0) {
-      found.firstBranches.push_back({c.ifLine, endLine});
-      return;
+  const auto attach = [&](std::size_t n) {
+    if (open.empty()) {
+      tree.top.push_back(n);
+    } else {
+      tree.nodes[open.back().node].inner.back().push_back(n);
     }
-    found.firstBranches.push_back({c.ifLine, c.elseLine - 1});
-    found.elseParts.push_back({c.elseLine, endLine});
+  };
+  const auto close = [&](int endLine) {
+    const Open o = open.back();
+    open.pop_back();
+    ConditionalNode& node = tree.nodes[o.node];
+    node.branches.push_back({o.branchStart, endLine});
+    if (o.sharesLine) {
+      // One branch from the {$IF...} to the {$ENDIF}, with every conditional inside it.
+      std::vector<std::size_t> all;
+      for (const std::vector<std::size_t>& inside : node.inner) all.insert(all.end(), inside.begin(), inside.end());
+      node.branches = {{node.branches.front().first, endLine}};
+      node.inner = {all};
+    }
   };
   for (const Directive& d : survey.directives) {
     switch (d.kind) {
-      case Conditional::If: open.push_back({d.line, -1, false}); break;
-      case Conditional::Else:
-        if (!open.empty() && open.back().elseLine < 0) {
-          open.back().elseLine = d.line;
-          open.back().sharesLine = !d.beginsLine;
-        }
+      case Conditional::If:
+        tree.nodes.push_back({});
+        tree.nodes.back().inner.emplace_back();
+        attach(tree.nodes.size() - 1);
+        open.push_back({tree.nodes.size() - 1, d.line, false});
         break;
+      case Conditional::Else: {
+        if (open.empty()) break;
+        Open& o = open.back();
+        if (!d.beginsLine) o.sharesLine = true;
+        if (o.sharesLine) break;
+        ConditionalNode& node = tree.nodes[o.node];
+        node.branches.push_back({o.branchStart, d.line - 1});
+        node.inner.emplace_back();
+        o.branchStart = d.line;
+        break;
+      }
       case Conditional::End:
         if (open.empty()) break;  // an {$ENDIF} without its {$IF...}: nothing to pair
-        close(open.back(), d.lastLine);
-        open.pop_back();
+        close(d.lastLine);
         break;
     }
   }
-  while (!open.empty()) {
-    close(open.back(), survey.Count() - 1);
-    open.pop_back();
+  while (!open.empty()) close(survey.Count() - 1);
+  for (const std::size_t n : tree.top) tree.alternatives = std::max(tree.alternatives, CountAlternatives(tree, n));
+  return tree;
+}
+
+// The branches reading number p (0-based) copies: in each conditional, every branch but the one
+// that holds alternative p (the last, once p is past them), and then the same in the branch
+// taken, with p counted from that branch's first alternative.
+void CopiedInReading(const ConditionalTree& tree, std::size_t n, int p, std::vector<Lines>& copied) {
+  const ConditionalNode& node = tree.nodes[n];
+  p = std::min(p, node.alternatives - 1);
+  int from = 0;
+  for (std::size_t b = 0; b < node.branches.size(); ++b) {
+    int most = 1;
+    for (const std::size_t child : node.inner[b]) most = std::max(most, tree.nodes[child].alternatives);
+    if (p >= from && p < from + most) {
+      for (const std::size_t child : node.inner[b]) CopiedInReading(tree, child, p - from, copied);
+    } else {
+      copied.push_back(node.branches[b]);
+    }
+    from += most;
   }
-  found.firstBranches = Merged(std::move(found.firstBranches));
-  found.elseParts = Merged(std::move(found.elseParts));
-  return found;
 }
 
 // The words that begin a heading or a declaration part.
@@ -751,6 +793,74 @@ CopiedStretch Noted(const Repair& r) {
   return {r.lines.first + 1, r.lines.last + 1, ReportAtLine(r.report, r.reportLine)};
 }
 
+// Reads the alternatives of the conditionals in turn, each reading on the result of the one
+// before: reading p copies the branches that do not hold alternative p (see CopiedInReading),
+// and the stretches earlier readings could not read. False when a reading cannot be finished.
+bool ReadAlternatives(Engine& engine, StretchReader& first, const ConditionalTree& firstTree,
+                      const Settings& settings, Budget& budget, TolerantResult& result) {
+  const int count = first.survey().Count();
+  std::string text;               // the text of the reading before
+  std::vector<int> toOriginal;    // for each of its lines: the line of the original it holds, or -1
+  std::vector<Lines> carried;     // the stretches copied for want of a reading, in its lines
+  std::vector<CopiedStretch> noted;
+  for (int p = 0; p < firstTree.alternatives; ++p) {
+    std::optional<StretchReader> later;
+    if (p > 0) later.emplace(engine, text, settings, budget);
+    StretchReader& reader = p == 0 ? first : *later;
+    const ConditionalTree tree = p == 0 ? firstTree : ConditionalsOf(reader.survey());
+    std::vector<Lines> fixed = carried;
+    for (const std::size_t n : tree.top) CopiedInReading(tree, n, p, fixed);
+    Pass pass = ReadRepairing(reader, Merged(std::move(fixed)));
+    if (!pass.done) return false;
+    const auto original = [&](int j) {
+      if (p == 0) return j;
+      return j >= 0 && j < static_cast<int>(toOriginal.size()) ? toOriginal[static_cast<std::size_t>(j)] : -1;
+    };
+    for (const Repair& r : pass.repairs) {
+      // Reported with the lines of the original the stretch holds; a stretch made only of text an
+      // earlier reading formatted holds none.
+      int lo = -1;
+      int hi = -1;
+      for (int j = r.lines.first; j <= r.lines.last; ++j) {
+        const int o = original(j);
+        if (o < 0) continue;
+        lo = lo < 0 ? o : std::min(lo, o);
+        hi = std::max(hi, o);
+      }
+      if (lo < 0) continue;
+      Repair mapped = r;
+      mapped.lines = {lo, hi};
+      mapped.reportLine = p == 0 ? r.reportLine : OriginalLine(toOriginal, r.reportLine, count);
+      noted.push_back(Noted(mapped));
+      carried.push_back(r.lines);
+    }
+    // The stretches carried on, in the lines of this reading's result.
+    const std::vector<int>& origin = pass.reading.origin;
+    std::vector<Lines> moved;
+    for (const Lines& c : Merged(std::move(carried))) {
+      int from = -1;
+      int to = -1;
+      for (std::size_t j = 0; j < origin.size(); ++j) {
+        if (origin[j] < c.first || origin[j] > c.last) continue;
+        if (from < 0) from = static_cast<int>(j);
+        to = static_cast<int>(j);
+      }
+      if (from >= 0) moved.push_back({from, to});
+    }
+    carried = std::move(moved);
+    std::vector<int> next(origin.size(), -1);
+    for (std::size_t j = 0; j < origin.size(); ++j) next[j] = original(origin[j]);
+    toOriginal = std::move(next);
+    text = std::move(pass.reading.output);
+  }
+  result.formatted = true;
+  result.output = std::move(text);
+  std::sort(noted.begin(), noted.end(),
+            [](const CopiedStretch& x, const CopiedStretch& y) { return x.firstLine < y.firstLine; });
+  result.copied = std::move(noted);
+  return true;
+}
+
 }  // namespace
 
 bool IsReadingError(ErrorKind kind) { return IsReadingErrorKind(kind); }
@@ -769,55 +879,9 @@ TolerantResult FormatTolerantly(Engine& engine, std::string_view text, const Set
   Budget budget{std::clamp(kReadingBytes / text.size(), kLeastReadings, kMostReadings)};
 
   StretchReader first(engine, text, settings, budget);
-  const Alternatives alternatives = AlternativesOf(first.survey());
-  if (!alternatives.elseParts.empty()) {
-    // The first branches read among the code, the else parts copied.
-    Pass a = ReadRepairing(first, alternatives.elseParts);
-    if (a.done) {
-      const std::string aText = std::move(a.reading.output);
-      const std::vector<int> aOrigin = std::move(a.reading.origin);
-      StretchReader second(engine, aText, settings, budget);
-      // The else parts read among the code, the first branches copied as the first reading
-      // formatted them, and what it could not read copied again.
-      const Alternatives inA = AlternativesOf(second.survey());
-      std::vector<Lines> fixed = Without(inA.firstBranches, inA.elseParts);
-      for (const Repair& r : a.repairs) {
-        int from = -1;
-        int to = -1;
-        for (std::size_t j = 0; j < aOrigin.size(); ++j) {
-          if (aOrigin[j] < r.lines.first || aOrigin[j] > r.lines.last) continue;
-          if (from < 0) from = static_cast<int>(j);
-          to = static_cast<int>(j);
-        }
-        if (from >= 0) fixed.push_back({from, to});
-      }
-      Pass b = ReadRepairing(second, fixed);
-      if (b.done) {
-        result.formatted = true;
-        result.output = std::move(b.reading.output);
-        for (const Repair& r : a.repairs) result.copied.push_back(Noted(r));
-        const int count = first.survey().Count();
-        for (const Repair& r : b.repairs) {
-          // Only the lines the first reading had copied are the original's text.
-          int lo = -1;
-          int hi = -1;
-          for (int j = r.lines.first; j <= r.lines.last && j < static_cast<int>(aOrigin.size()); ++j) {
-            const int o = aOrigin[static_cast<std::size_t>(j)];
-            if (o < 0) continue;
-            lo = lo < 0 ? o : std::min(lo, o);
-            hi = std::max(hi, o);
-          }
-          if (lo < 0) continue;
-          Repair mapped = r;
-          mapped.lines = {lo, hi};
-          mapped.reportLine = OriginalLine(aOrigin, r.reportLine, count);
-          result.copied.push_back(Noted(mapped));
-        }
-        std::sort(result.copied.begin(), result.copied.end(),
-                  [](const CopiedStretch& x, const CopiedStretch& y) { return x.firstLine < y.firstLine; });
-        return result;
-      }
-    }
+  const ConditionalTree conditionals = ConditionalsOf(first.survey());
+  if (conditionals.alternatives > 1) {
+    if (ReadAlternatives(engine, first, conditionals, settings, budget, result)) return result;
   }
 
   // No alternatives to read in turn, or they could not be read so: the text as it stands.
