@@ -10,7 +10,8 @@
 // PASTEL.INI in the file's directory or its parents (up to a directory holding .git), else from
 // the program's own, with --set NAME=VALUE over them. Exit status: 0 nothing to change, 1 some
 // file would change (--check, --diff), 2 a file could not be read, formatted or written, or a
-// usage error. Messages go to standard error, results to standard output.
+// usage error. Messages go to standard error, results to standard output. A file the engine
+// cannot read to its end is read tolerantly (runctl/tolerant.h) unless --strict is given.
 #pragma once
 
 #include <functional>

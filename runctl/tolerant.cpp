@@ -239,7 +239,7 @@ TextSurvey Survey(std::string_view text, const Settings& settings) {
 struct ConditionalNode {
   std::vector<Lines> branches;
   std::vector<std::vector<std::size_t>> inner;  // the conditionals inside each branch
-  int alternatives = 1;                          // see Alternatives
+  int alternatives = 1;                          // see CountAlternatives
 };
 
 struct ConditionalTree {

@@ -7,12 +7,17 @@
 // - Conditional compilation ({$IFDEF} {$IFNDEF} {$IFOPT} {$IF} ... {$ELSE} {$ELSEIF} ...
 //   {$ENDIF} {$IFEND}, nested): the text is read with every else part copied unchanged, so the
 //   first branches are read as code; that result is read again with the first branches copied
-//   and the else parts read as code. Each branch is so formatted once, among the code of its own
-//   alternative. Texts without an else part skip this.
+//   and the else parts read as code (a nested conditional adds a reading for each further
+//   alternative it holds). Each branch is so formatted once, among the code of its own
+//   alternative. A conditional whose {$ELSE} does not begin its line is read as it stands; texts
+//   without an else part skip this.
 // - What still cannot be read is copied unchanged: on an abort, the smallest stretch of whole
-//   lines around the abort's line that lets the reading get past it is copied, and the text is
-//   read again; text before the first heading or declaration word is tried as one stretch first.
-//   A stretch never begins or ends inside a comment or a region marked for verbatim copying.
+//   lines around the line its report names that lets the reading get past it is copied, and the
+//   text is read again; text before the first heading or declaration word is tried first, and
+//   aborts line after line grow one stretch (doubling, then cut back by halves). A stretch never
+//   begins or ends inside a comment, a region marked for verbatim copying, or text the engine
+//   copies with relative indentation (asm, inline, a skipped interface part), which a stretch
+//   with its own indentation would shift on every run. An overflowing block stack is not mended.
 //
 // A copied stretch reaches the result as the exact bytes of the text (line ends and blanks
 // included). The engine is told to leave it alone through its own verbatim markers: each stretch
@@ -20,8 +25,8 @@
 // replaced by the stretch. So the engine never scans what it cannot read, and keeps the
 // indentation and nesting of the code around it.
 //
-// The readings are bounded: a text is read at most about kReadingBytes bytes' worth of times (and
-// at least kLeastReadings times) per call, so a large text costs no more than a few dozen readings.
+// The readings are bounded per call: as many as read about 256 MB of text, at least 16 and at most
+// 2000, so that a large text with much it cannot read is soon given up.
 #pragma once
 
 #include <string>
