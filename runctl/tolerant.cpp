@@ -701,10 +701,11 @@ class Repairer {
   // it in: none after one line, up to 4 after a longer stretch.
   static int JoinGap(int length) { return std::min(length / 2, 4); }
 
-  // Aborts line after line (a table in a notation the engine does not know, headings that nest
-  // deeper and deeper) would take a reading or more per line. When the abort lies just after the
-  // stretch copied last (within JoinGap), that stretch grows instead, doubling, until the reading
-  // gets past it and the lines after it, and is then cut back by halves to the smallest end that
+  // Aborts line after line (a table in a notation the engine does not know) would take a reading
+  // or more per line. When the abort lies just after the stretch copied last (within JoinGap),
+  // that stretch grows instead, doubling, until the reading gets past it and the lines after it,
+  // or stops just after it for another reason (the run has ended; the next abort is of another
+  // kind and is looked at on its own), and is then cut back by halves to the smallest end that
   // still does.
   std::optional<Reading> Grow(const Reading& abort, std::vector<Repair>& repairs) {
     if (repairs.empty()) return std::nullopt;
@@ -713,6 +714,9 @@ class Repairer {
     if (abort.culprit < last.lines.first || abort.culprit > last.lines.last + 1 + gap) return std::nullopt;
     const int count = reader_.survey().Count();
     const int first = last.lines.first;
+    const auto goesOn = [&](const Reading& next, int copiedEnd) {
+      return GotPast(next, copiedEnd + 1 + gap) || (GotPast(next, copiedEnd) && next.kind != abort.kind);
+    };
     const auto attempt = [&](int end, std::vector<Repair>& grown) -> std::optional<Reading> {
       grown = repairs;
       grown.back().lines = reader_.Widened({first, end});
@@ -730,7 +734,7 @@ class Repairer {
       std::optional<Reading> next = attempt(end, grown);
       if (!next) return std::nullopt;
       const int copiedEnd = EndOfCopy(CopiedWith(grown), grown.back().lines);
-      if (GotPast(*next, copiedEnd + 1 + gap)) {
+      if (goesOn(*next, copiedEnd)) {
         found = std::move(next);
         foundRepairs = grown;
         foundEnd = grown.back().lines.last;
@@ -744,7 +748,7 @@ class Repairer {
       std::optional<Reading> next = attempt(middle, grown);
       if (!next) break;  // the readings are used up: the longer stretch stands
       const int copiedEnd = EndOfCopy(CopiedWith(grown), grown.back().lines);
-      if (grown.back().lines.last < foundEnd && GotPast(*next, copiedEnd + 1 + gap)) {
+      if (grown.back().lines.last < foundEnd && goesOn(*next, copiedEnd)) {
         found = std::move(next);
         foundRepairs = grown;
         foundEnd = grown.back().lines.last;
