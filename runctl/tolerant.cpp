@@ -116,6 +116,7 @@ struct TextSurvey {
   std::vector<LineSpan> lines;
   std::vector<char> startsInside;
   std::vector<Directive> directives;
+  std::vector<int> parentheses;  // for each line: its ( outside comments and strings less its )
 
   int Count() const { return static_cast<int>(lines.size()); }
 };
@@ -125,6 +126,7 @@ TextSurvey Survey(std::string_view text, const Settings& settings) {
   survey.lines = SplitIntoLines(text);
   const int count = survey.Count();
   survey.startsInside.assign(survey.lines.size(), 0);
+  survey.parentheses.assign(survey.lines.size(), 0);
   const auto lineText = [&](int i) {
     const LineSpan& s = survey.lines[static_cast<std::size_t>(i)];
     return text.substr(s.begin, s.end - s.begin);
@@ -219,6 +221,8 @@ TextSurvey Survey(std::string_view text, const Settings& settings) {
         }
         k = e;
       } else {
+        if (c == '(') ++survey.parentheses[static_cast<std::size_t>(i)];
+        if (c == ')') --survey.parentheses[static_cast<std::size_t>(i)];
         if (copy == Copy::Inline && c == ')') {
           keepWhole(copyLine, i);
           copy = Copy::None;
@@ -425,6 +429,21 @@ class StretchReader {
     while (s.first > 0 && survey_.startsInside[static_cast<std::size_t>(s.first)] != 0) --s.first;
     while (s.last + 1 < count && survey_.startsInside[static_cast<std::size_t>(s.last + 1)] != 0) ++s.last;
     return s;
+  }
+
+  // The stretch grown, by up to kParenthesisReach lines each way, to the line that opens a
+  // parenthesis it closes and the line that closes one it opens: a table of values the engine
+  // cannot read is copied with the ( before it, so that the reading goes on after the ). As it
+  // was when that reach does not balance it.
+  Lines Balanced(Lines s) const {
+    constexpr int kParenthesisReach = 32;
+    const auto at = [&](int i) { return survey_.parentheses[static_cast<std::size_t>(i)]; };
+    int balance = 0;
+    for (int i = s.first; i <= s.last; ++i) balance += at(i);
+    Lines b = s;
+    for (int k = 0; balance < 0 && b.first > 0 && k < kParenthesisReach; ++k) balance += at(--b.first);
+    for (int k = 0; balance > 0 && b.last + 1 < survey_.Count() && k < kParenthesisReach; ++k) balance += at(++b.last);
+    return balance == 0 ? Widened(b) : s;
   }
 
   // The first line that begins (outside a comment) with a heading or declaration word, or -1.
@@ -683,13 +702,14 @@ class Repairer {
   std::optional<Reading> Add(const Reading& abort, std::vector<Repair>& repairs) {
     const std::vector<Lines> current = CopiedWith(repairs);
     for (const Lines& candidate : Candidates(abort.culprit, reader_.survey().Count(), headingLine_)) {
+      const Lines stretch = reader_.Balanced(reader_.Widened(candidate));
       std::vector<Repair> tried = repairs;
-      AddRepair(tried, reader_.Widened(candidate), abort);
+      AddRepair(tried, stretch, abort);
       const std::vector<Lines> copied = CopiedWith(tried);
       if (copied == current) continue;
       std::optional<Reading> next = reader_.Read(copied);
       if (!next) return std::nullopt;
-      if (GotPast(*next, EndOfCopy(copied, reader_.Widened(candidate)))) {
+      if (GotPast(*next, EndOfCopy(copied, stretch))) {
         repairs = std::move(tried);
         return next;
       }
@@ -719,7 +739,7 @@ class Repairer {
     };
     const auto attempt = [&](int end, std::vector<Repair>& grown) -> std::optional<Reading> {
       grown = repairs;
-      grown.back().lines = reader_.Widened({first, end});
+      grown.back().lines = reader_.Balanced(reader_.Widened({first, end}));
       return reader_.Read(CopiedWith(grown));
     };
     int short_ = last.lines.last;  // an end the reading does not get past

@@ -119,6 +119,19 @@ const std::vector<Case>& Cases() {
         "position 16)"},
        {"\n  x := 1; { a comment that\n  ends here } !! not Pascal\n"},
        {"  z := 3\nend.\n"}},
+      {"a table in a notation the engine does not know is one stretch, with its parenthesis",
+       "program T;\nconst Bits: array[0..5] of byte = (\n%000001,\n%000010,\n%000100,\n%001000,\n%010000,\n"
+       "%100000);\nbegin\n  x:=Bits[1]\nend.\n",
+       {"<stdin>:2: note: lines 2-8 copied unchanged (Abort at line 3. Unknown_Token -- before character "
+        "position 2)"},
+       {"\nconst Bits: array[0..5] of byte = (\n%000001,\n%000010,\n%000100,\n%001000,\n%010000,\n%100000);\n"},
+       {"begin\n  x := Bits[1]\nend.\n"}},
+      {"an interface part the engine skips is copied whole",
+       "unit U;\ninterface\nuses Crt;\n% a note\nprocedure P;\nimplementation\nprocedure P; begin end;\nend.\n",
+       {"<stdin>:1: note: lines 1-5 copied unchanged (Abort at line 4. Unknown_Token -- before character "
+        "position 2)"},
+       {"unit U;\ninterface\nuses Crt;\n% a note\nprocedure P;\n"},
+       {"procedure P;\n  begin\n  end;\n"}},
       {"a copied stretch keeps its bytes: TAB, trailing blanks, CR LF",
        "program C;\r\nbegin\r\n\t!! odd   \r\n  x:=1\r\nend.\r\n",
        {"<stdin>:3: note: lines 3-3 copied unchanged (Abort at line 3. Unknown_Token -- before character "
