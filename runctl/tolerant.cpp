@@ -238,8 +238,11 @@ TextSurvey Survey(std::string_view text, const Settings& settings) {
 // The conditionals of a text as a tree. Each branch is a stretch of whole lines: the first from
 // the line of the {$IF...} to the line before the first {$ELSE...}, each further one from the
 // line of its {$ELSE...} to the line before the next, the last to the line of the {$ENDIF} (a
-// conditional left open runs to the end of the text). A conditional whose {$ELSE...} does not
-// begin its line has branches that share a line: it counts as one branch, read as it stands.
+// conditional left open runs to the end of the text). A conditional with a directive that does
+// not begin its line (only blanks before it) has branches that share a line with other code: it
+// counts as one branch, read as it stands. (Were only the {$ELSE...} asked for, a long line the
+// engine wraps before an {$ELSE...} would make a conditional it formatted one to read in turn on
+// the next run, which would then come out otherwise.)
 struct ConditionalNode {
   std::vector<Lines> branches;
   std::vector<std::vector<std::size_t>> inner;  // the conditionals inside each branch
@@ -301,7 +304,7 @@ ConditionalTree ConditionalsOf(const TextSurvey& survey) {
         tree.nodes.push_back({});
         tree.nodes.back().inner.emplace_back();
         attach(tree.nodes.size() - 1);
-        open.push_back({tree.nodes.size() - 1, d.line, false});
+        open.push_back({tree.nodes.size() - 1, d.line, !d.beginsLine});
         break;
       case Conditional::Else: {
         if (open.empty()) break;
@@ -316,6 +319,7 @@ ConditionalTree ConditionalsOf(const TextSurvey& survey) {
       }
       case Conditional::End:
         if (open.empty()) break;  // an {$ENDIF} without its {$IF...}: nothing to pair
+        if (!d.beginsLine) open.back().sharesLine = true;
         close(d.lastLine);
         break;
     }
