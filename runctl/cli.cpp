@@ -32,6 +32,7 @@
 #include "runctl/line_ranges.h"
 #include "runctl/meaning/guard.h"
 #include "runctl/version.h"
+#include "runctl/tolerant.h"
 #include "services/abort.h"
 #include "services/cores.h"
 #include "services/files.h"
@@ -63,6 +64,7 @@ struct Options {
   bool backup = false;    // --backup: the backup rule of the preferences under --write
   bool noBackup = false;  // --no-backup: what --write does without --backup
   std::vector<std::string> excludes;  // --exclude: globs left out of directory searches
+  bool strict = false;  // an abort of the engine's reading fails the file (no tolerant reading)
 };
 
 // What became of one file; printed by the main thread in the files' order.
@@ -223,14 +225,25 @@ struct FixedPoint {
   int passes = 0;
   bool stable = false;
   std::string abortReport;  // the engine's report when a pass aborted
+  std::vector<CopiedStretch> copied;  // what the first pass copied unchanged where it could not read
 };
 
-FixedPoint FormatToFixedPoint(Engine& engine, const std::string& original, const Settings& settings) {
+// With tolerant set, a pass whose reading aborts is read again tolerantly (runctl/tolerant.h).
+FixedPoint FormatToFixedPoint(Engine& engine, const std::string& original, const Settings& settings,
+                              bool tolerant) {
   FixedPoint result;
   result.text = original;
   while (result.passes < kMaxPasses) {
     ++result.passes;
     FormatResult pass = FormatText(engine, result.text, settings);
+    if (tolerant && IsReadingError(pass.kind)) {
+      TolerantResult read = FormatTolerantly(engine, result.text, settings);
+      if (read.formatted) {
+        pass.kind = ErrorKind::No;
+        pass.output = std::move(read.output);
+        if (result.passes == 1) result.copied = std::move(read.copied);
+      }
+    }
     if (pass.kind != ErrorKind::No) {
       result.abortReport = pass.report.empty() ? std::string("Abort") : pass.report;
       return result;
@@ -629,7 +642,7 @@ class ModernRun {
     std::ostringstream messages;
     engine.interaction.console = &messages;
     dictionaryFull = false;
-    FixedPoint done = FormatToFixedPoint(engine, original, settings);
+    FixedPoint done = FormatToFixedPoint(engine, original, settings, !options_.strict);
     engine.interaction.console = nullptr;
     if (dictionaryFull) {
       dictionaryFull = false;
@@ -656,10 +669,13 @@ class ModernRun {
       outcome.status = kFailed;
       return outcome;
     }
+    if (!options_.quiet) {
+      for (const CopiedStretch& stretch : done.copied) outcome.err += CopiedNote(name, stretch) + "\n";
+    }
     if (options_.verbose) {
       // --check and --diff write nothing: what they found is what --write would do.
       const bool writes = options_.mode == Mode::Write || options_.mode == Mode::Filter;
-      outcome.err = name + ": " +
+      outcome.err += name + ": " +
                     (done.text == original ? "unchanged"
                      : writes              ? "reformatted"
                                            : "would reformat") +
@@ -1008,6 +1024,8 @@ std::string ParseOptions(const std::vector<std::string>& args, const std::string
                  "Leave out the paths below a directory that match GLOB (gitignore syntax; repeatable)")
       ->allow_extra_args(false)
       ->type_name("GLOB");
+  app.add_flag("--strict", options.strict,
+               "Fail a file the engine cannot read to its end, instead of copying what it cannot read unchanged");
   app.add_option("PATH", options.paths, "Files or directories (a directory is searched recursively)")
       ->type_name("");
   app.footer(

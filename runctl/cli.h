@@ -16,7 +16,8 @@
 // is chosen when any parameter is one of its options, wherever it stands; -h, --help and /?
 // print the help. Exit status: 0 nothing to change, 1 some file would change (--check, --diff),
 // 2 a file could not be read, formatted or written, or a usage error. Messages go to standard
-// error in the PATH:LINE: form, results to standard output.
+// error in the PATH:LINE: form, results to standard output. A file the engine cannot read to its
+// end is read tolerantly (runctl/tolerant.h) unless --strict is given.
 #pragma once
 
 #include <functional>

@@ -34,7 +34,9 @@ const std::string kFormatted = "program P;\n" + kBreak + "begin\n  x := 1\nend.\
 const std::string kFormattedIndent4 = "program P;\n" + kBreak + "begin\n    x := 1\nend.\n";
 const std::string kNoSemicolon = "begin x:=1 end.\n";
 const std::string kNoSemicolonFormatted = kBreak + "begin\n  x := 1\nend.\n";
-// The engine aborts at line 2: an end at top level before the end of the file.
+// The engine aborts at line 2: an end at top level before the end of the file. The tests that
+// show how a refusal is reported pass --strict: without it the line is copied unchanged instead
+// (tests/tolerant).
 const std::string kAborts = "program P;\nend;\nbegin end.\n";
 
 struct Result {
@@ -189,7 +191,7 @@ TEST_F(CliTest, VerboseSaysWhatBecameOfEachFileAndQuietKeepsOnlyTheErrors) {
 
   WriteBytes(c, kRaw);
   const std::string bad = Put("bad.pas", kAborts);
-  const Result quiet = Run({"--check", "--quiet", c, bad});
+  const Result quiet = Run({"--check", "--quiet", "--strict", c, bad});
   EXPECT_EQ(quiet.status, 2);
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err.rfind(bad + ":2: Abort at line 2.", 0), 0u) << quiet.err;
@@ -234,7 +236,7 @@ TEST_F(CliTest, FailuresAreReportedInTheFormEditorsParse) {
   const std::string raw = Put("raw.pas", kRaw);
   for (const char* mode : {"--check", "--diff", "--write"}) {
     SCOPED_TRACE(mode);
-    Result r = Run({mode, bad, dir + "/missing.pas"});
+    Result r = Run({mode, "--strict", bad, dir + "/missing.pas"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind(bad + ":2: Abort at line 2. Nest_Error", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(dir + "/missing.pas:1: cannot read: No such file or directory\n"), std::string::npos)
@@ -242,7 +244,7 @@ TEST_F(CliTest, FailuresAreReportedInTheFormEditorsParse) {
     EXPECT_EQ(ReadBytes(bad), kAborts);
   }
   // A failure outweighs a change.
-  EXPECT_EQ(Run({"--check", raw, bad}).status, 2);
+  EXPECT_EQ(Run({"--check", "--strict", raw, bad}).status, 2);
 
   // A backup that cannot be made keeps the source and is said as a file error, in the system's
   // words, not as a formatting abort.
@@ -260,11 +262,11 @@ TEST_F(CliTest, TheFilterNeverLosesTheInput) {
   EXPECT_EQ(ok.err, "");
   EXPECT_EQ(Run({"--stdin"}, kRaw).out, kFormatted);
 
-  Result bad = Run({"-", "--stdin-filename", "src/bad.pas"}, kAborts);
+  Result bad = Run({"-", "--strict", "--stdin-filename", "src/bad.pas"}, kAborts);
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, kAborts);
   EXPECT_EQ(bad.err.rfind("src/bad.pas:2: Abort at line 2.", 0), 0u) << bad.err;
-  EXPECT_EQ(Run({"-"}, kAborts).err.rfind("<stdin>:2: ", 0), 0u);
+  EXPECT_EQ(Run({"-", "--strict"}, kAborts).err.rfind("<stdin>:2: ", 0), 0u);
 }
 
 TEST_F(CliTest, TheFilterGivesItsInputBackOnEveryFailure) {
@@ -320,7 +322,7 @@ TEST_F(CliTest, CheckAndDiffReadStandardInputAsASourceNamedByStdinFilename) {
   EXPECT_EQ(diff.status, 1);
   EXPECT_EQ(diff.out.rfind("--- a/src/a.pas\n+++ b/src/a.pas\n@@ -1,1 +1,5 @@\n", 0), 0u) << diff.out;
   // The input is never written back by a check, a failure included.
-  const Result bad = Run({"--check", "-", "--stdin-filename", "src/bad.pas"}, kAborts);
+  const Result bad = Run({"--check", "--strict", "-", "--stdin-filename", "src/bad.pas"}, kAborts);
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.err.rfind("src/bad.pas:2: Abort at line 2.", 0), 0u) << bad.err;
@@ -466,13 +468,13 @@ TEST_F(CliTest, IgnoreRulesLeaveOutWhatGitAndPastelignoreAndExcludeMatch) {
 }
 
 TEST_F(CliTest, JobsDoNotChangeTheOrderOfTheOutput) {
-  std::vector<std::string> args{"--diff", "--jobs"};
+  std::vector<std::string> args{"--diff", "--strict", "--jobs"};
   args.push_back("1");
   for (int i = 0; i < 40; ++i) Put("many/f" + std::to_string(i) + ".pas", i % 3 == 0 ? kFormatted : kRaw);
   Put("many/f7.pas", kAborts);
   args.push_back(dir + "/many");
   const Result one = Run(args);
-  args[2] = "8";
+  args[3] = "8";
   const Result eight = Run(args);
   EXPECT_EQ(one.status, 2);
   EXPECT_EQ(eight.status, one.status);
@@ -794,14 +796,14 @@ TEST_F(CliTest, EveryMessageIsAQuickfixEntryOfItsFileAndLine) {
     messages += r.err;
     expected.emplace_back(path, line);
   };
-  add(Run({"--check", bad}), bad, 2);
+  add(Run({"--check", "--strict", bad}), bad, 2);
   add(Run({"--check", dir + "/missing.pas"}), dir + "/missing.pas", 1);
   add(Run({"--check", two}, "", DoubleSemicolons), two, 1);
   add(Run({"--check", guarded}, "", DropSemicolons), guarded, 2);
   add(Run({"--write", "--backup", raw}), raw, 1);
   add(Run({"--check", tree}), dir + "/prefs/PASTEL.INI", 3);
   add(Run({"--check", "--ini", record, raw}), record, 1);
-  add(Run({"--check", "-", "--stdin-filename", dir + "/index/a.pas"}, kAborts), dir + "/index/a.pas", 2);
+  add(Run({"--check", "--strict", "-", "--stdin-filename", dir + "/index/a.pas"}, kAborts), dir + "/index/a.pas", 2);
   WriteBytes(dir + "/errors.txt", messages);
 
   const std::string command = "cd " + dir + " && vim -es -N -u NONE -i NONE -c 'cgetfile errors.txt' -c " +

@@ -133,11 +133,17 @@ TEST_P(ProgramCommandLine, ResultsGoToStandardOutputAndMessagesToStandardError) 
   EXPECT_EQ(check.out, "raw.pas\n");
   EXPECT_EQ(check.err, "");
 
-  const Outcome failed = Run({"--check", "raw.pas", "bad.pas"});
+  const Outcome failed = Run({"--check", "--strict", "raw.pas", "bad.pas"});
   EXPECT_EQ(failed.status, 2);
   EXPECT_EQ(failed.out, "raw.pas\n");
   EXPECT_EQ(failed.err.rfind("bad.pas:2: Abort at line 2.", 0), 0u) << failed.err;
   EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << failed.err;
+  // Without --strict the line the engine cannot read is copied unchanged, and said so.
+  const Outcome tolerated = Run({"--check", "raw.pas", "bad.pas"});
+  EXPECT_EQ(tolerated.status, 1);
+  EXPECT_EQ(tolerated.out, "raw.pas\nbad.pas\n");
+  EXPECT_EQ(tolerated.err,
+            "bad.pas:2: note: lines 2-2 copied unchanged (Abort at line 2. Nest_Error -- unexpected end)\n");
 
   // No progress dots and no memory figures, on either stream.
   const Outcome write = Run({"--write", "raw.pas"});
@@ -155,7 +161,7 @@ TEST_P(ProgramCommandLine, TheFilterGivesBackWhatItCannotFormat) {
   EXPECT_NE(ok.out.find("  x := 1\n"), std::string::npos) << ok.out;
   EXPECT_EQ(ok.err, "");
 
-  const Outcome bad = Run({"--stdin", "--stdin-filename", "src/bad.pas"}, kAborts);
+  const Outcome bad = Run({"--stdin", "--strict", "--stdin-filename", "src/bad.pas"}, kAborts);
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, kAborts);
   EXPECT_EQ(bad.err.rfind("src/bad.pas:2: Abort at line 2.", 0), 0u) << bad.err;

@@ -62,7 +62,7 @@ pastel - --lines 4-5 <"$work/frag.pas" >"$work/frag.expected"
 grep -qx '    x := 1;' "$work/frag.expected" || fail "pastel --lines 4-5 did not indent line 4 as in the file"
 grep -qx 'z:=3' "$work/frag.expected" || fail "pastel --lines 4-5 changed line 6"
 pastel - <"$work/frag.pas" >"$work/frag.whole"
-broken=$source_dir/tests/golden/cases/abort_stray_end.pas
+broken=$source_dir/tests/golden/cases/abort_nesting_overflow.pas  # refused even by the tolerant reading
 
 # vim_run FILE OUT COMMAND...: FILE in vim -es with the README's settings, each COMMAND run,
 # the buffer written to OUT.

@@ -3,8 +3,10 @@
 # `formatprg=pastel\ -` reformats each sample with gq over the whole buffer, and the buffer it
 # writes must equal what `pastel -` prints for the same file. The README's per-buffer form, which
 # passes the buffer's file name with --stdin-filename, finds the PASTEL.INI beside that file. A
-# text that cannot be formatted leaves the buffer exactly as it was when the report is kept out
-# of it (`2>/dev/null`, as the README shows), since the filter then writes its input back.
+# text that cannot be formatted (--strict on a text the engine refuses) leaves the buffer exactly
+# as it was when the report is kept out of it (`2>/dev/null`, as the README shows), since the
+# filter then writes its input back; without --strict the same text is formatted where it can be
+# read and the note about what was copied stays out of the buffer.
 # Every vim found (vim.tiny, vim.basic, vim.nox, vim) is tried; at least one must be there
 # (scripts/setup.sh installs vim-tiny).
 #
@@ -80,11 +82,21 @@ for vim in "${editors[@]}"; do
   grep -qx '     x := 1' "$work/named.vim" ||
     fail "$vim: the named form did not use the project's PASTEL.INI: $(cat "$work/named.vim")"
 
+  # A text the engine refuses: with --strict the filter fails and the buffer stays as it was;
+  # without, the line it cannot read is copied unchanged, the note goes to /dev/null, and the
+  # buffer gets what pastel - prints.
   broken=$source_dir/tests/golden/cases/abort_stray_end.pas
   cp "$broken" "$work/broken.pas"
-  vim_format "$vim" 'pastel\ -\ 2>/dev/null' "$work/broken.pas" "$work/broken.vim" ||
+  vim_format "$vim" 'pastel\ -\ --strict\ 2>/dev/null' "$work/broken.pas" "$work/broken.vim" ||
     fail "$vim exits with status $? on a text that cannot be formatted"
   cmp -s "$work/broken.vim" "$broken" || fail "$vim: a text that cannot be formatted changed in the buffer"
+  pastel - <"$broken" >"$work/broken.expected" 2>/dev/null || fail "pastel - refused $broken"
+  cp "$broken" "$work/broken.pas"
+  vim_format "$vim" 'pastel\ -\ 2>/dev/null' "$work/broken.pas" "$work/tolerated.vim" ||
+    fail "$vim exits with status $? on a text the engine refuses"
+  cmp -s "$work/tolerated.vim" "$work/broken.expected" ||
+    fail "$vim: the buffer of a text the engine refuses differs from pastel -'s output"
+  cmp -s "$work/tolerated.vim" "$broken" && fail "$vim: a text the engine refuses was left as it was"
 done
 
 if ((failures > 0)); then

@@ -27,9 +27,16 @@
 # (prose, a second program): the output must be its first output with that text after it as it
 # stands.
 #
-# Fails on a meaning failure, a line-end mismatch, a backup that differs from its source, a run
-# that crashed or hung, a difference when formatted in parts, or text after the end not kept. Aborts and second-run changes are
-# reported, not failures.
+# The modern command line (pastel --check) runs over the corpus too, with --strict (a file the
+# engine cannot read to its end is refused, as the batch refuses it) and without (what cannot be
+# read is copied unchanged and noted): the files refused each way are counted and those still
+# refused without --strict listed, with the stretches copied, the files unstable after five
+# passes and the meaning failures of each.
+#
+# Fails on a meaning failure (the modern command line's too), a line-end mismatch, a backup that
+# differs from its source, a run that crashed or hung, a difference when formatted in parts, or
+# text after the end not kept. Aborts, unstable files and second-run changes are reported, not
+# failures.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -279,6 +286,39 @@ compare_with_before() {
   print_list "outputs that differ from the earlier build's" "$sd/differ.txt"
 }
 
+# modern_check SETDIR: pastel --check over the corpus with SETDIR's preferences, with --strict
+# and without; leaves the messages in SETDIR/modern.strict and SETDIR/modern.tolerant, the files
+# still refused without --strict in SETDIR/modern.aborted.txt and its meaning failures in
+# SETDIR/modern.meaning.txt, and prints the summary.
+modern_check() {
+  local sd=$1 mode rc
+  local -A refused unstable meaning
+  for mode in strict tolerant; do
+    local flags=(--check --ini "$sd/prog0/PASTEL.INI" --ext pas,pp,inc --jobs "$jobs")
+    [[ $mode == strict ]] && flags+=(--strict)
+    rc=0
+    "$BIN/pastel" "${flags[@]}" "$work/corpus" >/dev/null 2>"$sd/modern.$mode" || rc=$?
+    ((rc <= 2)) || echo "pastel --check ($mode) ended with status $rc" >>"$sd/broken.txt"
+    refused[$mode]=$(grep -v ': note: lines ' "$sd/modern.$mode" | grep -c ': Abort at line ' || true)
+    unstable[$mode]=$(grep -c ': unstable after ' "$sd/modern.$mode" || true)
+    meaning[$mode]=$(grep -c ' -- not replaced: ' "$sd/modern.$mode" || true)
+  done
+  grep -v ': note: lines ' "$sd/modern.tolerant" | grep -e ': Abort at line ' -e ': unstable after ' |
+    while IFS= read -r line; do
+      name=${line#"$work/corpus/"}
+      name=${name%%:*}
+      echo "$(original_of "$name"):${line#*"$name":}"
+    done >"$sd/modern.aborted.txt"
+  grep ' -- not replaced: ' "$sd/modern.strict" "$sd/modern.tolerant" >"$sd/modern.meaning.txt" || true
+  local notes files
+  notes=$(grep -c ': note: lines ' "$sd/modern.tolerant" || true)
+  files=$(grep ': note: lines ' "$sd/modern.tolerant" | sed 's/:[0-9]*: note: .*//' | sort -u | wc -l)
+  echo "  modern command line: refused with --strict ${refused[strict]}, without ${refused[tolerant]};" \
+    "without --strict $notes stretches copied unchanged in $files files," \
+    "unstable ${unstable[tolerant]} (with --strict ${unstable[strict]})," \
+    "meaning failures ${meaning[tolerant]} (with --strict ${meaning[strict]})"
+}
+
 # first_difference A B: the first lines where two files differ, CRs shown as \r.
 first_difference() {
   diff "$1" "$2" | head -n 6 | sed -e 's/\r/\\r/g' -e 's/^/    /' || true
@@ -375,6 +415,7 @@ for entry in "${preference_sets[@]}"; do
     first_difference "$sd/out1/$name" "$sd/out2/$name"
   done <"$sd/causes.txt" >"$sd/changed.txt"
 
+  modern_summary=$(modern_check "$sd")
   echo "set $set_name (${fields[*]:-defaults}):" \
     "files $total, aborted $aborted, meaning failures $meaning1, second-run changes $changed" \
     "($(wc -l <"$sd/aborted2.txt") outputs abort on the second run, second-run meaning failures $meaning2," \
@@ -383,6 +424,7 @@ for entry in "${preference_sets[@]}"; do
     "text after the end not kept $(wc -l <"$sd/tails.txt") of $(wc -l <"$sd/tail.names")" \
     "($(wc -l <"$sd/tails.nested") ends not the module's);" \
     "$((SECONDS - started)) s)"
+  echo "$modern_summary"
   grep -v '^[0-9][0-9]* pairs, ' "$sd/meaning1.txt" >"$sd/meaning1.list" || true
   grep -v '^[0-9][0-9]* pairs, ' "$sd/meaning2.txt" >"$sd/meaning2.list" || true
   print_list "meaning failures" "$sd/meaning1.list"
@@ -393,6 +435,8 @@ for entry in "${preference_sets[@]}"; do
   print_list "differences when formatted in parts" "$sd/parts.txt"
   print_list "text after the end not kept" "$sd/tails.txt"
   print_list "aborted" "$sd/aborted.txt"
+  print_list "refused or unstable on the modern command line without --strict" "$sd/modern.aborted.txt"
+  print_list "meaning failures on the modern command line" "$sd/modern.meaning.txt"
   if [[ -n $before_bin ]]; then
     run_pass_before "$sd" before "$work/names" "$work/corpus" "${fields[@]}"
     compare_with_before "$sd" "${fields[@]}"
@@ -404,13 +448,13 @@ for entry in "${preference_sets[@]}"; do
     if ((changed > limit)); then echo "    ... $((changed - limit)) more (scripts/realcode_report.sh shows all)"; fi
   fi
 
-  if ((meaning1 > 0 || meaning2 > 0)) || [[ -s $sd/lineends.txt || -s $sd/backup.txt || -s $sd/broken.txt || -s $sd/parts.txt || -s $sd/tails.txt ]]; then
+  if ((meaning1 > 0 || meaning2 > 0)) || [[ -s $sd/lineends.txt || -s $sd/backup.txt || -s $sd/broken.txt || -s $sd/parts.txt || -s $sd/tails.txt || -s $sd/modern.meaning.txt ]]; then
     failed=1
   fi
 done
 
 if ((failed)); then
-  echo "FAILED: meaning failures, line-end or backup mismatches, crashes or hangs, differences in parts, or text after the end not kept (see above)"
+  echo "FAILED: meaning failures (the modern command line's too), line-end or backup mismatches, crashes or hangs, differences in parts, or text after the end not kept (see above)"
   exit 1
 fi
 echo "passed"
