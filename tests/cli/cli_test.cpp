@@ -206,12 +206,11 @@ TEST_F(CliTest, FailuresAreReportedInTheFormEditorsParse) {
   // A failure outweighs a change.
   EXPECT_EQ(Run({"--check", raw, bad}).status, 2);
 
-  // A backup that cannot be made keeps the source and is said as a file error, in the system's
-  // words, not as a formatting abort.
+  // A backup name that is not a regular file keeps the source and says so.
   fs::create_directory(dir + "/raw.~as");
   const Result blocked = Run({"--write", raw});
   EXPECT_EQ(blocked.status, 2);
-  EXPECT_EQ(blocked.err, raw + ": not replaced: Open " + dir + "/raw.~as: Is a directory\n");
+  EXPECT_EQ(blocked.err, raw + " -- backup name is not a regular file, not replaced\n");
   EXPECT_EQ(ReadBytes(raw), kRaw);
 }
 

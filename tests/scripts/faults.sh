@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fault injection in batch mode: `pastel 'src/*.pas' /B` while the disk fills during a write, the
 # program directory is read-only or its log cannot be made, a source is read-only, unreadable or
-# vanishes between the search and its load, or a backup cannot be written. In every case: exit
-# status 0, no source loses a byte (it is unchanged, or its backup holds it exactly), every backup
+# vanishes between the search and its load, or a backup cannot be written or its name is taken by
+# a directory. In every case: exit status 0 (2 where a source is left alone), no source loses a byte (it is unchanged, or its backup holds it exactly), every backup
 # is an exact copy of what its source held, no temporary file is left beside the sources, every
 # source that was replaced means what it meant (pastelcheck), and the log says what happened.
 #
@@ -46,10 +46,11 @@ setup_disk_full_output() {
 }
 setup_disk_full_backup() {
   # Shrinks to below the limit, but its backup copy does not fit. A source its owner may not
-  # write is backed up by a copy (a second name of its file would leave the backup read-only);
-  # otherwise the backup shares the source's file and writes nothing.
+  # write (only its group may, and the superuser who runs this) is backed up by a copy (a second
+  # name of its file would leave the backup read-only); otherwise the backup shares the source's
+  # file and writes nothing.
   write_long "$src/b.pas" 3000 200
-  PERMS+=("444 $src/b.pas")
+  PERMS+=("464 $src/b.pas")
   LIMIT_KB=128
 }
 setup_progdir_readonly() {
@@ -62,6 +63,7 @@ setup_log_is_directory() {
 setup_source_readonly() {
   AS_USER=1
   PERMS+=("444 $src/b.pas")
+  STATUS=2
 }
 setup_source_unreadable() {
   AS_USER=1
@@ -76,6 +78,7 @@ vanish_b() {
 }
 setup_backup_is_directory() {
   mkdir "$src/b.~as"
+  STATUS=2
 }
 setup_scratch_unwritable() {
   # Opening succeeds, every write fails with ENOSPC: only the scratch file lacks its text.
@@ -93,12 +96,12 @@ cases=(
   'disk full while the backup is copied#setup_disk_full_backup#/B/S#b\.pas$;^Abort at line [0-9]+\. File_Err -- (Open|Write) .*b\.~as -- IOResult = 27$#Error in processing, see LogFile\.;PASTEL -- done#a#b c'
   'program directory read-only#setup_progdir_readonly#/B#-#^Cannot open Log File, IOResult = 13$##a b c'
   'log file cannot be created#setup_log_is_directory#/B /S#-#^Cannot open Log File, IOResult = 21$##a b c'
-  'source file read-only#setup_source_readonly#/B#b\.pas saved as .*b\.~as;^Abort at line [0-9]+\. File_Err -- Open .*b\.pas -- IOResult = 13$#Error in processing, see LogFile\.;PASTEL -- done#a#c'
+  'source file read-only#setup_source_readonly#/B#SourceFileName: .*/b\.pas;b\.pas: read-only, not replaced$;c\.pas saved as .*c\.~as#b\.pas: read-only, not replaced$;PASTEL -- done#a c#b'
   'source file unreadable#setup_source_unreadable#/B#SourceFileName: .*/b\.pas;^Cannot open source file\.$;^Abort at line [0-9]+\. File_Err -- Cannot open input file$#Error in processing, see LogFile\.;PASTEL -- done#a#b c'
   'source vanishes before its load#setup_source_vanishes#/B /S#SourceFileName: .*/b\.pas;^Cannot open source file\.$;^Abort at line [0-9]+\. File_Err -- Cannot open input file$#Error in processing, see LogFile\.#a#b c'
-  'backup path is a directory#setup_backup_is_directory#/B#SourceFileName: .*/b\.pas;^Abort at line [0-9]+\. File_Err -- (Open|Write) .*b\.~as -- IOResult = [0-9]+$#Error in processing, see LogFile\.#a#b c'
+  'backup path is a directory#setup_backup_is_directory#/B#SourceFileName: .*/b\.pas;b\.pas -- backup name is not a regular file, not replaced$;c\.pas saved as .*c\.~as#b\.pas -- backup name is not a regular file, not replaced$#a c#b'
   'scratch file cannot be written#setup_scratch_unwritable#/B#c\.pas saved as .*c\.~as;^Abort at line [0-9]+\. File_Err -- Write .*PASTEL\.TMP -- IOResult = 28$#Error in processing, see LogFile\.;PASTEL -- done#a b c#'
-  'source folder read-only#setup_source_dir_readonly#/B /S#^Abort at line [0-9]+\. File_Err -- (Open|Write) .*a\.~as -- IOResult = 13$#Error in processing, see LogFile\.##a b c'
+  'source folder read-only#setup_source_dir_readonly#/B /S#^Abort at line [0-9]+\. File_Err -- (Open|Write) .*a\.pas -- IOResult = 13$#Error in processing, see LogFile\.##a b c'
 )
 
 # Start-up reads the preference file before the search; each run re-reads it in StartFile. A FIFO
@@ -163,6 +166,7 @@ run_case() {
   LIMIT_KB=
   AS_USER=0
   HOLD_HOOK=
+  STATUS=0
   PERMS=()
   "$setup"
   for f in a b c; do cp -p "$src/$f.pas" "$saved/$f.pas"; done
@@ -189,7 +193,7 @@ run_case() {
   if (($(id -u) == 0)); then chown -R 0:0 "$dir"; fi
 
   echo "$title:"
-  ((rc == 0)) || fail "exit status $rc"
+  ((rc == STATUS)) || fail "exit status $rc, not $STATUS"
 
   # No source loses a byte; backups are exact copies; replaced sources mean the same.
   local name backup
