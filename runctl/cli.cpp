@@ -64,11 +64,11 @@ struct FileOutcome {
   int status = 0;   // 0, kChanged or kFailed
 };
 
-// A new text made by a worker, waiting for the main thread to put it in place.
+// A new text made by a worker beside its source, waiting for the main thread to put it in place.
 struct Prepared {
   bool replace = false;
   FileIdentity read;  // the source as it was read
-  std::string text;
+  PreparedReplacement text;
 };
 
 std::string ProgramName(const std::vector<std::string>& args) {
@@ -246,7 +246,7 @@ std::string UnifiedDiff(const std::string& path, const std::string& before, cons
 // Puts text in place of path by the replacement every mode shares: without a backup, or with the
 // backup rule of the preferences (an existing backup kept). "" or why the source was not
 // replaced; note gets the backup line.
-std::string ReplaceFile(const std::string& path, const FileIdentity& read, const std::string& text,
+std::string ReplaceFile(const std::string& path, const FileIdentity& read, PreparedReplacement text,
                         const Settings& settings, bool noBackup, bool backupNameTaken, std::string& note) {
   ReplaceRequest request;
   request.source = path;
@@ -254,13 +254,11 @@ std::string ReplaceFile(const std::string& path, const FileIdentity& read, const
   request.backup = noBackup ? BackupWanted::None : BackupWanted::KeepExisting;
   request.backupext = settings.backupext;
   request.backupNameTaken = backupNameTaken;
-  // The new text is synced as it is written when no backup will be made.
-  const bool noBackupMade = noBackup || BackupExists(path, settings.backupext);
   std::ostringstream log;
   AbortState abort;
   abort.batchLog = &log;
   const BackupOutcome outcome =
-      ReplaceSource(request, PrepareReplacement({text}, path, noBackupMade), abort, [&](const BackupOutcome& done) {
+      ReplaceSource(request, std::move(text), abort, [&](const BackupOutcome& done) {
         note = done.keptExisting ? done.backupPath + " -- existing backup not replaced"
                                  : path + " saved as " + done.backupPath;
       });
@@ -396,9 +394,8 @@ class ModernRun {
       FileOutcome& outcome = outcomes[i];
       if (prepared[i].replace) {
         std::string note;
-        const std::string failure = ReplaceFile(sources[i], prepared[i].read, prepared[i].text, settings[i],
-                                                options_.noBackup, backupNameTaken[i] != 0, note);
-        prepared[i] = Prepared{};
+        const std::string failure = ReplaceFile(sources[i], prepared[i].read, std::move(prepared[i].text),
+                                                settings[i], options_.noBackup, backupNameTaken[i] != 0, note);
         if (!failure.empty()) {
           outcome.err += failure + "\n";
           outcome.status = kFailed;
@@ -491,7 +488,9 @@ class ModernRun {
       case Mode::Write:
         prepared.replace = true;
         prepared.read = read;
-        prepared.text = std::move(formatted);
+        // Synced as it is written when no backup will be made (the old text then has no copy).
+        prepared.text = PrepareReplacement({formatted}, path,
+                                           options_.noBackup || BackupExists(path, settings.backupext));
         break;
       case Mode::Filter:
       case Mode::None:
