@@ -51,7 +51,8 @@ std::string StagingName(const std::string& dir) {
   return dir + ".pastel-" + process + "-" + std::to_string(++serial);
 }
 
-// Gives the unnamed file open at fd the name path; 0 or errno (EEXIST when path exists).
+// Gives the file open at fd (unnamed, or one with names already) the name path; 0 or errno
+// (EEXIST when path exists).
 int LinkUnnamed(int fd, const std::string& path) {
   if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
   if (errno != ENOENT && errno != EPERM) return errno;
@@ -876,8 +877,7 @@ BackupOutcome ReplaceSource(const ReplaceRequest& request, PreparedReplacement r
         abort.CheckIO("Write " + backup, errno);
         return outcome;
       }
-      const std::string self = "/proc/self/fd/" + std::to_string(locked.fd);
-      err = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+      err = LinkUnnamed(locked.fd, backup);
       if (err == 0) ::lstat(backup.c_str(), &made);
     }
     std::string context = "Write " + backup;

@@ -44,6 +44,13 @@ setup_disk_full_output() {
   write_long "$src/b.pas" 20000 1 # its reformatted text alone is larger than the limit
   LIMIT_KB=128
 }
+setup_disk_full_output_copied_backup() {
+  # As above, for a source whose backup would be a copy (its owner may not write it): the failure
+  # names the source, and no backup is made for a text that cannot be written.
+  write_long "$src/b.pas" 20000 1
+  PERMS+=("464 $src/b.pas")
+  LIMIT_KB=128
+}
 setup_disk_full_backup() {
   # Shrinks to below the limit, but its backup copy does not fit. A source its owner may not
   # write (only its group may, and the superuser who runs this) is backed up by a copy (a second
@@ -92,7 +99,8 @@ setup_source_dir_readonly() {
 # name # set-up # options # log lines (extended regexps, ';' between; '-' for no log at all) #
 # console lines # files replaced # files untouched (unchanged, no backup)
 cases=(
-  'disk full while the output is written#setup_disk_full_output#/B#SourceFileName: .*/a\.pas;a\.pas saved as .*a\.~as;SourceFileName: .*/b\.pas;^Abort at line [0-9]+\. File_Err -- Write.* -- IOResult = 27$#PASTEL -- done#a#b'
+  'disk full while the output is written#setup_disk_full_output#/B#SourceFileName: .*/a\.pas;a\.pas saved as .*a\.~as;SourceFileName: .*/b\.pas;^Abort at line [0-9]+\. File_Err -- Write .*/b\.pas -- IOResult = 27$#PASTEL -- done#a#b'
+  'disk full while the output of a source backed up by a copy is written#setup_disk_full_output_copied_backup#/B#SourceFileName: .*/b\.pas;^Abort at line [0-9]+\. File_Err -- Write .*/b\.pas -- IOResult = 27$#PASTEL -- done#a#b c'
   'disk full while the backup is copied#setup_disk_full_backup#/B/S#b\.pas$;^Abort at line [0-9]+\. File_Err -- (Open|Write) .*b\.~as -- IOResult = 27$#Error in processing, see LogFile\.;PASTEL -- done#a#b c'
   'program directory read-only#setup_progdir_readonly#/B#-#^Cannot open Log File, IOResult = 13$##a b c'
   'log file cannot be created#setup_log_is_directory#/B /S#-#^Cannot open Log File, IOResult = 21$##a b c'
