@@ -184,9 +184,13 @@ if hold_run "$dir/hold" "$dir/first.txt" "$dir/prog/pastel" --write "$dir/src"; 
   release_run "$dir/hold"
   wait_run
   ((RUN_RC == 2)) || fail "the first run ended with $RUN_RC, not 2"
-  # The first run finds every file changed by the second and leaves it alone.
-  n=$(grep -c -- "-- changed while it was being formatted, not replaced$" "$dir/first.txt" || true)
-  ((n == 20)) || fail "the first run left $n of 20 files alone, not all"
+  # The first run finds each file it had read changed by the second and leaves it alone (a file
+  # its workers read only after the second run has replaced it needs no change).
+  grep -q -- "f0\.pas -- changed while it was being formatted, not replaced$" "$dir/first.txt" ||
+    fail "the first run does not say f0.pas changed"
+  if grep -v -- "-- changed while it was being formatted, not replaced$" "$dir/first.txt" | grep -q .; then
+    fail "the first run said more than that files changed"
+  fi
   check_tree "$dir"
 else
   fail "the first run never came to replace a file"
