@@ -65,9 +65,11 @@ hold_run() {
   exec {HOLD_FD}<>"$fifo"
   PASTEL_TEST_HOLD_BEFORE_REPLACE=$fifo "$@" >"$out" 2>&1 {HOLD_FD}>&- &
   HELD_PID=$!
-  local i
+  local i fd
   for ((i = 0; i < 400; i++)); do
-    if ls -l "/proc/$HELD_PID/fd" 2>/dev/null | grep -qF -- "$fifo"; then return 0; fi
+    for fd in "/proc/$HELD_PID/fd/"*; do
+      if [[ $(readlink "$fd" 2>/dev/null) == "$fifo" ]]; then return 0; fi
+    done
     if ! kill -0 "$HELD_PID" 2>/dev/null; then break; fi
     sleep 0.05
   done
