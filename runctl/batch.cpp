@@ -4,6 +4,7 @@
 
 #include "runctl/batch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <system_error>
 
 #include "engine/engine.h"
@@ -32,6 +34,9 @@ namespace pastel {
 namespace {
 
 constexpr char switchchar = '/';
+// The exit status of a batch that left a source alone (not writable, changed meanwhile, no backup
+// name of its own or a backup name that is not a regular file).
+constexpr int kSourceLeftAlone = 2;
 
 char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -217,10 +222,17 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
 
   // The runs are made ahead by workers; everything the user sees and every change to the files
   // happens here, file by file in order, as if each run were made at its turn.
-  std::vector<FileRun> runs(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    runs[i].source = specParts.dir + found[i];
-    runs[i].replaceBackup = replacebackup;
+  // Each file is taken once, whatever names it has among the matches.
+  std::vector<FileRun> runs;
+  runs.reserve(found.size());
+  std::set<std::pair<dev_t, ino_t>> filesTaken;
+  for (const std::string& name : found) {
+    std::string path = specParts.dir + name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !filesTaken.insert({st.st_dev, st.st_ino}).second) continue;
+    FileRun& run = runs.emplace_back();
+    run.source = std::move(path);
+    run.replaceBackup = replacebackup;
   }
   RunPool pool(engine, silent, runs.size());
   // Each run reads the preferences in its turn: the read for a file comes after the search and
@@ -229,13 +241,14 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   std::set<std::string> backupNames;           // of the runs handed out so far
   pool.Begin(runs, [&](FileRun& next) {
     next.backupext = backupext;
-    next.linkBackupAhead = backupNames.insert(BackupPath(next.source, next.backupext)).second;
+    next.backupNameTaken = !backupNames.insert(BackupPath(next.source, next.backupext)).second;
     engine.ApplySettings();
     next.settings = engine.settings;
     backupext = next.settings.backupext;
     next.sizeHint = FileSize(next.source);
   });
   ScratchFile scratch;
+  bool refused = false;  // a source was left alone (see ReplaceSource)
   std::vector<std::string> lastOutput;  // the text of the last run taken up: what the scratch file holds
 
   for (FileRun& run : runs) {
@@ -289,18 +302,29 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
       continue;
     }
 
-    // The backup rule shared with the interfaces; the backup line is logged before the source
-    // is replaced, so that a failed replacement's abort line follows it.
-    ApplyBackupRule(source, std::move(run.replacement), run.backupext, replacebackup, abort,
-                    [&](const BackupOutcome& done) {
-                      const std::string line = done.keptExisting
-                                                   ? done.backupPath + " -- existing backup not replaced "
-                                                   : source + " saved as " + done.backupPath;
-                      log << line << "\n";
-                      if (!silent) console << line << "\n";
-                      flush();
-                    });
+    // The replacement every mode shares; the backup line is logged once the backup step is done.
+    ReplaceRequest request;
+    request.source = source;
+    request.read = run.read;
+    request.backup = replacebackup ? BackupWanted::ReplaceExisting : BackupWanted::KeepExisting;
+    request.backupext = run.backupext;
+    request.backupNameTaken = run.backupNameTaken;
+    const BackupOutcome outcome =
+        ReplaceSource(request, std::move(run.replacement), abort, [&](const BackupOutcome& done) {
+          const std::string line = done.keptExisting ? done.backupPath + " -- existing backup not replaced "
+                                                     : source + " saved as " + done.backupPath;
+          log << line << "\n";
+          if (!silent) console << line << "\n";
+          flush();
+        });
     if (abort.IsAborted()) break;
+    if (outcome.refused != Refusal::None) {
+      // The source is left as it is; the batch goes on, and its exit status tells.
+      log << outcome.message << "\n";
+      console << outcome.message << "\n";
+      flush();
+      refused = true;
+    }
   }
   pool.Stop();
   DropUnusedReplacements(runs);
@@ -315,6 +339,8 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     log << line << "\n";
     console << line << "\n";
     status = stop.ExitStatus();
+  } else if (refused) {
+    status = kSourceLeftAlone;
   }
 
   if (abort.IsAborted()) console << "Error in processing, see LogFile.\n";

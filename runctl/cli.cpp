@@ -12,7 +12,6 @@
 #include <dtl/dtl.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +22,6 @@
 #include <map>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <unordered_set>
 
 #include "engine/engine.h"
@@ -37,6 +35,8 @@
 #include "services/cores.h"
 #include "services/files.h"
 #include "services/help_text.h"
+#include "services/stop_signals.h"
+#include "runctl/run_pool.h"
 
 namespace pastel {
 
@@ -95,6 +95,13 @@ void GiveBack(std::istream& in, std::ostream& out) {
             std::ostreambuf_iterator<char>(out));
   out.flush();
 }
+
+// A new text made by a worker beside its source, waiting for the main thread to put it in place.
+struct Prepared {
+  bool replace = false;
+  FileIdentity read;  // the source as it was read
+  PreparedReplacement text;
+};
 
 std::string ProgramName(const std::vector<std::string>& args) {
   const std::string name = args.empty() ? std::string() : fs::path(args[0]).filename().string();
@@ -199,8 +206,10 @@ std::string FileMessage(const std::string& path, int line, const std::string& te
 
 // A failure said as "PATH: TEXT" becomes "PATH:1: TEXT": no line of the file is at fault.
 std::string AtLineOne(const std::string& path, const std::string& failure) {
-  const std::string lead = path + ": ";
-  if (failure.compare(0, lead.size(), lead) == 0) return FileMessage(path, 1, failure.substr(lead.size()));
+  // The replacement's refusals come in the batch log's form, "PATH -- WHY".
+  for (const std::string& lead : {path + ": ", path + " -- "}) {
+    if (failure.compare(0, lead.size(), lead) == 0) return FileMessage(path, 1, failure.substr(lead.size()));
+  }
   return failure + "\n";
 }
 
@@ -342,56 +351,28 @@ std::string UnifiedDiff(const std::string& path, const std::string& before, cons
   return out.str();
 }
 
-// Puts text in place of path without a backup: a temporary file beside it, synced, with the
-// permission bits of path, renamed over it. A symbolic link stays a link: the file it leads to
-// is replaced, as the backup rule does. "" or what failed.
-std::string ReplaceWithoutBackup(const std::string& path, const std::string& text) {
-  std::error_code ec;
-  const std::string target = fs::canonical(path, ec).string();
-  if (ec) return path + ": cannot read: " + ec.message();
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return path + ": cannot read: " + std::strerror(errno);
-  std::string temp = SplitPath(target).dir + ".pastel-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return path + ": cannot write beside it: " + std::strerror(errno);
-  std::size_t done = 0;
-  int error = 0;
-  while (done < text.size() && error == 0) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      error = errno;
-    }
-  }
-  if (error == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return path + ": cannot write: " + std::strerror(error);
-  }
-  return "";
-}
-
-// Puts text in place of path with the backup rule of the preferences (an existing backup kept).
-std::string ReplaceWithBackup(const std::string& path, const std::string& text, const Settings& settings,
-                              std::string& note) {
-  const std::string backup = BackupPath(path, settings.backupext);
-  const bool backupKept = backup == path || FileExists(backup);
+// Puts text in place of path by the replacement every mode shares: without a backup, or with the
+// backup rule of the preferences (an existing backup kept). "" or why the source was not
+// replaced; note gets the backup line.
+std::string ReplaceFile(const std::string& path, const FileIdentity& read, PreparedReplacement text,
+                        const Settings& settings, bool noBackup, bool backupNameTaken, std::string& note) {
+  ReplaceRequest request;
+  request.source = path;
+  request.read = read;
+  request.backup = noBackup ? BackupWanted::None : BackupWanted::KeepExisting;
+  request.backupext = settings.backupext;
+  request.backupNameTaken = backupNameTaken;
   std::ostringstream log;
   AbortState abort;
   abort.batchLog = &log;
-  ApplyBackupRule(path, PrepareReplacement({text}, path, backupKept), settings.backupext, false, abort,
-                  [&](const BackupOutcome& done) {
-                    // A source without an extension is its own backup name: no backup exists.
-                    note = done.backupPath == path ? path + " -- no backup name of its own, no backup made"
-                           : done.keptExisting     ? done.backupPath + " -- existing backup not replaced"
-                                                   : path + " saved as " + done.backupPath;
-                  });
+  const BackupOutcome outcome =
+      ReplaceSource(request, std::move(text), abort, [&](const BackupOutcome& done) {
+        note = done.keptExisting ? done.backupPath + " -- existing backup not replaced"
+                                 : path + " saved as " + done.backupPath;
+      });
+  if (outcome.refused != Refusal::None) return outcome.message;
   if (!abort.IsAborted()) return "";
-  // A failed step of the backup rule is a file that could not be written, not a formatting abort:
+  // A failed step of the replacement is a file that could not be written, not a formatting abort:
   // it is said as the other file errors are, with the system's words for the error.
   if (abort.failedIOCode != 0) {
     return path + ": not replaced: " + abort.failedIO + ": " + std::strerror(abort.failedIOCode);
@@ -399,6 +380,20 @@ std::string ReplaceWithBackup(const std::string& path, const std::string& text, 
   std::string report = log.str();
   while (!report.empty() && report.back() == '\n') report.pop_back();
   return path + ": " + report;
+}
+
+// The key of a file for taking it once: its device and inode, else its name.
+std::string FileKey(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "name:" + path;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// A name for a backup path that other spellings of the same path share.
+std::string BackupKey(const std::string& backup) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(backup, ec);
+  return ec ? backup : absolute.lexically_normal().string();
 }
 
 class ModernRun {
@@ -483,8 +478,11 @@ class ModernRun {
   }
 
   int Files(std::istream& in, std::ostream& out, std::ostream& err) {
+    // SIGINT and SIGTERM stop the run once the file being replaced is done.
+    const StopSignals stop;
     std::vector<std::string> sources;
     std::vector<FileOutcome> outcomes;
+    // Each file is taken once, whatever names it is given under.
     std::unordered_set<std::string> taken;
     for (const std::string& path : options_.paths) {
       std::error_code ec;
@@ -506,7 +504,7 @@ class ModernRun {
         continue;
       }
       for (FoundSource& found : SourcesUnder(path, options_.exts, options_.excludes)) {
-        if (!taken.insert(found.path).second) continue;
+        if (!taken.insert(found.error.empty() ? FileKey(found.path) : "name:" + found.path).second) continue;
         FileOutcome outcome;
         if (!found.error.empty()) {
           outcome.err = FileMessage(found.path, 1, "cannot read: " + found.error);
@@ -548,54 +546,84 @@ class ModernRun {
         return kFailed;
       }
     }
+    // A backup name belongs to the first source of the run that has it.
+    std::vector<char> backupNameTaken(sources.size(), 0);
+    if (options_.mode == Mode::Write && options_.backup) {
+      std::unordered_set<std::string> backupNames;
+      for (std::size_t i = 0; i < sources.size(); ++i) {
+        backupNameTaken[i] = !backupNames.insert(BackupKey(BackupPath(sources[i], settings[i].backupext))).second;
+      }
+    }
 
-    RunInParallel(sources, settings, outcomes);
+    std::vector<Prepared> prepared(sources.size());
+    const unsigned jobs = options_.jobs != 0 ? options_.jobs : static_cast<unsigned>(UsableCores());
+    // Each worker's engine is prepared with its first file, so that a lack of memory there is
+    // that file's failure like any other.
+    WorkerPool pool(files_, std::min<std::size_t>(jobs, std::max<std::size_t>(sources.size(), 1)), nullptr);
+    pool.Begin(
+        sources.size(),
+        [&](std::size_t i) {
+          std::error_code ec;
+          const auto size = fs::file_size(sources[i], ec);
+          return ec ? std::size_t{0} : static_cast<std::size_t>(size);
+        },
+        [&](Engine& engine, std::size_t i) {
+          // Once a stop is asked for, the files not yet begun are not begun.
+          if (outcomes[i].status == kFailed || stop.Received() != 0) return;
+          try {
+            thread_local const Engine* preparedEngine = nullptr;
+            if (preparedEngine != &engine) {
+              Prepare(engine);
+              preparedEngine = &engine;
+            }
+            ReserveDictionary(engine, settings[i]);
+            outcomes[i] = OneFile(engine, sources[i], settings[i], prepared[i]);
+          } catch (const std::bad_alloc&) {
+            // The file is left as it was; the engine's next run starts from its reset state.
+            prepared[i] = Prepared{};
+            outcomes[i] = FileOutcome{};
+            outcomes[i].err = FileMessage(sources[i], 1, "out of memory");
+            outcomes[i].status = kFailed;
+          }
+        });
 
+    // The files are taken up in order: each one written is replaced here, one after another.
     int status = 0;
-    for (const FileOutcome& outcome : outcomes) {
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      pool.Take(i);
+      if (stop.Received() != 0) break;
+      FileOutcome& outcome = outcomes[i];
+      if (prepared[i].replace) {
+        std::string note;
+        const std::string failure = ReplaceFile(sources[i], prepared[i].read, std::move(prepared[i].text),
+                                                settings[i], !options_.backup, backupNameTaken[i] != 0, note);
+        if (!failure.empty()) {
+          outcome.err += AtLineOne(sources[i], failure);
+          outcome.status = kFailed;
+        } else {
+          if (options_.verbose && !note.empty()) outcome.err += note + "\n";
+          // Written: nothing is left to change.
+          outcome.status = 0;
+        }
+      }
       out << outcome.out;
       // Standard error is tied to standard output: written to only when there is something to
       // say, so that a long list leaves in blocks rather than a line at a time.
       if (!outcome.err.empty()) err << outcome.err;
       status = std::max(status, outcome.status);
+      ++done;
+    }
+    pool.Stop();
+    if (stop.Received() != 0) {
+      out.flush();
+      err << program_ << ": stopped by " << stop.ReceivedName() << " (" << done << " of " << sources.size()
+          << (sources.size() == 1 ? " file done)\n" : " files done)\n");
+      return stop.ExitStatus();
     }
     if (options_.verbose)
       err << program_ << ": " << sources.size() << (sources.size() == 1 ? " file\n" : " files\n");
     return status;
-  }
-
-  void RunInParallel(const std::vector<std::string>& sources, const std::vector<Settings>& settings,
-                     std::vector<FileOutcome>& outcomes) {
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-      std::optional<Engine> engine;
-      for (std::size_t i = next++; i < sources.size(); i = next++) {
-        if (outcomes[i].status == kFailed) continue;  // already reported (a path that cannot be read)
-        try {
-          if (!engine) {
-            engine.emplace(files_);
-            Prepare(*engine);
-          }
-          ReserveDictionary(*engine, settings[i]);
-          outcomes[i] = OneFile(*engine, sources[i], settings[i]);
-        } catch (const std::bad_alloc&) {
-          // The file is left as it was; the engine starts afresh for the next.
-          outcomes[i] = FileOutcome{};
-          outcomes[i].err = FileMessage(sources[i], 1, "out of memory");
-          outcomes[i].status = kFailed;
-          engine.reset();
-        }
-      }
-    };
-    const unsigned jobs = options_.jobs != 0 ? options_.jobs : static_cast<unsigned>(UsableCores());
-    const std::size_t threads = std::min<std::size_t>(jobs, std::max<std::size_t>(sources.size(), 1));
-    if (threads <= 1) {
-      work();
-      return;
-    }
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
-    for (std::thread& thread : pool) thread.join();
   }
 
   void Prepare(Engine& engine) const {
@@ -686,10 +714,13 @@ class ModernRun {
     return outcome;
   }
 
-  FileOutcome OneFile(Engine& engine, const std::string& path, const Settings& settings) const {
+  // Reads and formats one file; a text to be written waits in prepared until its turn comes.
+  FileOutcome OneFile(Engine& engine, const std::string& path, const Settings& settings, Prepared& prepared) const {
     const bool isStdin = path == "-";
     const std::string name = isStdin ? StdinName() : path;
     std::string original;
+    // Noted before the read: the source must still be this file, unchanged, when it is replaced.
+    const FileIdentity read = isStdin ? FileIdentity{} : IdentifyFile(path);
     if (isStdin) {
       original = stdinText_;
     } else if (!ReadWholeFile(path, original)) {
@@ -708,20 +739,13 @@ class ModernRun {
       case Mode::Diff:
         if (!options_.quiet) outcome.out = UnifiedDiff(name, original, formatted);
         break;
-      case Mode::Write: {
-        std::string note;
-        const std::string failure = !options_.backup ? ReplaceWithoutBackup(path, formatted)
-                                                      : ReplaceWithBackup(path, formatted, settings, note);
-        if (!failure.empty()) {
-          outcome.err += AtLineOne(path, failure);
-          outcome.status = kFailed;
-        } else {
-          if (options_.verbose && !note.empty()) outcome.err += note + "\n";
-          // Written: nothing is left to change.
-          outcome.status = 0;
-        }
+      case Mode::Write:
+        prepared.replace = true;
+        prepared.read = read;
+        // Synced as it is written when no backup will be made (the old text then has no copy).
+        prepared.text = PrepareReplacement({formatted}, path,
+                                           !options_.backup || BackupExists(path, settings.backupext));
         break;
-      }
       case Mode::Filter:
       case Mode::None:
         break;

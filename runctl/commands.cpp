@@ -161,9 +161,14 @@ CommandResult ReplaceOriginalFile(CommandContext& context) {
     }
   };
   engine.abort.Abort(ErrorKind::No, "");
-  ApplyBackupRule(source, scratch, engine.settings.backupext, answer == BackupAnswer::Replace, engine.abort,
-                  reportBackup);
+  const BackupOutcome outcome = ApplyBackupRule(source, scratch, engine.settings.backupext,
+                                                answer == BackupAnswer::Replace, engine.abort, reportBackup);
   if (engine.abort.IsAborted()) return CommandResult::Aborted;
+  if (outcome.refused != Refusal::None) {
+    // The source is left as it is (see ReplaceSource): the message says why.
+    ShowError(engine, outcome.message);
+    return CommandResult::Stopped;
+  }
 
   ShownFile* sourceWindow =
       context.style.selectByWindow ? context.selection.currentWindow : context.host.FindFileWindow(source);

@@ -1,4 +1,4 @@
-// The batch driver's workers.
+// The workers of the batch driver and the modern command line.
 #include "runctl/run_pool.h"
 
 #include <algorithm>
@@ -80,7 +80,7 @@ int PartsFor(std::size_t size, const Settings& settings) {
 // source: the driver checks again when it applies the rule.
 bool BackupWillBeKept(const FileRun& run) {
   const std::string backup = BackupPath(run.source, run.backupext);
-  return backup == run.source || (!run.replaceBackup && FileExists(backup));
+  return backup == run.source || (!run.replaceBackup && BackupExists(run.source, run.backupext));
 }
 
 // The source's bytes as they stand on disk, for the meaning guard. A large source is read on a
@@ -168,6 +168,8 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
   const int parts = PartsFor(run.sizeHint, run.settings);
   std::optional<PartCrew> crew;
   if (parts > 1) crew.emplace(worker, parts);
+  // Noted before any read: the source must still be this file, unchanged, when it is replaced.
+  run.read = IdentifyFile(run.source);
   OriginalText original(run.source, run.sizeHint);
   if (LoadSource(run.source, lines) != 0) return;
   run.loaded = true;
@@ -247,7 +249,6 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
       run.differsAt = GuardedDifference(run, original, joinedChecks);
       if (!run.differsAt) run.replacement = PrepareReplacement(run.output, run.source, sync);
     }
-    if (!run.differsAt && run.linkBackupAhead) LinkBackupAhead(run.replacement, BackupPath(run.source, run.backupext));
   }
 }
 
@@ -266,52 +267,60 @@ void PrepareAllocatorForThreads() {
 
 }  // namespace
 
-RunPool::RunPool(const Engine& driver, bool silent, std::size_t files) : driver_(driver), silent_(silent) {
+WorkerPool::WorkerPool(const ProgramFiles& files, std::size_t workers, Setup setup)
+    : files_(files), setup_(std::move(setup)), workers_(std::max<std::size_t>(workers, 1)) {
   PrepareAllocatorForThreads();
-  const std::size_t cores = UsableCores();
-  // The driver takes a core of its own: it puts every file in place, one after another, and a
-  // worker on its core would hold the whole batch up whenever the two take turns.
-  workers_ = std::max<std::size_t>(1, std::min(cores > 1 ? cores - 1 : 1, files));
   for (std::size_t i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
 }
 
-RunPool::~RunPool() { Stop(); }
+WorkerPool::~WorkerPool() { Stop(); }
 
-void RunPool::Begin(std::vector<FileRun>& runs, std::function<void(FileRun&)> prepare) {
-  dispatcher_ = std::thread([this, &runs, prepare = std::move(prepare)] { Dispatch(runs, prepare); });
+void WorkerPool::Begin(std::size_t items, Prepare prepare, Job job) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    items_ = items;
+    prepare_ = std::move(prepare);
+    job_ = std::move(job);
+    sizes_.assign(items, 0);
+    done_.assign(items, 0);
+    begun_ = true;
+  }
+  dispatcher_ = std::thread([this] { Dispatch(); });
 }
 
-void RunPool::Dispatch(std::vector<FileRun>& runs, const std::function<void(FileRun&)>& prepare) {
-  for (std::size_t i = 0; i < runs.size(); ++i) {
+void WorkerPool::Dispatch() {
+  for (std::size_t i = 0; i < items_; ++i) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       taken_.wait(lock, [&] {
-        return stopping_ || i == takenRuns_ || (i - takenRuns_ < kRunsAheadPerWorker * workers_ && bytesAhead_ < kBytesAhead);
+        return stopping_ || i == takenItems_ ||
+               (i - takenItems_ < kRunsAheadPerWorker * workers_ && bytesAhead_ < kBytesAhead);
       });
       if (stopping_) return;
     }
-    prepare(runs[i]);
+    const std::size_t size = prepare_(i);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return;
-      bytesAhead_ += runs[i].sizeHint;
-      queue_.push_back(&runs[i]);
+      sizes_[i] = size;
+      bytesAhead_ += size;
+      queue_.push_back(i);
     }
     queued_.notify_one();
   }
 }
 
-void RunPool::Take(FileRun& run) {
+void WorkerPool::Take(std::size_t item) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [&] { return run.done; });
-    ++takenRuns_;
-    bytesAhead_ -= run.sizeHint;
+    finished_.wait(lock, [&] { return done_[item] != 0; });
+    ++takenItems_;
+    bytesAhead_ -= sizes_[item];
   }
   taken_.notify_one();
 }
 
-void RunPool::Stop() {
+void WorkerPool::Stop() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -324,34 +333,70 @@ void RunPool::Stop() {
   threads_.clear();
 }
 
-void RunPool::Work() {
-  Engine worker(driver_.files);
-  // The spellings start as the driver's (the same in a program; a test may make the driver's
-  // engine misspell a symbol to see the meaning guard stop the replacement).
-  worker.words = driver_.words;
-  worker.interaction.interactive = false;
-  worker.interaction.silent = silent_;
-  if (driver_.dictionary.reserved) worker.dictionary.ReserveDictionary(driver_.dictionary.fileName);
-  worker.dictionary.exitProgram = RequestExit;
-  SourceLines lines;
+void WorkerPool::Work() {
+  Engine worker(files_);
+  if (setup_) setup_(worker);
   for (;;) {
-    FileRun* run = nullptr;
+    std::size_t item = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) return;
-      run = queue_.front();
+      item = queue_.front();
       queue_.pop_front();
     }
-    MakeRun(worker, *run, lines);
+    job_(worker, item);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      run->done = true;
+      done_[item] = 1;
     }
     finished_.notify_all();
-    // The room of a large source goes back once the driver has the run; a modest one is kept.
-    if (lines.text.capacity() > kKeptSourceRoom) lines = SourceLines{};
   }
 }
+
+namespace {
+
+// The driver takes a core of its own: it puts every file in place, one after another, and a
+// worker on its core would hold the whole batch up whenever the two take turns.
+std::size_t BatchWorkers(std::size_t files) {
+  const std::size_t cores = UsableCores();
+  return std::max<std::size_t>(1, std::min(cores > 1 ? cores - 1 : 1, files));
+}
+
+// Each worker keeps the lines of its sources, so that their room serves its next runs too and is
+// not given back while the driver waits.
+thread_local SourceLines workerLines;
+
+}  // namespace
+
+RunPool::RunPool(const Engine& driver, bool silent, std::size_t files)
+    : pool_(driver.files, BatchWorkers(files), [&driver, silent](Engine& worker) {
+        // The spellings start as the driver's (the same in a program; a test may make the
+        // driver's engine misspell a symbol to see the meaning guard stop the replacement).
+        worker.words = driver.words;
+        worker.interaction.interactive = false;
+        worker.interaction.silent = silent;
+        if (driver.dictionary.reserved) worker.dictionary.ReserveDictionary(driver.dictionary.fileName);
+        worker.dictionary.exitProgram = RequestExit;
+      }) {}
+
+void RunPool::Begin(std::vector<FileRun>& runs, std::function<void(FileRun&)> prepare) {
+  runs_ = &runs;
+  prepare_ = std::move(prepare);
+  pool_.Begin(
+      runs.size(),
+      [this](std::size_t i) {
+        FileRun& run = (*runs_)[i];
+        prepare_(run);
+        return run.sizeHint;
+      },
+      [this](Engine& worker, std::size_t i) {
+        MakeRun(worker, (*runs_)[i], workerLines);
+        // The room of a large source goes back once the driver has the run; a modest one is kept.
+        if (workerLines.text.capacity() > kKeptSourceRoom) workerLines = SourceLines{};
+      });
+}
+
+void RunPool::Take(FileRun& run) { pool_.Take(static_cast<std::size_t>(&run - runs_->data())); }
 
 }  // namespace pastel

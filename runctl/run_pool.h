@@ -1,7 +1,7 @@
-// The batch driver's workers: they make the runs of the files ahead of the driver, each with an
-// engine of its own, and keep whatever a run prints, reports and writes until the driver takes
-// it up in the files' order. A run done ahead changes no file: its new text waits in memory and
-// in a temporary file beside its source.
+// The one pool of workers of the batch driver and the modern command line. In the batch they make
+// the runs of the files ahead of the driver, each with an engine of its own, and keep whatever a
+// run prints, reports and writes until the driver takes it up in the files' order. A run done
+// ahead changes no file: its new text waits in memory and in a temporary file beside its source.
 #pragma once
 
 #include <condition_variable>
@@ -33,12 +33,12 @@ struct FileRun {
   Settings settings;          // the preferences read for this run, in the batch's order
   char backupext = '~';       // from the preferences in force before this run read them
   bool replaceBackup = false;
-  // No earlier file of the batch has the same backup name: a run whose text may replace the
-  // source makes a missing backup at once (LinkBackupAhead), off the driver's way.
-  bool linkBackupAhead = false;
+  // An earlier file of the batch has the same backup name: this one has none of its own.
+  bool backupNameTaken = false;
   std::size_t sizeHint = 0;   // the file's size when the run was handed out
 
   // Set by the run.
+  FileIdentity read;  // the source as the run began to read it
   bool loaded = false;
   std::int32_t lineCount = 0;
   RunEnd end = RunEnd::AbortedStarting;
@@ -53,45 +53,71 @@ struct FileRun {
   // The line of the source at which the complete run's text reads differently (the meaning
   // guard); the source is then not replaced and no replacement is prepared.
   std::optional<int> differsAt;
-
-  bool done = false;  // guarded by the pool
 };
 
-class RunPool {
+// Workers, each with an engine of its own, that make the items of a list ahead of the thread
+// that takes them up one by one in the list's order: the batch driver's runs and the modern
+// command line's files. Items are handed out in order from a thread of the pool's own, each once
+// prepare(item) has set it up and told its size; they are handed out ahead of the one taken next
+// only while few enough are waiting and their sizes are small enough (this bounds the memory).
+class WorkerPool {
  public:
-  // Workers for a batch of the given number of files, with engines like the driver's.
-  RunPool(const Engine& driver, bool silent, std::size_t files);
-  RunPool(const RunPool&) = delete;
-  RunPool& operator=(const RunPool&) = delete;
-  ~RunPool();
+  using Setup = std::function<void(Engine&)>;             // each worker's engine, once made
+  using Prepare = std::function<std::size_t(std::size_t)>;  // on the pool's thread, in order
+  using Job = std::function<void(Engine&, std::size_t)>;    // on a worker
+  WorkerPool(const ProgramFiles& files, std::size_t workers, Setup setup);
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  ~WorkerPool();
 
-  // Hands the runs out in order from a thread of its own, each once prepare(run) has set it up
-  // (the preferences are read there, so each read comes after the one for the file before).
-  // Runs are handed out ahead of the one the driver waits for only while few enough are waiting
-  // and the sources they hold are small enough: this bounds the memory of a batch.
-  void Begin(std::vector<FileRun>& runs, std::function<void(FileRun&)> prepare);
-  // Returns once the run is done; the driver takes the runs up in order.
-  void Take(FileRun& run);
-  // Drops the runs not yet started and ends the threads once their runs are done.
+  void Begin(std::size_t items, Prepare prepare, Job job);
+  // Returns once the item is done; items are taken up in order.
+  void Take(std::size_t item);
+  // Drops the items not yet started and ends the threads once their items are done.
   void Stop();
+  std::size_t Workers() const { return workers_; }
 
  private:
-  void Dispatch(std::vector<FileRun>& runs, const std::function<void(FileRun&)>& prepare);
+  void Dispatch();
   void Work();
 
-  const Engine& driver_;
-  const bool silent_;
+  const ProgramFiles& files_;
+  const Setup setup_;
+  Prepare prepare_;
+  Job job_;
   std::size_t workers_ = 1;
+  std::size_t items_ = 0;
   std::mutex mutex_;
-  std::condition_variable queued_;    // a run was handed out, or the pool stops
-  std::condition_variable finished_;  // a run is done
-  std::condition_variable taken_;     // the driver took a run up, or the pool stops
-  std::deque<FileRun*> queue_;
-  std::size_t takenRuns_ = 0;
+  std::condition_variable queued_;    // an item was handed out, or the pool stops
+  std::condition_variable finished_;  // an item is done
+  std::condition_variable taken_;     // an item was taken up, or the pool stops
+  std::deque<std::size_t> queue_;
+  std::vector<std::size_t> sizes_;  // of the items handed out
+  std::vector<char> done_;
+  std::size_t takenItems_ = 0;
   std::size_t bytesAhead_ = 0;
+  bool begun_ = false;
   bool stopping_ = false;
   std::thread dispatcher_;
   std::vector<std::thread> threads_;
+};
+
+// The batch driver's workers: the runs of the files, made ahead on engines like the driver's.
+class RunPool {
+ public:
+  RunPool(const Engine& driver, bool silent, std::size_t files);
+
+  // Hands the runs out in order, each once prepare(run) has set it up (the preferences are read
+  // there, so each read comes after the one for the file before).
+  void Begin(std::vector<FileRun>& runs, std::function<void(FileRun&)> prepare);
+  // Returns once the run is done; the driver takes the runs up in order.
+  void Take(FileRun& run);
+  void Stop() { pool_.Stop(); }
+
+ private:
+  std::vector<FileRun>* runs_ = nullptr;
+  std::function<void(FileRun&)> prepare_;
+  WorkerPool pool_;
 };
 
 }  // namespace pastel

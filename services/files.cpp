@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,7 +52,8 @@ std::string StagingName(const std::string& dir) {
   return dir + ".pastel-" + process + "-" + std::to_string(++serial);
 }
 
-// Gives the unnamed file open at fd the name path; 0 or errno (EEXIST when path exists).
+// Gives the file open at fd (unnamed, or one with names already) the name path; 0 or errno
+// (EEXIST when path exists).
 int LinkUnnamed(int fd, const std::string& path) {
   if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
   if (errno != ENOENT && errno != EPERM) return errno;
@@ -143,6 +145,27 @@ class TempFile {
     return err;
   }
 
+  // Gives an unnamed file a fresh name beside the files of its directory (a named file has one
+  // already); 0 or errno. The file is still owned: Discard removes that name.
+  int Name() {
+    if (!path.empty()) return 0;
+    if (!unnamed) return EBADF;
+    int err = 0;
+    do {
+      path = StagingName(dir);
+      err = LinkUnnamed(fd, path);
+    } while (err == EEXIST);
+    if (err != 0) path.clear();
+    return err;
+  }
+
+  // The file's name was given to another file or taken by this one's place: nothing is removed.
+  void Release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    path.clear();
+  }
+
   void Discard() {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -197,7 +220,8 @@ bool FileExists(const std::string& path) {
 
 bool BackupExists(const std::string& source, char backupext) {
   const std::string backup = BackupPath(source, backupext);
-  return backup == source || FileExists(backup);
+  struct stat st {};
+  return backup == source || (::lstat(backup.c_str(), &st) == 0 && S_ISREG(st.st_mode));
 }
 
 // A copy written to a temporary file beside its target and not yet put in place. Failures are
@@ -209,17 +233,10 @@ struct PendingCopy {
   int error = 0;
   bool synced = false;
   bool targetExisted = false;
-  std::string linkableSource;  // the target's file, when a backup may share it (LinkableFile)
-  // A backup made as a second name of the target's file while the copy waited (LinkBackupAhead);
-  // the name goes again should the copy never be put in place.
-  std::string backupMadeAhead;
 
   PendingCopy() = default;
   PendingCopy(const PendingCopy&) = delete;
   PendingCopy& operator=(const PendingCopy&) = delete;
-  ~PendingCopy() {
-    if (!backupMadeAhead.empty()) ::unlink(backupMadeAhead.c_str());
-  }
 
   bool Fail(std::string context, int code) {
     errorContext = std::move(context);
@@ -267,8 +284,9 @@ int LocateTarget(const std::string& target, std::string& realTarget, struct stat
 
 // Creates the temporary file beside target that will replace it, with the owner and mode the
 // replaced file ends up with (see CopyTextFile); newMode is the mode of a target that does not
-// exist yet.
-bool PrepareTarget(const std::string& target, mode_t newMode, PendingCopy& copy) {
+// exist yet. A replacement of a source (not checkWritable) leaves the question whether the
+// source may be replaced to ReplaceSource, which asks it under the source's lock.
+bool PrepareTarget(const std::string& target, mode_t newMode, PendingCopy& copy, bool checkWritable = true) {
   const std::string openTarget = "Open " + target;
   struct stat targetStat {};
   bool targetExists = false;
@@ -276,7 +294,9 @@ bool PrepareTarget(const std::string& target, mode_t newMode, PendingCopy& copy)
     return copy.Fail(openTarget, err);
   }
   int refusal = 0;
-  if (targetExists && !MayReplace(targetStat, copy.realTarget, refusal)) return copy.Fail(openTarget, refusal);
+  if (targetExists && checkWritable && !MayReplace(targetStat, copy.realTarget, refusal)) {
+    return copy.Fail(openTarget, refusal);
+  }
   copy.targetExisted = targetExists;
 
   TempFile& temp = copy.temp;
@@ -335,14 +355,15 @@ enum class CopyKind { Text, ExactBytes };
 
 // Writes the bytes of the file source into a temporary file beside target; nothing is synced
 // or put in place yet.
-bool PrepareCopy(const std::string& source, const std::string& target, PendingCopy& copy, CopyKind kind) {
+bool PrepareCopy(const std::string& source, const std::string& target, PendingCopy& copy, CopyKind kind,
+                 bool checkWritable = true) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return copy.Fail("Open " + source, errno);
   struct stat sourceStat {};
   if (::fstat(in, &sourceStat) != 0) sourceStat.st_mode = S_IRUSR | S_IWUSR;
   // A new target takes the source's mode, made readable and writable for the owner so that a
   // later run can replace it.
-  if (!PrepareTarget(target, (sourceStat.st_mode & 0777) | S_IRUSR | S_IWUSR, copy)) {
+  if (!PrepareTarget(target, (sourceStat.st_mode & 0777) | S_IRUSR | S_IWUSR, copy, checkWritable)) {
     ::close(in);
     return false;
   }
@@ -379,57 +400,127 @@ int CommitCopy(PendingCopy& copy, bool sync) {
   return err;
 }
 
-// The file itself when a backup may be a second name of it instead of a copy: an ordinary file
-// that its owner may read and write (so that a backup stays replaceable by a later run). Empty
-// otherwise.
-std::string LinkableFile(const std::string& realFile) {
+// Whether the backup made from the old file may be a second name of it (the fallback steps):
+// an ordinary file that its owner may read and write, so that the backup stays replaceable by a
+// later run. Otherwise the backup is a copy.
+bool Linkable(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
+}
+
+// Gives the file named staged the name target: over an existing target when replace says so,
+// else only where no file has that name (EEXIST otherwise). 0 or errno; staged keeps its name
+// only on failure.
+int PlaceFile(const std::string& staged, const std::string& target, bool replace) {
+  if (replace) return ::rename(staged.c_str(), target.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  // A file system without the flag: a second name, which is never made over an existing file.
+  if (::link(staged.c_str(), target.c_str()) != 0) return errno;
+  ::unlink(staged.c_str());
+  return 0;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The file is the one read and unchanged since: same device and inode, size and modification
+// time. With nothing noted, only the inode of the file locked counts.
+bool StillAsRead(const FileIdentity& read, const struct stat& locked, const struct stat& now) {
+  if (!SameInode(locked, now)) return false;
+  if (!read.known) return true;
+  return read.device == now.st_dev && read.inode == now.st_ino && read.size == now.st_size &&
+         read.modified.tv_sec == now.st_mtim.tv_sec && read.modified.tv_nsec == now.st_mtim.tv_nsec;
+}
+
+// A mode that lets the user write the file. The superuser may write any file: for that user a
+// file that no one may write by its mode counts as read-only.
+bool ModeLetsWrite(const std::string& path, const struct stat& st) {
+  if (::access(path.c_str(), W_OK) != 0) return false;
+  return ::geteuid() != 0 || (st.st_mode & 0222) != 0;
+}
+
+// Tests may hold every replacement just before its checks: when PASTEL_TEST_HOLD_BEFORE_REPLACE
+// names a file (a FIFO), it is read to its end first, so that a test can change a source while a
+// run holds its new text.
+void HoldForTests() {
+  static const char* const hold = std::getenv("PASTEL_TEST_HOLD_BEFORE_REPLACE");
+  if (hold == nullptr || hold[0] == '\0') return;
+  const int fd = ::open(hold, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char buf[256];
+  while (::read(fd, buf, sizeof buf) > 0) {
+  }
+  ::close(fd);
+}
+
+// The source while it is being replaced: open, with an exclusive flock held until the end.
+class LockedSource {
+ public:
+  LockedSource() = default;
+  LockedSource(const LockedSource&) = delete;
+  LockedSource& operator=(const LockedSource&) = delete;
+  ~LockedSource() {
+    if (fd >= 0) ::close(fd);  // the lock goes with the descriptor
+  }
+  // 0 or errno.
+  int Open(const std::string& path) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno;
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return ::fstat(fd, &st) == 0 ? 0 : errno;
+  }
+  int fd = -1;
   struct stat st {};
-  if (::stat(realFile.c_str(), &st) != 0) return {};
-  const bool linkable = S_ISREG(st.st_mode) && (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR);
-  return linkable ? realFile : std::string();
-}
+};
 
-// Once a replacement is prepared: whether the backup of its target may share the target's file.
-void NoteLinkableTarget(PendingCopy& copy) {
-  if (copy.targetExisted) copy.linkableSource = LinkableFile(copy.realTarget);
-}
-
-// Makes the backup a second name of the source's file (see LinkableFile): no byte is written,
-// and the backup keeps the source's exact bytes and time stamp. Once the source is replaced by
-// its new text under a new file, the old file lives on under the backup name alone. False
-// whenever the link cannot be made, so that the caller copies instead (and reports any failure
-// as the copy does).
-bool LinkBackup(const std::string& linkableSource, const std::string& backup) {
-  if (linkableSource.empty()) return false;
-  // Mostly there is no backup yet: the new name is made at once.
-  if (::link(linkableSource.c_str(), backup.c_str()) == 0) return true;
-  if (errno != EEXIST) return false;
-  std::string realTarget;
-  struct stat targetStat {};
-  bool targetExists = false;
-  int refusal = 0;
-  if (LocateTarget(backup, realTarget, targetStat, targetExists) != 0) return false;
-  if (targetExists && (!MayReplace(targetStat, realTarget, refusal) || realTarget == linkableSource)) return false;
-  // The backup to be replaced gives way first, so that the old file never gets a name of its own
-  // beside them; meanwhile the source still holds it. Should the link still fail, the caller's
-  // copy makes the backup anew.
-  if (targetExists && ::unlink(realTarget.c_str()) != 0) return false;
-  return ::link(linkableSource.c_str(), realTarget.c_str()) == 0;
-}
-
-// A backup that cannot be a second name of the source's file is a copy of its exact bytes,
-// synced before it takes the backup's name (the source is replaced only after it).
-bool CopyBackup(const std::string& source, const std::string& backup, AbortState& abort) {
-  PendingCopy copy;
-  if (!PrepareCopy(source, backup, copy, CopyKind::ExactBytes)) {
-    abort.CheckIO(copy.errorContext, copy.error);
-    return false;
+// A copy of the locked file's exact bytes beside target, with its owner and its mode made
+// readable and writable for the owner, synced, then given the name target (over an existing one
+// only when replace says so). 0 or errno; errorContext names the step that failed.
+int CopyLockedFile(const LockedSource& from, const std::string& fromName, const std::string& target, bool replace,
+                   std::string& errorContext, struct stat& made) {
+  TempFile temp;
+  errorContext = "Open " + target;
+  if (const int err = temp.Create(SplitPath(target).dir); err != 0) return err;
+  if (::fchown(temp.fd, from.st.st_uid, from.st.st_gid) != 0) {
+    // Only the superuser may give a file away; an ordinary user's copy stays theirs.
   }
-  if (const int err = CommitCopy(copy, true); err != 0) {
-    abort.CheckIO("Write " + backup, err);
-    return false;
+  ::fchmod(temp.fd, (from.st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+  errorContext = "Read " + fromName;
+  std::vector<char> buf(kCopyChunk);
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(from.fd, buf.data(), buf.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    errorContext = "Write " + target;
+    if (const int err = WriteAll(temp.fd, buf.data(), static_cast<std::size_t>(n)); err != 0) return err;
+    at += n;
   }
-  return true;
+  errorContext = "Write " + target;
+  if (const int err = temp.Sync(); err != 0) return err;
+  if (!replace && temp.unnamed) {
+    // Named at once where no file has the name: no other name is ever made.
+    const int err = LinkUnnamed(temp.fd, target);
+    if (err == 0) {
+      ::lstat(target.c_str(), &made);
+      temp.Release();
+    }
+    return err;
+  }
+  if (const int err = temp.Name(); err != 0) return err;
+  if (::lstat(temp.path.c_str(), &made) != 0) return errno;
+  if (const int err = temp.EndWrite(); err != 0) return err;
+  const int err = PlaceFile(temp.path, target, replace);
+  if (err == 0) temp.Release();
+  return err;
+}
+
+// Removes the file at path only when it is the one this run put there.
+void RemoveMade(const std::string& path, const struct stat& made) {
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) == 0 && SameInode(now, made)) ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -677,7 +768,9 @@ class PiecewiseReplacement::Writer : public TextCopyWriter {
 
 PiecewiseReplacement::PiecewiseReplacement(const std::string& target) : target_(target) {
   PendingCopy& copy = prepared_.pending();
-  if (PrepareTarget(target, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH, copy)) writer_ = std::make_unique<Writer>(copy.temp.fd);
+  if (PrepareTarget(target, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH, copy, false)) {
+    writer_ = std::make_unique<Writer>(copy.temp.fd);
+  }
 }
 
 PiecewiseReplacement::~PiecewiseReplacement() = default;
@@ -702,7 +795,6 @@ PreparedReplacement PiecewiseReplacement::Finish(bool sync) {
     copy.Fail("Write " + target_, err);
     return std::move(prepared_);
   }
-  NoteLinkableTarget(copy);
   prepared_.SetOk(true);
   return std::move(prepared_);
 }
@@ -713,70 +805,266 @@ PreparedReplacement PrepareReplacement(const std::vector<std::string>& text, con
   return replacement.Finish(sync);
 }
 
-bool LinkBackupAhead(PreparedReplacement& replacement, const std::string& backup) {
-  if (!replacement.ok()) return false;
-  PendingCopy& pending = replacement.pending();
-  // Made only where no file has the name yet: an existing backup waits for the rule itself.
-  if (pending.linkableSource.empty() || !pending.backupMadeAhead.empty()) return false;
-  if (::link(pending.linkableSource.c_str(), backup.c_str()) != 0) return false;
-  pending.backupMadeAhead = backup;
-  return true;
+FileIdentity IdentifyFile(const std::string& path) {
+  FileIdentity identity;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return identity;
+  identity.known = true;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.size = st.st_size;
+  identity.modified = st.st_mtim;
+  return identity;
+}
+
+std::string RefusalMessage(const std::string& source, Refusal refusal) {
+  switch (refusal) {
+    case Refusal::ReadOnly: return source + ": read-only, not replaced";
+    case Refusal::NoBackupName: return source + " -- no backup name of its own, not replaced";
+    case Refusal::BackupNotRegular: return source + " -- backup name is not a regular file, not replaced";
+    case Refusal::Changed: return source + " -- changed while it was being formatted, not replaced";
+    case Refusal::None: break;
+  }
+  return "";
 }
 
 BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scratch, char backupext,
                               bool replaceExisting, AbortState& abort,
                               const std::function<void(const BackupOutcome&)>& afterBackup) {
+  ReplaceRequest request;
+  request.source = source;
+  request.read = IdentifyFile(source);
+  request.backup = replaceExisting ? BackupWanted::ReplaceExisting : BackupWanted::KeepExisting;
+  request.backupext = backupext;
   PreparedReplacement replacement;
   PendingCopy& copy = replacement.pending();
-  replacement.SetOk(PrepareCopy(scratch, source, copy, CopyKind::Text));
-  if (replacement.ok()) NoteLinkableTarget(copy);
-  return ApplyBackupRule(source, std::move(replacement), backupext, replaceExisting, abort, afterBackup);
+  replacement.SetOk(PrepareCopy(scratch, source, copy, CopyKind::Text, false));
+  return ReplaceSource(request, std::move(replacement), abort, afterBackup);
 }
 
 BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement replacement, char backupext,
                               bool replaceExisting, AbortState& abort,
                               const std::function<void(const BackupOutcome&)>& afterBackup) {
-  BackupOutcome outcome;
-  outcome.backupPath = BackupPath(source, backupext);
-  // The new text already waits beside the source. Meanwhile the backup can be a second name of
-  // the source's file rather than a copy; a replacement that could not be prepared is reported
-  // in its turn, after the backup step, as a failed copy over the source.
-  PendingCopy& pending = replacement.pending();
-  const bool prepared = replacement.ok();
-  bool linked = false;
-  if (outcome.backupPath == source) {
-    // The source is its own backup: it counts as an existing backup and is never copied onto
-    // itself, whatever replaceExisting says.
-    outcome.keptExisting = true;
-  } else if (prepared && pending.backupMadeAhead == outcome.backupPath) {
-    // The backup was made while the new text waited: the source's old file under the backup name.
-    pending.backupMadeAhead.clear();
-    linked = true;
-    outcome.backupMade = true;
-  } else if (!replaceExisting && FileExists(outcome.backupPath)) {
-    outcome.keptExisting = true;
-  } else {
-    linked = prepared && LinkBackup(pending.linkableSource, outcome.backupPath);
-    if (!linked && !CopyBackup(source, outcome.backupPath, abort)) return outcome;
-    outcome.backupMade = true;
+  ReplaceRequest request;
+  request.source = source;
+  request.backup = replaceExisting ? BackupWanted::ReplaceExisting : BackupWanted::KeepExisting;
+  request.backupext = backupext;
+  return ReplaceSource(request, std::move(replacement), abort, afterBackup);
+}
+
+namespace {
+
+// In a directory with the sticky bit only the owner of a file, of the directory, or the
+// superuser may replace the file: the system would refuse the new text's step, so nothing is made
+// before it (a second name of the source made there could not be removed again either).
+bool StickyForbids(const std::string& real, const struct stat& file) {
+  const std::string dir = SplitPath(real).dir;
+  struct stat st {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || (st.st_mode & S_ISVTX) == 0) return false;
+  const uid_t me = ::geteuid();
+  return me != 0 && file.st_uid != me && st.st_uid != me;
+}
+
+// The new text's file takes the owner and mode of the file it replaces as that file is now.
+void MatchOwnerAndMode(TempFile& temp, const struct stat& source) {
+  struct stat st {};
+  const bool open = temp.fd >= 0;
+  if ((open ? ::fstat(temp.fd, &st) : ::stat(temp.path.c_str(), &st)) != 0) return;
+  if (st.st_uid != source.st_uid || st.st_gid != source.st_gid) {
+    if ((open ? ::fchown(temp.fd, source.st_uid, source.st_gid) : ::chown(temp.path.c_str(), source.st_uid, source.st_gid)) != 0) {
+      // Only the superuser may give a file away.
+    }
   }
-  if (afterBackup) afterBackup(outcome);
-  if (!prepared) {
+  if ((st.st_mode & 07777) != (source.st_mode & 07777)) {
+    if (open) {
+      ::fchmod(temp.fd, source.st_mode & 07777);
+    } else {
+      ::chmod(temp.path.c_str(), source.st_mode & 07777);
+    }
+  }
+}
+
+}  // namespace
+
+BackupOutcome ReplaceSource(const ReplaceRequest& request, PreparedReplacement replacement, AbortState& abort,
+                            const std::function<void(const BackupOutcome&)>& afterBackup) {
+  BackupOutcome outcome;
+  const std::string& source = request.source;
+  const bool backupWanted = request.backup != BackupWanted::None;
+  const bool replaceBackup = request.backup == BackupWanted::ReplaceExisting;
+  if (backupWanted) outcome.backupPath = BackupPath(source, request.backupext);
+  PendingCopy& pending = replacement.pending();
+  TempFile& temp = pending.temp;
+  const auto refuse = [&](Refusal why) {
+    outcome.refused = why;
+    outcome.message = RefusalMessage(source, why);
+    return outcome;
+  };
+
+  HoldForTests();
+
+  // The file to be replaced: through a symbolic link, the file it leads to.
+  std::string real;
+  struct stat found {};
+  bool exists = false;
+  if (const int err = LocateTarget(source, real, found, exists); err != 0) {
+    abort.CheckIO("Open " + source, err);
+    return outcome;
+  }
+  if (!exists) {
+    // Gone since it was read: it does not come back.
+    if (request.read.known) return refuse(Refusal::Changed);
+    abort.CheckIO("Open " + source, ENOENT);
+    return outcome;
+  }
+  LockedSource locked;
+  if (const int err = locked.Open(real); err != 0) {
+    abort.CheckIO("Open " + source, err);
+    return outcome;
+  }
+  const struct stat& held = locked.st;
+  if (!S_ISREG(held.st_mode)) {
+    abort.CheckIO("Open " + source, S_ISDIR(held.st_mode) ? EISDIR : EINVAL);
+    return outcome;
+  }
+  if (!ModeLetsWrite(real, held)) return refuse(Refusal::ReadOnly);
+
+  // The backup name: one of the source's own, and a regular file where a file has it.
+  struct stat backupStat {};
+  bool backupExists = false;
+  if (backupWanted) {
+    const std::string& backup = outcome.backupPath;
+    if (backup == source || backup == real || request.backupNameTaken) return refuse(Refusal::NoBackupName);
+    if (::lstat(backup.c_str(), &backupStat) == 0) {
+      if (!S_ISREG(backupStat.st_mode)) return refuse(Refusal::BackupNotRegular);
+      backupExists = true;
+    } else if (errno != ENOENT) {
+      abort.CheckIO("Open " + backup, errno);
+      return outcome;
+    }
+  }
+  if (!StillAsRead(request.read, held, found)) return refuse(Refusal::Changed);
+  if (!replacement.ok()) {
+    // The new text could not be written: nothing is made, and the failure names the source.
     abort.CheckIO(pending.errorContext, pending.error);
     return outcome;
   }
-  // With a backup made by this run the old text is safe under the backup name whatever happens
-  // to the source, so the new text needs no sync of its own: it replaces the source by a rename
-  // over it (on ext4 and btrfs that rename reaches the disk only with the new text's data, so
-  // there the source holds its old or its new text after a crash). Without a backup made now the
-  // new text is synced before it takes the source's place.
-  if (const int err = CommitCopy(pending, outcome.keptExisting); err != 0) {
-    abort.CheckIO("Write " + source, err);
-    // The source keeps its old file; a backup linked to it becomes a copy of its own, so that
-    // later changes to the source do not reach it.
-    if (linked) CopyBackup(source, outcome.backupPath, abort);
+
+  const bool makeBackup = backupWanted && (!backupExists || replaceBackup);
+  outcome.keptExisting = backupWanted && !makeBackup;
+  if (makeBackup && StickyForbids(real, held)) {
+    // The source could not be replaced: nothing is made that the run could not remove again.
+    abort.CheckIO("Write " + source, EPERM);
     return outcome;
   }
+  // Without a backup made now, the old text keeps no other copy: the new text reaches the disk
+  // before it takes the source's place. With one, the old file lives on under the backup name
+  // whatever becomes of the source (on ext4 and btrfs a rename reaches the disk only with the
+  // renamed file's data).
+  if (!makeBackup && !pending.synced) {
+    if (const int err = temp.Sync(); err != 0) {
+      abort.CheckIO("Write " + source, err);
+      return outcome;
+    }
+    pending.synced = true;
+  }
+  MatchOwnerAndMode(temp, held);
+  if (const int err = temp.Name(); err != 0) {
+    abort.CheckIO("Write " + source, err);
+    return outcome;
+  }
+  const std::string staged = temp.path;
+  struct stat newText {};
+  if (::lstat(staged.c_str(), &newText) != 0) {
+    abort.CheckIO("Write " + source, errno);
+    return outcome;
+  }
+  if (const int err = temp.EndWrite(); err != 0) {
+    abort.CheckIO("Write " + source, err);
+    return outcome;
+  }
+
+  // The backup: the locked file itself under the backup name (no byte written: its bytes, owner,
+  // mode and time stamp), or where that second name cannot be made, a synced copy of its bytes.
+  struct stat made {};
+  if (makeBackup) {
+    const std::string& backup = outcome.backupPath;
+    int err = EPERM;
+    if (Linkable(held)) {
+      // The name is made where no file has it; a backup to be replaced gives way first, so that
+      // the old file never has a name of its own beside them (meanwhile the source holds it).
+      if (backupExists && ::unlink(backup.c_str()) != 0 && errno != ENOENT) {
+        abort.CheckIO("Write " + backup, errno);
+        return outcome;
+      }
+      err = LinkUnnamed(locked.fd, backup);
+      if (err == 0) ::lstat(backup.c_str(), &made);
+    }
+    std::string context = "Write " + backup;
+    if (err != 0 && err != EEXIST) err = CopyLockedFile(locked, source, backup, replaceBackup, context, made);
+    if (err == EEXIST) {
+      // A backup appeared meanwhile: it is kept, as any existing backup is, and the new text is
+      // synced as it is for a kept backup.
+      outcome.keptExisting = true;
+      if (const int syncErr = pending.synced ? 0 : temp.Sync(); syncErr != 0) {
+        abort.CheckIO("Write " + source, syncErr);
+        return outcome;
+      }
+    } else if (err != 0) {
+      abort.CheckIO(context, err);
+      return outcome;
+    } else {
+      outcome.backupMade = true;
+    }
+  }
+  // Whatever the run made goes again when the source is not replaced after all.
+  const auto undoBackup = [&] {
+    if (outcome.backupMade) RemoveMade(outcome.backupPath, made);
+    outcome.backupMade = false;
+  };
+
+  // The last look before the new text goes in: the source's name still leads to the locked file,
+  // and that file is as it was read.
+  struct stat now {};
+  struct stat nameNow {};
+  if (::fstat(locked.fd, &now) != 0 || ::stat(real.c_str(), &nameNow) != 0 || !SameInode(now, nameNow) ||
+      !StillAsRead(request.read, held, now)) {
+    undoBackup();
+    return refuse(Refusal::Changed);
+  }
+  if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) == 0) {
+    // The new text has the source's name; the staged name holds the file it displaced, which
+    // must be the one read: a save between the look and the exchange shows here, and is given
+    // its name back.
+    struct stat displaced {};
+    if (::lstat(staged.c_str(), &displaced) != 0 || !StillAsRead(request.read, held, displaced)) {
+      if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) == 0) {
+        struct stat back {};
+        // A file saved again in the moment between the two exchanges keeps the staged name.
+        if (::lstat(staged.c_str(), &back) == 0 && SameInode(back, newText)) ::unlink(staged.c_str());
+      }
+      temp.Release();
+      undoBackup();
+      return refuse(Refusal::Changed);
+    }
+    // The old file keeps the backup name alone (or goes, when no backup is made).
+    ::unlink(staged.c_str());
+  } else {
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+      // A file system that cannot exchange two names: the new text is renamed over the source.
+      // A save by another program between the last look and this rename would be replaced
+      // unseen; no step closes that moment there.
+      err = ::rename(staged.c_str(), real.c_str()) == 0 ? 0 : errno;
+    }
+    if (err != 0) {
+      undoBackup();
+      abort.CheckIO("Write " + source, err);
+      return outcome;  // the staged name goes with the temporary file
+    }
+  }
+  temp.Release();
+  if (afterBackup && backupWanted) afterBackup(outcome);
   outcome.replaced = true;
   return outcome;
 }

@@ -2,6 +2,8 @@
 // the interactive Replace command.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -34,9 +36,9 @@ std::string BackupPath(std::string_view source, char backupext);
 // True when the path names a file (not a directory) that can be opened for reading.
 bool FileExists(const std::string& path);
 
-// True when the backup rule would keep an existing backup of source: a file exists at the
-// backup path, or the backup path is the source path itself. An interface asks whether to
-// replace the backup only when this holds and the paths differ.
+// True when the backup rule would find an existing backup of source: a regular file (not a
+// symbolic link) at the backup path, or the backup path is the source path itself. An interface
+// asks whether to replace the backup only when this holds and the paths differ.
 bool BackupExists(const std::string& source, char backupext);
 
 // Copies source over target, byte for byte, except that a final line without a line end gets
@@ -113,7 +115,7 @@ class SideFileStream : public std::ostream {
 };
 
 // A replacement text written to a temporary file beside the file it is to replace, not yet in
-// place: made ahead (also on another thread), then put in place or dropped by ApplyBackupRule.
+// place: made ahead (also on another thread), then put in place or dropped by ReplaceSource.
 // Dropped unused, its temporary file is removed. The file has no name while it waits where the
 // file system allows it (O_TMPFILE), so that a program killed meanwhile leaves nothing behind.
 class PreparedReplacement {
@@ -122,8 +124,8 @@ class PreparedReplacement {
   PreparedReplacement(PreparedReplacement&&) noexcept;
   PreparedReplacement& operator=(PreparedReplacement&&) noexcept;
   ~PreparedReplacement();
-  // False when the temporary file could not be made or written; ApplyBackupRule then reports
-  // the failure as that of the copy over the target.
+  // False when the temporary file could not be made or written; ReplaceSource then reports
+  // the failure, naming the target, and makes no backup.
   bool ok() const { return ok_; }
 
   // The file services' own record of the copy (defined with them).
@@ -189,36 +191,89 @@ class PiecewiseReplacement {
   int error_ = 0;                   // the first failed write
 };
 
-// The backup rule: a backup of source is made unless one exists and replaceExisting is false
-// (a backup path equal to the source path counts as existing and is kept); then the new text is
-// put in place of source. Stops at the first failure (the abort state tells). Nothing is ever
-// copied onto itself. The backup is the source's old file itself under the backup name (no byte
-// written: its exact bytes and time stamp); where the file system refuses that second name, or
-// the owner may not both read and write the source, it is a copy of the same bytes, synced
-// before the source is replaced. The new text is synced before it replaces the source only when
-// no backup was made (the old text then has no other copy). New texts and copies are written as
-// unnamed files where the file system allows it, named only when they are put in place.
-struct BackupOutcome {
-  std::string backupPath;
-  bool keptExisting = false;  // an existing backup was left untouched
-  bool backupMade = false;    // source was copied to backupPath
-  bool replaced = false;      // the new text was put in place of source
+// What a run read: the identity and state of the file when the run began to read it. The file
+// that is to be replaced must still be that file, unchanged, when its new text takes its place.
+struct FileIdentity {
+  bool known = false;  // false: nothing was noted (the file was missing), nothing is compared
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
 };
-// Makes the backup step of a prepared replacement ahead of ApplyBackupRule, where that step would
-// make the backup a second name of the source's file and no file has the backup's name yet: no
-// byte is written, and the old text stays in the source as well until it is replaced.
-// ApplyBackupRule then counts the backup as made; a replacement dropped unused removes the name
-// again. True when the name was made. Only for a backup name that no earlier step of the caller
-// makes or removes before the rule is applied.
-bool LinkBackupAhead(PreparedReplacement& replacement, const std::string& backup);
+// The identity of the file that path names now (through a symbolic link, the file it leads to).
+FileIdentity IdentifyFile(const std::string& path);
 
-// afterBackup, when given, runs once the backup step has succeeded (a backup made or an existing
-// one kept) and before the source is replaced, so that callers can report it in that order.
-// The new text comes from the file scratch (copied as CopyTextFile does) ...
+// Whether and how the replacement keeps the source's old text under its backup name.
+enum class BackupWanted {
+  None,             // no backup (the modern --no-backup)
+  KeepExisting,     // a backup is made unless one exists; an existing one is kept
+  ReplaceExisting,  // a backup is made, replacing an existing one (batch R, the interfaces' Yes)
+};
+
+// Why a source was left alone without any step failing.
+enum class Refusal {
+  None,
+  ReadOnly,          // "PATH: read-only, not replaced"
+  NoBackupName,      // "PATH -- no backup name of its own, not replaced"
+  BackupNotRegular,  // "PATH -- backup name is not a regular file, not replaced"
+  Changed,           // "PATH -- changed while it was being formatted, not replaced"
+};
+std::string RefusalMessage(const std::string& source, Refusal refusal);
+
+struct ReplaceRequest {
+  std::string source;
+  FileIdentity read;  // the file the new text was made from
+  BackupWanted backup = BackupWanted::KeepExisting;
+  char backupext = '~';
+  // Another source of the same run has already taken this source's backup name.
+  bool backupNameTaken = false;
+};
+
+struct BackupOutcome {
+  std::string backupPath;     // empty when no backup is wanted
+  bool keptExisting = false;  // an existing backup was left untouched
+  bool backupMade = false;    // the source's old file now has the backup name
+  bool replaced = false;      // the new text was put in place of source
+  Refusal refused = Refusal::None;
+  std::string message;        // RefusalMessage when refused
+};
+
+// The one way any mode puts a new text in place of a source (the batch, the modern command line
+// with and without backups, the interfaces' Replace). The source (through a symbolic link, the
+// file it leads to) is opened and locked (flock, exclusive) for the whole replacement, so that
+// another run of the program waits for it; a run that then finds it changed leaves it alone.
+// The source is left alone, with the refusal in the outcome and no abort, when: its mode does not
+// let the user write it (for the superuser: no write bit at all); a backup is wanted and the
+// source has no backup name of its own (the backup path is the source, or another source of the
+// run took it); the backup name is a symbolic link or anything but a regular file (never
+// followed, never counted as a backup, never replaced); it is no longer the file that was read
+// (device, inode, size, modification time). An existing backup is never removed or replaced
+// unless ReplaceExisting asks for it.
+//
+// The backup is made first: the locked file itself under the backup name (a second name: no byte
+// written, its exact bytes, owner, mode and time stamp), or where that name cannot be made or the
+// owner may not both read and write the file, a synced copy of its bytes. The new text, prepared
+// beside the source as an unnamed file, is then named beside it and, after a last look at the
+// source, exchanged with it in one step (renameat2 RENAME_EXCHANGE): the source's name then holds
+// the new text and the new text's name the file that was displaced. Only when that file is the
+// one read, unchanged, does the replacement stand; otherwise the two are exchanged back, the
+// backup the run made is removed and nothing is lost. The displaced name then goes: the old file
+// lives on under the backup name. Where the file system cannot exchange two names the new text is
+// renamed over the source after the last look. The new text is synced before it replaces the
+// source only when no backup is made (kept or not wanted). Failures abort through CheckIO,
+// naming the file whose step failed, and remove what the run made.
+// afterBackup, when given, runs once the backup step is done (a backup made or an existing one
+// kept), so that callers can report it.
+BackupOutcome ReplaceSource(const ReplaceRequest& request, PreparedReplacement replacement, AbortState& abort,
+                            const std::function<void(const BackupOutcome&)>& afterBackup = {});
+
+// The same rule for the new text in the file scratch (copied as CopyTextFile does), for the
+// interfaces: a backup is made unless one exists and replaceExisting is false. The source must
+// still be the file it is when the rule starts.
 BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scratch, char backupext,
                               bool replaceExisting, AbortState& abort,
                               const std::function<void(const BackupOutcome&)>& afterBackup = {});
-// ... or was prepared beside source by PrepareReplacement.
+// ... or with the new text prepared beside source by PrepareReplacement; nothing compared.
 BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement replacement, char backupext,
                               bool replaceExisting, AbortState& abort,
                               const std::function<void(const BackupOutcome&)>& afterBackup = {});

@@ -162,24 +162,51 @@ TEST_P(BatchRun, SecondRunKeepsBackupsUnlessReplaceIsGiven) {
   EXPECT_EQ(Get("a.pas"), Formatted(beforeReplace));
 }
 
-// Two sources whose backups share a name take it in the batch's order: the first makes it, the
-// second keeps it or, with R, replaces it, whichever run gets its text ready first.
-TEST_P(BatchRun, SourcesSharingABackupNameTakeItInTurn) {
+// Two sources whose backups share a name: the first in the batch's order has it, the second has
+// no backup name of its own and is left as it is, with or without R; the batch goes on and its
+// exit status says a file was left alone. A source without an extension has no backup name at
+// all.
+TEST_P(BatchRun, ASourceWithoutABackupNameOfItsOwnIsNotReplaced) {
   for (const bool replace : {false, true}) {
     SCOPED_TRACE(replace ? "with R" : "without R");
     fs::remove(box.src / "a.~as");
     Put("a.bas", kFirst);
     Put("a.pas", kSecond);
-    const RunResult r = Run({Spec("a.?as"), replace ? "/BR" : "/B"});
-    ExpectClean(r);
-    EXPECT_EQ(box.LogLines(), (std::vector<std::string>{
-                                  kMemHeader, "", "SourceFileName: " + box.Source("a.bas"), kMemLog,
-                                  SavedLine("a.bas", "a.~as"), "", "SourceFileName: " + box.Source("a.pas"),
-                                  kMemLog, replace ? SavedLine("a.pas", "a.~as") : KeptLine("a.~as"), kMemHeader}));
-    EXPECT_EQ(Get("a.~as"), replace ? kSecond : kFirst);
+    Put("b.pas", kThird);
+    const RunResult r = Run({Spec("?.?as"), replace ? "/BR" : "/B"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(box.LogLines(),
+              (std::vector<std::string>{kMemHeader, "", "SourceFileName: " + box.Source("a.bas"), kMemLog,
+                                        SavedLine("a.bas", "a.~as"), "", "SourceFileName: " + box.Source("a.pas"),
+                                        kMemLog, box.Source("a.pas") + " -- no backup name of its own, not replaced",
+                                        "", "SourceFileName: " + box.Source("b.pas"), kMemLog,
+                                        SavedLine("b.pas", "b.~as"), kMemHeader}));
+    EXPECT_EQ(Get("a.~as"), kFirst);
     EXPECT_EQ(Get("a.bas"), Formatted(kFirst));
-    EXPECT_EQ(Get("a.pas"), Formatted(kSecond));
+    EXPECT_EQ(Get("a.pas"), kSecond);
+    EXPECT_EQ(Get("b.pas"), Formatted(kThird));
+    fs::remove(box.src / "b.~as");
   }
+  Put("noext", kFirst);
+  const RunResult r = Run({Spec("noext"), "/B"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Get("noext"), kFirst);
+  EXPECT_NE(std::find(r.console.begin(), r.console.end(),
+                      box.Source("noext") + " -- no backup name of its own, not replaced"),
+            r.console.end());
+}
+
+// A file is taken once whatever names it has among the matches: a second name of the same file
+// is not formatted again (its text would become the backup of the first name's new text).
+TEST_P(BatchRun, AFileUnderTwoNamesIsTakenOnce) {
+  Put("a.pas", kFirst);
+  fs::create_hard_link(box.src / "a.pas", box.src / "b.pas");
+  const RunResult r = Run({Spec("*.pas"), "/B"});
+  ExpectClean(r);
+  EXPECT_EQ(Get("a.~as"), kFirst);
+  EXPECT_FALSE(fs::exists(box.src / "b.~as"));
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  EXPECT_EQ(Get("b.pas"), kFirst);  // the old file's other name
 }
 
 TEST_P(BatchRun, SilentShowsOnlyMemoryLinesPerFile) {
@@ -363,33 +390,31 @@ TEST_P(BatchRunUnprivileged, UnreadableSourceStopsTheBatch) {
   EXPECT_FALSE(Exists("b.~as"));
 }
 
-TEST_P(BatchRunUnprivileged, ReadOnlySourceIsBackedUpButNotReplaced) {
+// A source the user may not write is left as it is, with no backup made for it; the batch goes on
+// with the next file and its exit status says a file was left alone.
+TEST_P(BatchRunUnprivileged, ReadOnlySourceIsLeftAloneWithoutABackup) {
   PutReadable("a.pas", kFirst);
   fs::permissions(box.src / "a.pas", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   PutReadable("b.pas", kSecond);
+  if (user >= 0) {
+    ASSERT_EQ(::chown((box.src / "b.pas").c_str(), user, user), 0);  // the user's own file
+  }
   const RunResult r = RunAsUser({Spec("*.pas"), "/B"});
-  ExpectClean(r);
-  const std::vector<std::string> log = box.LogLines();
-  ASSERT_EQ(log.size(), 7u);
-  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
-            (std::vector<std::string>{kMemHeader, "", "SourceFileName: " + box.Source("a.pas"), kMemLog,
-                                      SavedLine("a.pas", "a.~as")}));
-  // The line number is wherever the scanner stopped; the rest of the report is fixed.
-  const std::string head = "Abort at line ";
-  const std::string tail = ". File_Err -- Open " + box.Source("a.pas") + " -- IOResult = 13";
-  const std::size_t number = testutil::NumberLength(log[5], head.size());
-  EXPECT_TRUE(log[5].starts_with(head) && number > 0 && log[5].substr(head.size() + number) == tail)
-      << log[5];
-  EXPECT_EQ(log[6], kMemHeader);
-  EXPECT_EQ(r.console,
-            (std::vector<std::string>{kMemLog, LinesLine("a.pas", 4), SavedLine("a.pas", "a.~as"),
-                                      "Error in processing, see LogFile.", Closing()[0], Closing()[1]}));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.errors, "");
+  const std::string refused = box.Source("a.pas") + ": read-only, not replaced";
+  EXPECT_EQ(box.LogLines(),
+            (std::vector<std::string>{kMemHeader, "", "SourceFileName: " + box.Source("a.pas"), kMemLog, refused, "",
+                                      "SourceFileName: " + box.Source("b.pas"), kMemLog, SavedLine("b.pas", "b.~as"),
+                                      kMemHeader}));
+  EXPECT_EQ(r.console, (std::vector<std::string>{kMemLog, LinesLine("a.pas", 4), refused, kMemLog,
+                                                 LinesLine("b.pas", 5), SavedLine("b.pas", "b.~as"), Closing()[0],
+                                                 Closing()[1]}));
   EXPECT_EQ(Get("a.pas"), kFirst);
-  EXPECT_EQ(Get("a.~as"), kFirst);
-  EXPECT_EQ(Get("b.pas"), kSecond);
-  EXPECT_FALSE(Exists("b.~as"));
-  // The failed replacement leaves no temporary file behind.
-  EXPECT_EQ(SourceFolderNames(), (std::vector<std::string>{"a.pas", "a.~as", "b.pas"}));
+  EXPECT_FALSE(Exists("a.~as"));
+  EXPECT_EQ(Get("b.pas"), Formatted(kSecond));
+  // The refused replacement leaves no temporary file behind.
+  EXPECT_EQ(SourceFolderNames(), (std::vector<std::string>{"a.pas", "b.pas", "b.~as"}));
 }
 
 struct InterfaceCase {

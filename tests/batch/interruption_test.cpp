@@ -184,10 +184,12 @@ class BatchInterruption : public ::testing::TestWithParam<const char*> {
   }
 
   // A new text has a name of its own only between the two steps that put it in place (its name
-  // made from its unnamed file, then renamed over the source): no single step can give a source
-  // a new file, and rename needs a name to take it from. A kill between those two steps leaves
-  // that one name, holding the new text of a source that still holds its old text; nothing else
-  // may be left.
+  // made from its unnamed file, then exchanged with the source): no single step can give a source
+  // a new file, and an exchange needs a name to take it from. The exchange leaves the old file
+  // under that name until the next step removes it (the old file lives on as the backup, or goes
+  // where the backup is kept). A kill between those steps leaves that one name, holding the new
+  // text of a source that still holds its old text, or the old text of a source that holds its
+  // new one; nothing else may be left.
   void ExpectAtMostTheTextBeingPutInPlace(const Sandbox& box) const {
     const std::vector<std::string> left = TemporaryFiles(box.src);
     ASSERT_LE(left.size(), 1u) << "temporary files left: " << left.size();
@@ -195,9 +197,12 @@ class BatchInterruption : public ::testing::TestWithParam<const char*> {
     const std::string held = ReadBytes(box.src / left.front());
     bool beingPutInPlace = false;
     for (const auto& [name, text] : corpus_.sources) {
-      if (held == formatted_.at(name) && ReadBytes(box.src / name) == text) beingPutInPlace = true;
+      const std::string now = ReadBytes(box.src / name);
+      if (held == formatted_.at(name) && now == text) beingPutInPlace = true;
+      if (held == text && now == formatted_.at(name)) beingPutInPlace = true;
     }
-    EXPECT_TRUE(beingPutInPlace) << left.front() << " is not the new text of a source still holding its old text";
+    EXPECT_TRUE(beingPutInPlace) << left.front() << " is neither the new text of a source still holding its old "
+                                 << "text nor the old text of a source holding its new one";
   }
 
   Corpus corpus_;

@@ -2,11 +2,14 @@
 // exit statuses, the filter, the search of directories and of preference files, --set, --jobs
 // and the usage errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <sstream>
 #include <string>
@@ -187,7 +190,7 @@ TEST_F(CliTest, VerboseSaysWhatBecameOfEachFileAndQuietKeepsOnlyTheErrors) {
   const std::string bare = Put("bare", kRaw);
   const Result noName = Run({"--write", "--backup", "-v", bare});
   EXPECT_EQ(noName.err.find("existing backup"), std::string::npos) << noName.err;
-  EXPECT_NE(noName.err.find(bare + " -- no backup name of its own"), std::string::npos) << noName.err;
+  EXPECT_NE(noName.err.find(bare + ":1: no backup name of its own"), std::string::npos) << noName.err;
 
   WriteBytes(c, kRaw);
   const std::string bad = Put("bad.pas", kAborts);
@@ -214,6 +217,105 @@ TEST_F(CliTest, WriteThroughASymbolicLinkReplacesTheFileItLeadsTo) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadBytes(real), kFormatted);
     EXPECT_EQ(Run({"--check", link}).status, 0);
+  }
+}
+
+// --write leaves a source alone, with a line that says why and status 2, where its mode does not
+// let the user write it (with or without a backup), where it has no backup name of its own (no
+// extension, or an earlier source of the run has the same backup name) and a backup is due, and
+// where its backup name is a link or not a regular file; the files after it are still written.
+TEST_F(CliTest, WriteLeavesASourceAloneWhereItMayNotBeReplaced) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> files;  // the first is the one left alone
+    std::function<void(const std::string& first)> prepare;
+    std::string message;  // after the first file's path
+  };
+  const std::string victim = Put("victim/precious.txt", "precious\n");
+  ::chmod(victim.c_str(), 0600);
+  const std::vector<Row> rows = {
+      {"read-only", {"--backup"}, {"a.pas"}, [](const std::string& f) { ::chmod(f.c_str(), 0444); },
+       ":1: read-only, not replaced"},
+      {"read-only without a backup", {"--no-backup"}, {"a.pas"},
+       [](const std::string& f) { ::chmod(f.c_str(), 0444); }, ":1: read-only, not replaced"},
+      {"no extension", {"--backup"}, {"noext"}, {}, ":1: no backup name of its own, not replaced"},
+      {"a backup name shared with an earlier source", {"--backup"}, {"x.lpr", "x.dpr"}, {},
+       ":1: no backup name of its own, not replaced"},
+      {"a link at the backup name", {"--backup"}, {"l.pas"},
+       [&](const std::string& f) { fs::create_symlink(victim, fs::path(f).replace_extension(".~as")); },
+       ":1: backup name is not a regular file, not replaced"},
+      {"a dangling link at the backup name", {"--backup"}, {"d.pas"},
+       [&](const std::string& f) { fs::create_symlink(dir + "/nowhere", fs::path(f).replace_extension(".~as")); },
+       ":1: backup name is not a regular file, not replaced"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string work = dir + "/" + std::to_string(&row - rows.data());
+    std::vector<std::string> args = {"--write"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    std::vector<std::string> paths;
+    for (const std::string& name : row.files) paths.push_back(Put(fs::path(work).filename() / name, kRaw));
+    if (row.prepare) row.prepare(paths.front());
+    const std::string after = Put(fs::path(work).filename() / "z.pas", kRaw);
+    args.insert(args.end(), paths.begin(), paths.end());
+    args.push_back(after);
+    // A shared backup name belongs to the first of the two in the order given.
+    const std::string alone = paths.size() == 2 ? paths[1] : paths[0];
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, alone + row.message + "\n");
+    EXPECT_EQ(ReadBytes(alone), kRaw);
+    EXPECT_EQ(ReadBytes(after), kFormatted);
+    if (paths.size() == 2) {
+      EXPECT_EQ(ReadBytes(paths[0]), kFormatted);
+      EXPECT_EQ(ReadBytes(work + "/x.~pr"), kRaw);
+    }
+    EXPECT_EQ(ReadBytes(victim), "precious\n");
+    for (const auto& entry : fs::directory_iterator(work)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".pastel")) << entry.path();
+    }
+  }
+  // Without a backup a source without an extension is written as any other.
+  const std::string plain = Put("plain/noext", kRaw);
+  EXPECT_EQ(Run({"--write", "--no-backup", plain}).status, 0);
+  EXPECT_EQ(ReadBytes(plain), kFormatted);
+}
+
+// A file named twice, or under two names, is taken once: its backup holds its old text.
+TEST_F(CliTest, WriteTakesAFileOnceWhateverNamesItIsGivenUnder) {
+  const std::string a = Put("a.pas", kRaw);
+  fs::create_hard_link(a, dir + "/b.pas");
+  const Result r = Run({"--write", "--backup", "--verbose", a, dir + "/./a.pas", dir + "/b.pas", dir});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, a + ": reformatted (2 passes)\n" + a + " saved as " + dir + "/a.~as\npastel: 1 file\n");
+  EXPECT_EQ(ReadBytes(a), kFormatted);
+  EXPECT_EQ(ReadBytes(dir + "/a.~as"), kRaw);
+  EXPECT_FALSE(fs::exists(dir + "/b.~as"));
+}
+
+// The new text keeps the source's owner and mode with and without a backup, also when the
+// superuser writes another user's file.
+TEST_F(CliTest, WriteKeepsTheOwnerAndModeOfTheSource) {
+  for (const bool backup : {true, false}) {
+    SCOPED_TRACE(backup ? "with a backup" : "without a backup");
+    const std::string a = Put(std::string(backup ? "with" : "without") + "/a.pas", kRaw);
+    ::chmod(a.c_str(), 0640);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(::chown(a.c_str(), 65534, 65534), 0);
+    }
+    std::vector<std::string> args = {"--write", a};
+    args.push_back(backup ? "--backup" : "--no-backup");
+    EXPECT_EQ(Run(args).status, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 65534u);
+      EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(ReadBytes(a), kFormatted);
   }
 }
 
@@ -246,12 +348,11 @@ TEST_F(CliTest, FailuresAreReportedInTheFormEditorsParse) {
   // A failure outweighs a change.
   EXPECT_EQ(Run({"--check", "--strict", raw, bad}).status, 2);
 
-  // A backup that cannot be made keeps the source and is said as a file error, in the system's
-  // words, not as a formatting abort.
+  // A backup name that is not a regular file keeps the source and says so.
   fs::create_directory(dir + "/raw.~as");
   const Result blocked = Run({"--write", "--backup", raw});
   EXPECT_EQ(blocked.status, 2);
-  EXPECT_EQ(blocked.err, raw + ":1: not replaced: Open " + dir + "/raw.~as: Is a directory\n");
+  EXPECT_EQ(blocked.err, raw + ":1: backup name is not a regular file, not replaced\n");
   EXPECT_EQ(ReadBytes(raw), kRaw);
 }
 

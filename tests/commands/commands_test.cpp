@@ -309,16 +309,30 @@ TEST_P(CommandsTest, ReplaceWithAnExistingBackup) {
   }
 }
 
-TEST_P(CommandsTest, ASourceIsNeverOverwrittenAfterAFailedBackup) {
+// A backup name that is not a regular file is never a backup and never replaced: the source is
+// left as it is and the message says why. A link there is not followed.
+TEST_P(CommandsTest, ASourceIsNeverReplacedWhereItsBackupNameIsNotARegularFile) {
   Reformatted();
-  fs::create_directory(backup);  // the backup cannot be written where a directory stands
-  fs::create_directory(backup + "/keep");
-  form.answers = {cmYes, cmYes};  // copy, and replace the "existing backup"
-  EXPECT_EQ(Replace(), CommandResult::Aborted);
-  EXPECT_EQ(ReadBytes(source), kSource);
-  EXPECT_TRUE(fs::exists(scratch));
-  ASSERT_FALSE(form.messages.empty());
-  EXPECT_EQ(form.messages.back().text.find("Abort at line "), 0u) << form.messages.back().text;
+  const std::string victim = dir + "/victim.txt";
+  WriteBytes(victim, "precious\n");
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a directory");
+    fs::remove_all(backup);
+    if (link) {
+      fs::create_symlink(victim, backup);
+    } else {
+      fs::create_directory(backup);
+      fs::create_directory(backup + "/keep");
+    }
+    form.messages.clear();
+    form.answers = {cmYes, cmYes};  // copy, and replace an "existing backup" should it be asked
+    EXPECT_EQ(Replace(), CommandResult::Stopped);
+    EXPECT_EQ(ReadBytes(source), kSource);
+    EXPECT_EQ(ReadBytes(victim), "precious\n");
+    EXPECT_TRUE(fs::exists(scratch));
+    ASSERT_FALSE(form.messages.empty());
+    EXPECT_EQ(form.messages.back().text, source + " -- backup name is not a regular file, not replaced");
+  }
 }
 
 TEST_P(CommandsTest, ReplaceRefusesTheScratchCopyAndAsksAboutOtherExtensions) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Fault injection in batch mode: `pastel 'src/*.pas' /B` while the disk fills during a write, the
 # program directory is read-only or its log cannot be made, a source is read-only, unreadable or
-# vanishes between the search and its load, a backup cannot be written, or a symbolic link
-# stands at the name of the log or the scratch file. In every case: exit status 0 (2 when the
-# log cannot be opened), no source loses a byte (it is unchanged, or its backup holds it exactly), every backup
+# vanishes between the search and its load, a backup cannot be written or its name is taken by a
+# directory, or a symbolic link stands at the name of the log or the scratch file. In every case:
+# exit status 0 (2 where a source is left alone or the log cannot be opened), no source loses a byte (it is unchanged, or its backup holds it exactly), every backup
 # is an exact copy of what its source held, no temporary file is left beside the sources, every
 # source that was replaced means what it meant (pastelcheck), and the log says what happened.
 #
@@ -45,12 +45,20 @@ setup_disk_full_output() {
   write_long "$src/b.pas" 20000 1 # its reformatted text alone is larger than the limit
   LIMIT_KB=128
 }
+setup_disk_full_output_copied_backup() {
+  # As above, for a source whose backup would be a copy (its owner may not write it): the failure
+  # names the source, and no backup is made for a text that cannot be written.
+  write_long "$src/b.pas" 20000 1
+  PERMS+=("464 $src/b.pas")
+  LIMIT_KB=128
+}
 setup_disk_full_backup() {
   # Shrinks to below the limit, but its backup copy does not fit. A source its owner may not
-  # write is backed up by a copy (a second name of its file would leave the backup read-only);
-  # otherwise the backup shares the source's file and writes nothing.
+  # write (only its group may, and the superuser who runs this) is backed up by a copy (a second
+  # name of its file would leave the backup read-only); otherwise the backup shares the source's
+  # file and writes nothing.
   write_long "$src/b.pas" 3000 200
-  PERMS+=("444 $src/b.pas")
+  PERMS+=("464 $src/b.pas")
   LIMIT_KB=128
 }
 setup_progdir_readonly() {
@@ -63,6 +71,7 @@ setup_log_is_directory() {
 setup_source_readonly() {
   AS_USER=1
   PERMS+=("444 $src/b.pas")
+  STATUS=2
 }
 setup_source_unreadable() {
   AS_USER=1
@@ -77,6 +86,7 @@ vanish_b() {
 }
 setup_backup_is_directory() {
   mkdir "$src/b.~as"
+  STATUS=2
 }
 setup_scratch_unwritable() {
   # Opening succeeds, every write fails with ENOSPC: only the scratch file lacks its text. The
@@ -104,18 +114,19 @@ setup_source_dir_readonly() {
 # name # set-up # options # log lines (extended regexps, ';' between; '-' for no log at all) #
 # console lines # files replaced # files untouched (unchanged, no backup)
 cases=(
-  'disk full while the output is written#setup_disk_full_output#/B#SourceFileName: .*/a\.pas;a\.pas saved as .*a\.~as;SourceFileName: .*/b\.pas;^Abort at line [0-9]+\. File_Err -- Write.* -- IOResult = 27$#PASTEL -- done#a#b'
+  'disk full while the output is written#setup_disk_full_output#/B#SourceFileName: .*/a\.pas;a\.pas saved as .*a\.~as;SourceFileName: .*/b\.pas;^Abort at line [0-9]+\. File_Err -- Write .*/b\.pas -- IOResult = 27$#PASTEL -- done#a#b'
+  'disk full while the output of a source backed up by a copy is written#setup_disk_full_output_copied_backup#/B#SourceFileName: .*/b\.pas;^Abort at line [0-9]+\. File_Err -- Write .*/b\.pas -- IOResult = 27$#PASTEL -- done#a#b c'
   'disk full while the backup is copied#setup_disk_full_backup#/B/S#b\.pas$;^Abort at line [0-9]+\. File_Err -- (Open|Write) .*b\.~as -- IOResult = 27$#Error in processing, see LogFile\.;PASTEL -- done#a#b c'
   'program directory read-only#setup_progdir_readonly#/B#-#^Cannot open Log File, IOResult = 13$##a b c'
   'log file cannot be created#setup_log_is_directory#/B /S#-#^Cannot open Log File, IOResult = 21$##a b c'
-  'source file read-only#setup_source_readonly#/B#b\.pas saved as .*b\.~as;^Abort at line [0-9]+\. File_Err -- Open .*b\.pas -- IOResult = 13$#Error in processing, see LogFile\.;PASTEL -- done#a#c'
+  'source file read-only#setup_source_readonly#/B#SourceFileName: .*/b\.pas;b\.pas: read-only, not replaced$;c\.pas saved as .*c\.~as#b\.pas: read-only, not replaced$;PASTEL -- done#a c#b'
   'source file unreadable#setup_source_unreadable#/B#SourceFileName: .*/b\.pas;^Cannot open source file\.$;^Abort at line [0-9]+\. File_Err -- Cannot open input file$#Error in processing, see LogFile\.;PASTEL -- done#a#b c'
   'source vanishes before its load#setup_source_vanishes#/B /S#SourceFileName: .*/b\.pas;^Cannot open source file\.$;^Abort at line [0-9]+\. File_Err -- Cannot open input file$#Error in processing, see LogFile\.#a#b c'
-  'backup path is a directory#setup_backup_is_directory#/B#SourceFileName: .*/b\.pas;^Abort at line [0-9]+\. File_Err -- (Open|Write) .*b\.~as -- IOResult = [0-9]+$#Error in processing, see LogFile\.#a#b c'
+  'backup path is a directory#setup_backup_is_directory#/B#SourceFileName: .*/b\.pas;b\.pas -- backup name is not a regular file, not replaced$;c\.pas saved as .*c\.~as#b\.pas -- backup name is not a regular file, not replaced$#a c#b'
   'scratch file cannot be written#setup_scratch_unwritable#/B#c\.pas saved as .*c\.~as;^Abort at line [0-9]+\. File_Err -- Write .*PASTEL\.TMP -- IOResult = 28$#Error in processing, see LogFile\.;PASTEL -- done#a b c#'
   'log file is a symbolic link#setup_log_is_link#/B#-#^Cannot open Log File, IOResult = 40$##a b c'
   'scratch file is a symbolic link#setup_scratch_is_link#/B#SourceFileName: .*/a\.pas;^Abort at line [0-9]+\. File_Err -- Open .*PASTEL\.TMP -- IOResult = 40$#Error in processing, see LogFile\.##a b c'
-  'source folder read-only#setup_source_dir_readonly#/B /S#^Abort at line [0-9]+\. File_Err -- (Open|Write) .*a\.~as -- IOResult = 13$#Error in processing, see LogFile\.##a b c'
+  'source folder read-only#setup_source_dir_readonly#/B /S#^Abort at line [0-9]+\. File_Err -- (Open|Write) .*a\.pas -- IOResult = 13$#Error in processing, see LogFile\.##a b c'
 )
 
 # Start-up reads the preference file before the search; each run re-reads it in StartFile. A FIFO
@@ -180,6 +191,7 @@ run_case() {
   LIMIT_KB=
   AS_USER=0
   HOLD_HOOK=
+  STATUS=0
   PERMS=()
   ABSENT=()
   SKIP=
@@ -213,9 +225,8 @@ run_case() {
 
   echo "$title:"
   # A batch that cannot open its log does nothing: a failure, status 2.
-  local expected_rc=0
-  if [[ $console_expect == *'Cannot open Log File'* ]]; then expected_rc=2; fi
-  ((rc == expected_rc)) || fail "exit status $rc, expected $expected_rc"
+  if [[ $console_expect == *'Cannot open Log File'* ]]; then STATUS=2; fi
+  ((rc == STATUS)) || fail "exit status $rc, not $STATUS"
   for f in "${ABSENT[@]}"; do
     [[ ! -e $f ]] || fail "$f was made through a symbolic link"
   done

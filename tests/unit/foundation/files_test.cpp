@@ -3,15 +3,20 @@
 #include "services/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -496,11 +501,6 @@ TEST(ApplyBackupRule, KeepsOrMakesTheBackupAndReplacesTheSource) {
       {"existing backup kept", "MAIN.PAS", '~', false, "oldest\n", "MAIN.~AS", true, false, "oldest\n"},
       {"existing backup replaced on request", "MAIN.PAS", '~', true, "oldest\n", "MAIN.~AS", false, true,
        original},
-      {"no extension is its own backup", "MAIN", '~', false, std::nullopt, "MAIN", true, false, formatted},
-      {"own backup even on request", "MAIN", '~', true, std::nullopt, "MAIN", true, false, formatted},
-      {"lone full stop", "MAIN.", '~', true, std::nullopt, "MAIN.", true, false, formatted},
-      {"backupext equal to the first letter", "MAIN.PAS", 'P', true, std::nullopt, "MAIN.PAS", true, false,
-       formatted},
       {"letter case makes another file", "MAIN.pas", 'P', false, std::nullopt, "MAIN.Pas", false, true,
        original},
   };
@@ -537,6 +537,9 @@ TEST(ApplyBackupRule, KeepsOrMakesTheBackupAndReplacesTheSource) {
       EXPECT_EQ(st.st_mtim.tv_sec, oldTimes[1].tv_sec);
     }
     EXPECT_EQ(BackupExists(source, row.backupext), true);
+    std::vector<std::string> names{row.backupName, "PASTEL.TMP", row.sourceName};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(ListDir(dir.dir()), names);
   }
 }
 
@@ -559,12 +562,14 @@ TEST(ApplyBackupRule, TheBackupHoldsTheOldTextApartFromTheNewSource) {
       {"empty source", "", 0644, false, "", true, 0644},
       {"final line without line end", "begin end.", 0644, false, "begin end.", true, 0644},
       {"dos text without a final line end", "a\r\nbegin end.", 0600, false, "a\r\nbegin end.", true, 0600},
-      {"read-only for its owner is copied writable", "a\n", 0444, false, "a\n", false, 0644},
+      {"not writable for its owner is copied writable", "a\n", 0464, false, "a\n", false, 0664},
       {"symbolic link to the source", "program L;\n", 0644, true, "program L;\n", true, 0644},
   };
   const std::string formatted = "program New;\n";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    // Only the superuser may write a file whose owner may not (through its group's bit).
+    if ((row.mode & S_IWUSR) == 0 && ::geteuid() != 0) continue;
     TempDir dir;
     ASSERT_TRUE(dir.ok());
     std::filesystem::create_directory(dir / "real");
@@ -614,32 +619,237 @@ TEST(ApplyBackupRule, ReplacingAnExistingBackupReplacesItWhole) {
   EXPECT_EQ(ListDir(dir.dir()), (std::vector<std::string>{"MAIN.PAS", "MAIN.~AS", "PASTEL.TMP"}));
 }
 
-TEST(ApplyBackupRule, AFailedBackupLeavesTheSourceAlone) {
+TEST(ApplyBackupRule, AMissingScratchFileLeavesTheSourceAloneAndMakesNoBackup) {
   TempDir dir;
   ASSERT_TRUE(dir.ok());
   WriteFile(dir / "MAIN.PAS", "original\n");
-  WriteFile(dir / "PASTEL.TMP", "formatted\n");
-  std::filesystem::create_directory(dir / "MAIN.~AS");
   CopyRecorder r;
   const BackupOutcome outcome = ApplyBackupRule(dir / "MAIN.PAS", dir / "PASTEL.TMP", '~', false, r.abort);
-  EXPECT_FALSE(outcome.keptExisting);
   EXPECT_FALSE(outcome.backupMade);
-  EXPECT_FALSE(outcome.replaced);
-  EXPECT_EQ(r.log.str(), "Abort at line 0. File_Err -- Open " + (dir / "MAIN.~AS") + " -- IOResult = 21\n");
-  EXPECT_EQ(ReadFile(dir / "MAIN.PAS"), "original\n");
-}
-
-TEST(ApplyBackupRule, AMissingScratchFileLeavesTheSourceAlone) {
-  TempDir dir;
-  ASSERT_TRUE(dir.ok());
-  WriteFile(dir / "MAIN.PAS", "original\n");
-  CopyRecorder r;
-  const BackupOutcome outcome = ApplyBackupRule(dir / "MAIN.PAS", dir / "PASTEL.TMP", '~', false, r.abort);
-  EXPECT_TRUE(outcome.backupMade);
   EXPECT_FALSE(outcome.replaced);
   EXPECT_EQ(r.log.str(), "Abort at line 0. File_Err -- Open " + (dir / "PASTEL.TMP") + " -- IOResult = 2\n");
   EXPECT_EQ(ReadFile(dir / "MAIN.PAS"), "original\n");
-  EXPECT_EQ(ReadFile(dir / "MAIN.~AS"), "original\n");
+  EXPECT_EQ(ListDir(dir.dir()), std::vector<std::string>{"MAIN.PAS"});
+}
+
+// A new text that cannot be written (the disk full) is reported under the source's name, and no
+// backup is made for it: neither a second name of the source nor a copy that would meet the same
+// full disk.
+TEST(ReplaceSource, ANewTextThatCannotBeWrittenIsReportedUnderTheSourcesName) {
+  for (const mode_t mode : {mode_t{0644}, mode_t{0464}}) {
+    SCOPED_TRACE(mode == 0644 ? "backup by a second name" : "backup by a copy");
+    if ((mode & S_IWUSR) == 0 && ::geteuid() != 0) continue;
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string source = dir / "MAIN.PAS";
+    const std::string old(96 * 1024, 'o');
+    WriteFile(source, old, mode);
+    test::ChildOptions limited;
+    limited.fileSizeLimit = 64 * 1024;  // the new text and a copy of the source are larger
+    const test::ChildResult child = test::RunInChild(limited, [&] {
+      CopyRecorder r;
+      ReplaceRequest request;
+      request.source = source;
+      request.read = IdentifyFile(source);
+      const BackupOutcome outcome =
+          ReplaceSource(request, PrepareReplacement({std::string(80 * 1024, 'n')}, source, false), r.abort);
+      return std::string(outcome.replaced ? "replaced " : "") + (outcome.backupMade ? "backup " : "") + r.log.str();
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.output, "Abort at line 0. File_Err -- Write " + source + " -- IOResult = 27\n");
+    EXPECT_EQ(ReadFile(source), old);
+    EXPECT_EQ(ListDir(dir.dir()), std::vector<std::string>{"MAIN.PAS"});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The replacement every mode shares: the cases in which a source is left as it is.
+
+struct RefusalCase {
+  const char* name;
+  const char* sourceName;
+  BackupWanted backup;
+  // Sets the folder up beside the source (after it is written); the victim is a file of another
+  // folder that nothing may touch.
+  std::function<void(const TempDir&, const std::string& victim)> prepare;
+  Refusal refusal;
+  bool backupNameTaken = false;
+  char backupext = '~';
+};
+
+TEST(ReplaceSource, LeavesTheSourceAloneWhereItMayNotBeReplaced) {
+  const std::string original = "program Old;\nbegin end.\n";
+  const std::string formatted = "program New;\nbegin\nend.\n";
+  const auto link = [](const char* name) {
+    return [name](const TempDir& d, const std::string& victim) { std::filesystem::create_symlink(victim, d / name); };
+  };
+  const RefusalCase rows[] = {
+      {"a link at the backup name", "MAIN.PAS", BackupWanted::KeepExisting, link("MAIN.~AS"),
+       Refusal::BackupNotRegular},
+      {"a link at the backup name, replacing backups", "MAIN.PAS", BackupWanted::ReplaceExisting, link("MAIN.~AS"),
+       Refusal::BackupNotRegular},
+      {"a dangling link at the backup name", "MAIN.PAS", BackupWanted::ReplaceExisting,
+       [](const TempDir& d, const std::string&) { std::filesystem::create_symlink(d / "nowhere", d / "MAIN.~AS"); },
+       Refusal::BackupNotRegular},
+      {"a directory at the backup name", "MAIN.PAS", BackupWanted::ReplaceExisting,
+       [](const TempDir& d, const std::string&) { std::filesystem::create_directory(d / "MAIN.~AS"); },
+       Refusal::BackupNotRegular},
+      {"a pipe at the backup name", "MAIN.PAS", BackupWanted::KeepExisting,
+       [](const TempDir& d, const std::string&) { ::mkfifo((d / "MAIN.~AS").c_str(), 0644); },
+       Refusal::BackupNotRegular},
+      {"no extension", "MAIN", BackupWanted::KeepExisting, {}, Refusal::NoBackupName},
+      {"a lone full stop", "MAIN.", BackupWanted::ReplaceExisting, {}, Refusal::NoBackupName},
+      {"backupext equal to the first letter", "MAIN.PAS", BackupWanted::KeepExisting, {}, Refusal::NoBackupName,
+       false, 'P'},
+      {"the backup name taken by another source", "MAIN.PAS", BackupWanted::KeepExisting, {},
+       Refusal::NoBackupName, true},
+      {"read-only", "MAIN.PAS", BackupWanted::KeepExisting,
+       [](const TempDir& d, const std::string&) { ::chmod((d / "MAIN.PAS").c_str(), 0444); }, Refusal::ReadOnly},
+      {"read-only, no backup wanted", "MAIN.PAS", BackupWanted::None,
+       [](const TempDir& d, const std::string&) { ::chmod((d / "MAIN.PAS").c_str(), 0444); }, Refusal::ReadOnly},
+      {"rewritten in place meanwhile", "MAIN.PAS", BackupWanted::KeepExisting,
+       [](const TempDir& d, const std::string&) { WriteFile(d / "MAIN.PAS", "program Saved;\nbegin end.\n"); },
+       Refusal::Changed},
+      {"saved by a rename meanwhile", "MAIN.PAS", BackupWanted::None,
+       [](const TempDir& d, const std::string&) {
+         WriteFile(d / "saved", "program Old;\nbegin end.\n");
+         std::filesystem::rename(d / "saved", d / "MAIN.PAS");
+       },
+       Refusal::Changed},
+      {"deleted meanwhile", "MAIN.PAS", BackupWanted::KeepExisting,
+       [](const TempDir& d, const std::string&) { std::filesystem::remove(d / "MAIN.PAS"); }, Refusal::Changed},
+  };
+  for (const RefusalCase& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    TempDir elsewhere;
+    ASSERT_TRUE(dir.ok() && elsewhere.ok());
+    const std::string victim = elsewhere / "precious.txt";
+    WriteFile(victim, "precious\n", 0600);
+    const std::string source = dir / row.sourceName;
+    WriteFile(source, original);
+    ReplaceRequest request;
+    request.source = source;
+    request.read = IdentifyFile(source);
+    request.backup = row.backup;
+    request.backupext = row.backupext;
+    request.backupNameTaken = row.backupNameTaken;
+    PreparedReplacement replacement = PrepareReplacement({formatted}, source, false);
+    ASSERT_TRUE(replacement.ok());
+    const std::vector<std::string> before = [&] {
+      if (row.prepare) row.prepare(dir, victim);
+      return ListDir(dir.dir());
+    }();
+    const std::optional<std::string> sourceBefore = ReadFile(source);
+
+    CopyRecorder r;
+    bool reported = false;
+    const BackupOutcome outcome =
+        ReplaceSource(request, std::move(replacement), r.abort, [&](const BackupOutcome&) { reported = true; });
+    EXPECT_EQ(outcome.refused, row.refusal);
+    EXPECT_EQ(outcome.message, RefusalMessage(source, row.refusal));
+    EXPECT_FALSE(outcome.replaced);
+    EXPECT_FALSE(outcome.backupMade);
+    EXPECT_FALSE(reported);
+    EXPECT_EQ(r.log.str(), "");  // no abort: the caller reports and goes on
+    EXPECT_EQ(ReadFile(source), sourceBefore);
+    EXPECT_EQ(ReadFile(victim), "precious\n");
+    EXPECT_EQ(FileMode(victim), 0600);
+    EXPECT_EQ(ListDir(dir.dir()), before);  // nothing made, nothing removed, no temporary file
+  }
+  EXPECT_EQ(RefusalMessage("a.pas", Refusal::ReadOnly), "a.pas: read-only, not replaced");
+  EXPECT_EQ(RefusalMessage("a.pas", Refusal::NoBackupName), "a.pas -- no backup name of its own, not replaced");
+  EXPECT_EQ(RefusalMessage("a.pas", Refusal::BackupNotRegular),
+            "a.pas -- backup name is not a regular file, not replaced");
+  EXPECT_EQ(RefusalMessage("a.pas", Refusal::Changed),
+            "a.pas -- changed while it was being formatted, not replaced");
+}
+
+// Where no backup is wanted, a source without a backup name is replaced as any other; the new
+// text keeps the source's owner and mode.
+TEST(ReplaceSource, WithoutABackupTheNewTextKeepsTheOwnerAndMode) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string source = dir / "MAIN";
+  WriteFile(source, "old\n", 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(source.c_str(), test::kNobody, test::kNogroup), 0);
+  }
+  ReplaceRequest request;
+  request.source = source;
+  request.read = IdentifyFile(source);
+  request.backup = BackupWanted::None;
+  CopyRecorder r;
+  const BackupOutcome outcome = ReplaceSource(request, PrepareReplacement({"new\n"}, source, true), r.abort);
+  EXPECT_TRUE(outcome.replaced);
+  EXPECT_EQ(outcome.backupPath, "");
+  EXPECT_EQ(ReadFile(source), "new\n");
+  EXPECT_EQ(FileMode(source), 0640);
+  if (root) {
+    struct stat st {};
+    ASSERT_EQ(::stat(source.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, test::kNobody);
+    EXPECT_EQ(st.st_gid, test::kNogroup);
+  }
+  EXPECT_EQ(ListDir(dir.dir()), std::vector<std::string>{"MAIN"});
+}
+
+// An existing backup is never removed or replaced unless asked for, also one the user may not
+// read.
+TEST(ReplaceSource, AnExistingBackupIsKeptEvenWhenUnreadable) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  dir.GiveToNobody();
+  const std::string source = dir / "MAIN.PAS";
+  const std::string backup = dir / "MAIN.~AS";
+  const test::ChildResult child = test::RunInChild({true, -1}, [&] {
+    WriteFile(source, "old\n");
+    WriteFile(backup, "oldest\n", 0200);
+    CopyRecorder r;
+    const BackupOutcome outcome = ApplyBackupRule(source, PrepareReplacement({"new\n"}, source, true), '~',
+                                                  false, r.abort);
+    return std::string(outcome.keptExisting ? "kept " : "") + (outcome.replaced ? "replaced " : "") + r.log.str();
+  });
+  if (child.skipped) GTEST_SKIP() << "cannot run as an unprivileged user";
+  ASSERT_TRUE(child.exited);
+  EXPECT_EQ(child.output, "kept replaced ");
+  ::chmod(backup.c_str(), 0600);
+  EXPECT_EQ(ReadFile(backup), "oldest\n");
+  EXPECT_EQ(ReadFile(source), "new\n");
+}
+
+// A second run waits for the lock the first holds on the source while it replaces it; it then
+// finds the source changed and leaves it alone.
+TEST(ReplaceSource, ASecondRunWaitsForTheLockAndThenFindsTheSourceChanged) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string source = dir / "MAIN.PAS";
+  WriteFile(source, "old\n");
+  ReplaceRequest request;
+  request.source = source;
+  request.read = IdentifyFile(source);
+  PreparedReplacement replacement = PrepareReplacement({"second\n"}, source, false);
+  const int holder = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  std::atomic<bool> finished{false};
+  BackupOutcome outcome;
+  std::thread second([&] {
+    CopyRecorder r;
+    outcome = ReplaceSource(request, std::move(replacement), r.abort);
+    finished = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(finished.load());  // still waiting for the lock
+  // Meanwhile the holder replaces the source (its own replacement is shown by a save).
+  WriteFile(dir / "first", "first\n");
+  std::filesystem::rename(dir / "first", source);
+  ::close(holder);
+  second.join();
+  EXPECT_EQ(outcome.refused, Refusal::Changed);
+  EXPECT_EQ(ReadFile(source), "first\n");
+  EXPECT_EQ(ListDir(dir.dir()), std::vector<std::string>{"MAIN.PAS"});
 }
 
 TEST(BackupExists, OnlyForAFileOrTheSourceItself) {
@@ -649,6 +859,9 @@ TEST(BackupExists, OnlyForAFileOrTheSourceItself) {
   WriteFile(dir / "B.PAS", "b\n");
   WriteFile(dir / "B.~AS", "b\n");
   std::filesystem::create_directory(dir / "C.~AS");
+  WriteFile(dir / "elsewhere", "e\n");
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "D.~AS");
+  EXPECT_FALSE(BackupExists(dir / "D.PAS", '~'));  // a link is never a backup
   EXPECT_FALSE(BackupExists(dir / "A.PAS", '~'));
   EXPECT_TRUE(BackupExists(dir / "B.PAS", '~'));
   EXPECT_FALSE(BackupExists(dir / "C.PAS", '~'));
