@@ -45,19 +45,42 @@ void Formatter::CompoundStatement() {
 }
 
 void Formatter::IfStatement() {
-  EmitUntil({Then});
-  PushBlock(If);
-  Step();
-  PushBlock(Then);
-  ParseItem();
-  if (Aborted()) return;
-  PopBlock();
-  if (Current() == Else) {
+  // The arms of an else-if chain are taken one after another by this loop instead of by a
+  // recursive ParseItem each, so that a chain of any length needs the machine stack of one if
+  // statement. Each arm is an item of its own all the same: its checks and blank lines are
+  // those ParseItem gives an if statement, in the same order.
+  std::int32_t arms = 0;
+  for (;;) {
+    EmitUntil({Then});
+    if (arms > 0) {
+      PushArmBlock(If);
+    } else {
+      PushBlock(If);
+    }
     Step();
+    PushBlock(Then);
+    ParseItem();
+    if (Aborted()) return;
+    PopBlock();
+    if (Current() != Else) break;
+    Step();
+    if (Current() == If) {
+      PushArmBlock(Else);
+      if (Aborted() || !BeginItem(If)) return;
+      ++arms;
+      continue;
+    }
     PushBlock(Else);
     ParseItem();
     if (Aborted()) return;
     PopBlock();
+    break;
+  }
+  for (; arms > 0; --arms) {
+    PopArmBlock();  // the arm's if
+    EndItem(If);
+    if (Aborted()) return;
+    PopArmBlock();  // the else before it
   }
   PopBlock();
 }
