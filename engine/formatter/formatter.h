@@ -96,7 +96,8 @@ class Formatter {
   // Verbatim copying.
   void CopyVerbatim(const Token& first, const Token& last);
   void CopySkippedText(const Token& first);
-  void InlineBlock();
+  // True when the copied text spans lines.
+  bool InlineBlock();
   void AsmBlock();
   void InterfaceSkip();
   void VerbatimRegion();

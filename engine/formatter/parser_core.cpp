@@ -181,8 +181,17 @@ void Formatter::ParseItem() {
         SimpleItem();
         break;
       }
-      InlineBlock();
-      if (Current() == Semicolon) Step();
+      // Copied lines keep their indentation relative to the least indented of them, the last
+      // one included: when that last line, with the ')', waited for what follows, it would be
+      // written at the level of whatever ends it (the end of the routine, an else), and the
+      // next run would shift the lines between by the difference. So a copy over several lines
+      // ends its line at its own level.
+      if (InlineBlock()) {
+        if (Current() == Semicolon) Step();
+        EndLine();
+      } else if (Current() == Semicolon) {
+        Step();
+      }
       break;
     case Asm: AsmBlock(); break;
     case Begin: CompoundStatement(); break;

@@ -135,15 +135,17 @@ void Formatter::CopySkippedText(const Token& first) {
   sc.Advance();
 }
 
-void Formatter::InlineBlock() {
+bool Formatter::InlineBlock() {
   Scanner& sc = e_.scanner;
   Token first = sc.CurrentToken;
   first.col -= 6;
   do {
     sc.Advance();
   } while (Current() != RParen && !AtEnd());
+  const bool spansLines = sc.CurrentToken.line != first.line;
   CopySkippedText(first);
   if (Current() == Semicolon) Step();
+  return spansLines;
 }
 
 void Formatter::AsmBlock() {
