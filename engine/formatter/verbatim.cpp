@@ -160,6 +160,13 @@ void Formatter::AsmBlock() {
   } while (!(Current() == End && previous != At) && !AtEnd());
   CopySkippedText(first);
   if (Current() == Semicolon) Step();
+  // Comments between the end and an else stay on the end's line, as after any other token.
+  if (IsComment(Current()) && !IsVerbatimStart(sc.CurrentToken) && sc.PeekKind(true) == Else) {
+    do {
+      e_.emitter.EmitToken();
+      sc.Advance();
+    } while (IsComment(Current()) && !IsVerbatimStart(sc.CurrentToken) && !Aborted());
+  }
   EndLine();
 }
 
