@@ -82,6 +82,8 @@ class Formatter {
   // Statements.
   void CompoundStatement();
   void IfStatement();
+  // The statement of a then or else branch or of a case arm, with the labels in front of it.
+  void BranchStatement(bool caseArm = false);
   void DoStatement();
   void CaseStatement();
   void RepeatStatement();
@@ -142,6 +144,8 @@ class Formatter {
   FileSink ownedOutput_;
   // The stray-word guard: the token the previous ParseItem began with.
   std::int64_t lastItemSerial_ = -1;
+  // The token that follows the label a simple item ended with last.
+  std::int64_t labelSerial_ = -1;
 };
 
 }  // namespace pastel

@@ -59,7 +59,7 @@ void Formatter::IfStatement() {
     }
     Step();
     PushBlock(Then);
-    ParseItem();
+    BranchStatement();
     if (Aborted()) return;
     PopBlock();
     if (Current() != Else) break;
@@ -71,7 +71,7 @@ void Formatter::IfStatement() {
       continue;
     }
     PushBlock(Else);
-    ParseItem();
+    BranchStatement();
     if (Aborted()) return;
     PopBlock();
     break;
@@ -83,6 +83,24 @@ void Formatter::IfStatement() {
     PopArmBlock();  // the else before it
   }
   PopBlock();
+}
+
+void Formatter::BranchStatement(bool caseArm) {
+  ParseItem();
+  // A label is an item of its own, ended with its line; the statement it labels follows. After
+  // the labels of a case arm, a statement that begins with a reserved word goes one level deeper,
+  // as it does right after the arm's own labels.
+  while (!Aborted() && labelSerial_ == e_.advanceSerial && Current() != Else && Current() != End &&
+         Current() != Until && Current() != EndFile) {
+    if (caseArm && IsReservedWord(Current())) {
+      PushBlock(Case);
+      ParseItem();
+      if (Aborted()) return;
+      PopBlock();
+    } else {
+      ParseItem();
+    }
+  }
 }
 
 void Formatter::DoStatement() {
@@ -118,7 +136,7 @@ void Formatter::CaseStatement() {
       ParseItem();
       if (Aborted()) return;
     } else {
-      ParseItem();
+      BranchStatement(true);
       if (Aborted()) return;
       PushBlock(Case);
     }
@@ -164,6 +182,7 @@ void Formatter::SimpleItem() {
       Step();
       if (open > 0) continue;  // a width in a call, an index: the statement goes on
       EndLine();
+      labelSerial_ = e_.advanceSerial;
     } else if (stop == End && e_.scanner.PeekKind(true) == Period) {
       if (EndsMainBlock() && CopyModuleTail()) return;
       Step();
