@@ -77,6 +77,9 @@ void Formatter::VariableList() {
     PushBlock(Var);
     inDeclList = true;
     FieldEntry();
+    // After a record's end, absolute and its variable continue the declaration up to its ';'
+    // (after any other type the type denoter has taken them).
+    if (Current() == Absolute) EmitUntil({Semicolon});
     Step();
     EndLine();
     PopBlock();
