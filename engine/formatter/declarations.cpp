@@ -131,6 +131,8 @@ void Formatter::TypeDenoter() {
       break;
     case Set:
       Step();
+      // The base type after of is a type of its own: an enumeration there is taken with its ')'.
+      if (Current() == Of) Step();
       TypeDenoter();
       break;
     case Record:
