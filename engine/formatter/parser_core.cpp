@@ -241,6 +241,7 @@ void Formatter::ResetRun(const SourceLines& source) {
   lastItemSerial_ = -1;
   labelSerial_ = -1;
   e_.pos.parenDepth = 0;
+  e_.scanner.assemblerText = false;
   e_.ApplySettings();
 
   e_.pos.source = &source;

@@ -153,11 +153,16 @@ void Formatter::AsmBlock() {
   Token first = sc.CurrentToken;
   first.col -= 3;
   TokenKind previous = Asm;
+  sc.assemblerText = true;
   do {
     previous = Current();
     sc.Advance();
     // "@End" is a label in the assembler text, not the end of the block.
   } while (!(Current() == End && previous != At) && !AtEnd());
+  sc.assemblerText = false;
+  // The token after the end was scanned as assembler text; when that made a difference it is
+  // read again as Pascal.
+  if (!Aborted() && sc.LookaheadToken.kind == Unknown) sc.RescanLookahead();
   CopySkippedText(first);
   if (Current() == Semicolon) Step();
   // Comments between the end and an else stay on the end's line, as after any other token.

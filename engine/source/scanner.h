@@ -54,11 +54,16 @@ class Scanner {
 
   // Resumes scanning at the end of a token record.
   void RestorePosition(const Token& t);
+  // Scans the lookahead again from the end of CurrentToken (after assemblerText changed).
+  void RescanLookahead();
 
   Token CurrentToken;
   Token LookaheadToken;
   bool emitted = false;
   bool crossedLine = false;
+  // While on, the text scanned is assembler text: a character that begins no Pascal token is
+  // a token of kind .Unknown. instead of an abort (see ScanAssemblerCharacter).
+  bool assemblerText = false;
 
  private:
   // ScanToken; with skipLineEnds a line end is passed over instead of becoming a .NewLine. token
@@ -80,6 +85,8 @@ class Scanner {
   TokenKind ScanBlankLine();
   // Kept out of ScanToken, which runs for every token, as it needs a text built.
   void AbortUnknownToken();
+  // The rest of a token of assembler text that begins with c, which is no Pascal symbol.
+  void ScanAssemblerCharacter(char c);
   // The current line holds only whitespace; called after SkipWhite, within the line.
   bool LineIsBlank() const;
   bool CaretIsPointer() const;
