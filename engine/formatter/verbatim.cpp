@@ -165,8 +165,10 @@ void Formatter::AsmBlock() {
   if (!Aborted() && sc.LookaheadToken.kind == Unknown) sc.RescanLookahead();
   CopySkippedText(first);
   if (Current() == Semicolon) Step();
-  // Comments between the end and an else stay on the end's line, as after any other token.
-  if (IsComment(Current()) && !IsVerbatimStart(sc.CurrentToken) && sc.PeekKind(true) == Else) {
+  // Comments between the end and an else stay on the end's line, as after any other token. The
+  // look ahead stops at a marked region, whose text need not read as Pascal.
+  const auto marker = [this](const Token& t) { return IsVerbatimStart(t); };
+  if (IsComment(Current()) && !IsVerbatimStart(sc.CurrentToken) && sc.PeekKindUntil(marker) == Else) {
     do {
       e_.emitter.EmitToken();
       sc.Advance();

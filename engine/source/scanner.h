@@ -46,6 +46,20 @@ class Scanner {
   // Kind of the first token from LookaheadToken on that is not a comment; changes nothing.
   // A comment that ends its line gives .NewLine. unless skipLineEnds asks to look past it.
   TokenKind PeekKind(bool skipLineEnds = false);
+  // PeekKind(true) that does not look past a comment for which stop(token) is true: it gives
+  // that comment's kind instead.
+  template <class Stop>
+  TokenKind PeekKindUntil(Stop stop) {
+    if (!IsComment(LookaheadToken.kind) || stop(LookaheadToken)) return LookaheadToken.kind;
+    Token saved = LookaheadToken;
+    do {
+      ScanToken();
+    } while ((IsComment(LookaheadToken.kind) && !stop(LookaheadToken)) || LookaheadToken.kind == tk::NewLine);
+    const TokenKind result = LookaheadToken.kind;
+    pos_.RestorePosition(saved.line, saved.col, pos_.parenDepth);
+    LookaheadToken = std::move(saved);
+    return result;
+  }
   // Opens progress, fetches line 0, scans the first token, cases the reserved words and
   // loads the dictionary when it is used.
   void StartScan();

@@ -66,6 +66,14 @@ TEST_F(EngineTest, AbortedTypeDenoterDoesNotRecurse) {
   EXPECT_EQ(r.kind, ErrorKind::Unknown_Token);
 }
 
+TEST_F(EngineTest, ACommentAfterAnAsmEndDoesNotMakeAMarkedRegionBeRead) {
+  // Whether an else follows the comment is looked for no further than the region's marker.
+  const std::string region = "{+e}\n{ x } ! not Pascal \"\n{-e}\n";
+  const FormatResult r = FormatText(*engine, "begin\n  asm nop end {c}\n" + region + "end.\n", Settings{});
+  ASSERT_EQ(r.kind, ErrorKind::No) << r.report;
+  EXPECT_NE(r.output.find(region), std::string::npos) << r.output;
+}
+
 struct JoinCase {
   const char* name;
   const char* source;
