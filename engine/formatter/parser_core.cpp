@@ -239,6 +239,7 @@ void Formatter::ResetRun(const SourceLines& source) {
   prevKind = None;
   endedAtFileEnd = false;
   lastItemSerial_ = -1;
+  labelItemSerial_ = -1;
   labelSerial_ = -1;
   e_.pos.parenDepth = 0;
   e_.scanner.assemblerText = false;

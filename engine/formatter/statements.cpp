@@ -86,12 +86,15 @@ void Formatter::IfStatement() {
 }
 
 void Formatter::BranchStatement(bool caseArm) {
-  ParseItem();
   // A label is an item of its own, ended with its line; the statement it labels follows. After
   // the labels of a case arm, a statement that begins with a reserved word goes one level deeper,
   // as it does right after the arm's own labels.
-  while (!Aborted() && labelSerial_ == e_.advanceSerial && Current() != Else && Current() != End &&
-         Current() != Until && Current() != EndFile) {
+  std::int64_t start = e_.advanceSerial;
+  const auto wasLabel = [&] { return labelItemSerial_ == start && labelSerial_ == e_.advanceSerial; };
+  ParseItem();
+  while (!Aborted() && wasLabel() && Current() != Else && Current() != End && Current() != Until &&
+         Current() != EndFile) {
+    start = e_.advanceSerial;
     if (caseArm && IsReservedWord(Current())) {
       PushBlock(Case);
       ParseItem();
@@ -163,6 +166,7 @@ void Formatter::RepeatStatement() {
 
 void Formatter::SimpleItem() {
   if (Aborted()) return;
+  const std::int64_t itemStart = e_.advanceSerial;
   // Brackets opened since the item's first token: a colon inside them is no label.
   int open = 0;
   for (;;) {
@@ -182,6 +186,7 @@ void Formatter::SimpleItem() {
       Step();
       if (open > 0) continue;  // a width in a call, an index: the statement goes on
       EndLine();
+      labelItemSerial_ = itemStart;
       labelSerial_ = e_.advanceSerial;
     } else if (stop == End && e_.scanner.PeekKind(true) == Period) {
       if (EndsMainBlock() && CopyModuleTail()) return;
