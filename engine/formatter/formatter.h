@@ -144,7 +144,8 @@ class Formatter {
   FileSink ownedOutput_;
   // The stray-word guard: the token the previous ParseItem began with.
   std::int64_t lastItemSerial_ = -1;
-  // The last simple item that was a label: the token it began with, the token after it.
+  // The last simple item that was a label (one name or number and a colon): the token it began
+  // with, the token after it.
   std::int64_t labelItemSerial_ = -1;
   std::int64_t labelSerial_ = -1;
 };

@@ -167,6 +167,10 @@ void Formatter::RepeatStatement() {
 void Formatter::SimpleItem() {
   if (Aborted()) return;
   const std::int64_t itemStart = e_.advanceSerial;
+  // A label is one name or number before its colon.
+  const TokenKind first = Current();
+  const bool labelWord = first == Identifier || first == NumLit || IsDirective(first);
+  int steps = 0;
   // Brackets opened since the item's first token: a colon inside them is no label.
   int open = 0;
   for (;;) {
@@ -177,6 +181,7 @@ void Formatter::SimpleItem() {
       // A closing bracket with nothing open (the rest of a construct begun elsewhere) is ignored.
       if (ClosesBracket(Current()) && open > 0) --open;
       Step();
+      ++steps;
     }
     const TokenKind stop = Current();
     if (stop == Semicolon) {
@@ -186,8 +191,10 @@ void Formatter::SimpleItem() {
       Step();
       if (open > 0) continue;  // a width in a call, an index: the statement goes on
       EndLine();
-      labelItemSerial_ = itemStart;
-      labelSerial_ = e_.advanceSerial;
+      if (labelWord && steps == 1) {
+        labelItemSerial_ = itemStart;
+        labelSerial_ = e_.advanceSerial;
+      }
     } else if (stop == End && e_.scanner.PeekKind(true) == Period) {
       if (EndsMainBlock() && CopyModuleTail()) return;
       Step();
