@@ -77,6 +77,9 @@ void Formatter::VariableList() {
     PushBlock(Var);
     inDeclList = true;
     FieldEntry();
+    // After a record's end, absolute and its variable continue the declaration up to its ';'
+    // (after any other type the type denoter has taken them).
+    if (Current() == Absolute) EmitUntil({Semicolon});
     Step();
     EndLine();
     PopBlock();
@@ -128,6 +131,8 @@ void Formatter::TypeDenoter() {
       break;
     case Set:
       Step();
+      // The base type after of is a type of its own: an enumeration there is taken with its ')'.
+      if (Current() == Of) Step();
       TypeDenoter();
       break;
     case Record:

@@ -24,6 +24,11 @@ class Formatter {
  public:
   static constexpr int kMaxDepth = 100;
   static constexpr int kMaxTypeDepth = 1000;  // nested type denoters (array of array of ...)
+  // Arms of an else-if chain, which a loop takes one after another (no recursion). Each holds two
+  // entries of the block stack (its else and its if), which count against this bound instead of
+  // kMaxDepth: a long chain is one construct however many arms it has.
+  static constexpr int kMaxElseIfArms = 4000;
+  static constexpr int kBlockStackSize = kMaxDepth + 2 * kMaxElseIfArms;
 
   explicit Formatter(Engine& engine);
 
@@ -45,12 +50,19 @@ class Formatter {
   // Primitives.
   void PushBlock(TokenKind k);
   void PopBlock();
+  // The same for the else and the if of an else-if arm.
+  void PushArmBlock(TokenKind k);
+  void PopArmBlock();
   bool InBlock(TokenKind k) const;
   void EndLine();
   void BlankLine(TokenKind k, BlankPosition position);
   void Step();
   void EmitUntil(const KindSet& stops);
   void ParseItem();
+  // ParseItem's checks before an item of kind k and the blank line before it (false once the run
+  // is aborted), and the blank line after it.
+  bool BeginItem(TokenKind k);
+  void EndItem(TokenKind k);
 
   // Declarations and types.
   void InterfaceItem();
@@ -70,6 +82,8 @@ class Formatter {
   // Statements.
   void CompoundStatement();
   void IfStatement();
+  // The statement of a then or else branch or of a case arm, with the labels in front of it.
+  void BranchStatement(bool caseArm = false);
   void DoStatement();
   void CaseStatement();
   void RepeatStatement();
@@ -84,7 +98,8 @@ class Formatter {
   // Verbatim copying.
   void CopyVerbatim(const Token& first, const Token& last);
   void CopySkippedText(const Token& first);
-  void InlineBlock();
+  // True when the copied text spans lines.
+  bool InlineBlock();
   void AsmBlock();
   void InterfaceSkip();
   void VerbatimRegion();
@@ -98,8 +113,10 @@ class Formatter {
   // returns true (the current token is then the end of file). Otherwise changes nothing.
   bool CopyModuleTail();
 
-  std::array<TokenKind, kMaxDepth> BlockStack{};
+  std::array<TokenKind, kBlockStackSize> BlockStack{};
   std::int32_t blockDepth = 0;
+  // Entries of the block stack pushed for else-if arms.
+  std::int32_t armEntries = 0;
   std::int32_t indentLevel = 0;
   bool inDeclare = true;
   bool inInterface = false;
@@ -127,6 +144,10 @@ class Formatter {
   FileSink ownedOutput_;
   // The stray-word guard: the token the previous ParseItem began with.
   std::int64_t lastItemSerial_ = -1;
+  // The last simple item that was a label (one name or number and a colon): the token it began
+  // with, the token after it.
+  std::int64_t labelItemSerial_ = -1;
+  std::int64_t labelSerial_ = -1;
 };
 
 }  // namespace pastel

@@ -36,13 +36,33 @@ bool Formatter::IsVerbatimStart(const Token& t) const {
 }
 
 void Formatter::PushBlock(TokenKind k) {
-  if (blockDepth >= kMaxDepth) {
+  if (blockDepth - armEntries >= kMaxDepth) {
     if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack overflow");
     return;
   }
   BlockStack[static_cast<std::size_t>(blockDepth)] = k;
   ++blockDepth;
   if (e_.layout.indentKinds.contains(k)) ++indentLevel;
+}
+
+void Formatter::PushArmBlock(TokenKind k) {
+  if (armEntries >= 2 * kMaxElseIfArms) {
+    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack overflow");
+    return;
+  }
+  BlockStack[static_cast<std::size_t>(blockDepth)] = k;
+  ++blockDepth;
+  ++armEntries;
+  if (e_.layout.indentKinds.contains(k)) ++indentLevel;
+}
+
+void Formatter::PopArmBlock() {
+  if (armEntries <= 0) {
+    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack underflow");
+    return;
+  }
+  PopBlock();
+  --armEntries;
 }
 
 void Formatter::PopBlock() {
@@ -94,10 +114,7 @@ void Formatter::EmitUntil(const KindSet& stops) {
   while (!Aborted() && !stops.contains(Current()) && Current() != EndFile) Step();
 }
 
-void Formatter::ParseItem() {
-  if (Aborted()) return;
-  const TokenKind k = Current();
-
+bool Formatter::BeginItem(TokenKind k) {
   // An item that would start again on the token the previous item started on has not been
   // consumed by anyone: a stray word. Without this the waiting loops would repeat for ever.
   if (k != EndFile && e_.advanceSerial == lastItemSerial_) {
@@ -107,21 +124,37 @@ void Formatter::ParseItem() {
                                : k == Identifier && sc.emitted ? e_.casing.CasedIdentifier(sc.CurrentToken.text)
                                                                : sc.CurrentToken.text);
     e_.abort.Abort(ErrorKind::Nest_Error, "unexpected " + spelling);
-    return;
+    return false;
   }
   lastItemSerial_ = e_.advanceSerial;
 
   if (inDeclare && kNotInDeclarations.contains(k)) {
     e_.abort.Abort(ErrorKind::Unexpected_Token, e_.words[k] + " -- In declare");
-    return;
+    return false;
   }
   if (!inDeclare && kNotInStatements.contains(k)) {
     e_.abort.Abort(ErrorKind::Unexpected_Token, e_.words[k] + " -- Not in declare");
-    return;
+    return false;
   }
 
   BlankLine(k, BlankPosition::Before);
   endedAtFileEnd = false;
+  return true;
+}
+
+void Formatter::EndItem(TokenKind k) {
+  if (Aborted()) return;
+  if (endedAtFileEnd) {
+    endedAtFileEnd = false;
+    return;
+  }
+  BlankLine(k, BlankPosition::After);
+}
+
+void Formatter::ParseItem() {
+  if (Aborted()) return;
+  const TokenKind k = Current();
+  if (!BeginItem(k)) return;
 
   switch (k) {
     case PComment:
@@ -148,8 +181,17 @@ void Formatter::ParseItem() {
         SimpleItem();
         break;
       }
-      InlineBlock();
-      if (Current() == Semicolon) Step();
+      // Copied lines keep their indentation relative to the least indented of them, the last
+      // one included: when that last line, with the ')', waited for what follows, it would be
+      // written at the level of whatever ends it (the end of the routine, an else), and the
+      // next run would shift the lines between by the difference. So a copy over several lines
+      // ends its line at its own level.
+      if (InlineBlock()) {
+        if (Current() == Semicolon) Step();
+        EndLine();
+      } else if (Current() == Semicolon) {
+        Step();
+      }
       break;
     case Asm: AsmBlock(); break;
     case Begin: CompoundStatement(); break;
@@ -162,12 +204,7 @@ void Formatter::ParseItem() {
     default: SimpleItem(); break;
   }
 
-  if (Aborted()) return;
-  if (endedAtFileEnd) {
-    endedAtFileEnd = false;
-    return;
-  }
-  BlankLine(k, BlankPosition::After);
+  EndItem(k);
 }
 
 void Formatter::StartFile(const SourceLines& source, const std::string& outputName) {
@@ -189,6 +226,7 @@ void Formatter::ResetRun(const SourceLines& source) {
   inDeclare = true;
   inDeclList = false;
   blockDepth = 0;
+  armEntries = 0;
   e_.abort.Abort(ErrorKind::No, "");
   indentLevel = 0;
   e_.writer.ClearLine();
@@ -201,7 +239,10 @@ void Formatter::ResetRun(const SourceLines& source) {
   prevKind = None;
   endedAtFileEnd = false;
   lastItemSerial_ = -1;
+  labelItemSerial_ = -1;
+  labelSerial_ = -1;
   e_.pos.parenDepth = 0;
+  e_.scanner.assemblerText = false;
   e_.ApplySettings();
 
   e_.pos.source = &source;
@@ -237,6 +278,9 @@ void Formatter::FinishFile() {
   e_.scanner.FinishScan();
 }
 
-void Formatter::ResetContext() { blockDepth = 0; }
+void Formatter::ResetContext() {
+  blockDepth = 0;
+  armEntries = 0;
+}
 
 }  // namespace pastel

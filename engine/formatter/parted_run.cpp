@@ -76,6 +76,7 @@ RunState RunState::Capture(const Engine& e) {
   const Formatter& f = e.formatter;
   std::copy_n(f.BlockStack.begin(), f.blockDepth, s.blockStack.begin());
   s.blockDepth = f.blockDepth;
+  s.armEntries = f.armEntries;
   s.indentLevel = f.indentLevel;
   s.inDeclare = f.inDeclare;
   s.inInterface = f.inInterface;
@@ -111,6 +112,7 @@ void RunState::LoadInto(Engine& e) const {
   Formatter& f = e.formatter;
   std::copy_n(blockStack.begin(), blockDepth, f.BlockStack.begin());
   f.blockDepth = blockDepth;
+  f.armEntries = armEntries;
   f.indentLevel = indentLevel;
   f.inDeclare = inDeclare;
   f.inInterface = inInterface;

@@ -49,8 +49,9 @@ struct TokenImage {
 // the two tokens at hand and the scan position, and the spellings of the word table.
 struct RunState {
   // Formatter.
-  std::array<TokenKind, Formatter::kMaxDepth> blockStack{};
+  std::array<TokenKind, Formatter::kBlockStackSize> blockStack{};
   std::int32_t blockDepth = 0;
+  std::int32_t armEntries = 0;
   std::int32_t indentLevel = 0;
   bool inDeclare = false;
   bool inInterface = false;

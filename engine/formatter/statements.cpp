@@ -45,21 +45,65 @@ void Formatter::CompoundStatement() {
 }
 
 void Formatter::IfStatement() {
-  EmitUntil({Then});
-  PushBlock(If);
-  Step();
-  PushBlock(Then);
-  ParseItem();
-  if (Aborted()) return;
-  PopBlock();
-  if (Current() == Else) {
+  // The arms of an else-if chain are taken one after another by this loop instead of by a
+  // recursive ParseItem each, so that a chain of any length needs the machine stack of one if
+  // statement. Each arm is an item of its own all the same: its checks and blank lines are
+  // those ParseItem gives an if statement, in the same order.
+  std::int32_t arms = 0;
+  for (;;) {
+    EmitUntil({Then});
+    if (arms > 0) {
+      PushArmBlock(If);
+    } else {
+      PushBlock(If);
+    }
     Step();
-    PushBlock(Else);
-    ParseItem();
+    PushBlock(Then);
+    BranchStatement();
     if (Aborted()) return;
     PopBlock();
+    if (Current() != Else) break;
+    Step();
+    if (Current() == If) {
+      PushArmBlock(Else);
+      if (Aborted() || !BeginItem(If)) return;
+      ++arms;
+      continue;
+    }
+    PushBlock(Else);
+    BranchStatement();
+    if (Aborted()) return;
+    PopBlock();
+    break;
+  }
+  for (; arms > 0; --arms) {
+    PopArmBlock();  // the arm's if
+    EndItem(If);
+    if (Aborted()) return;
+    PopArmBlock();  // the else before it
   }
   PopBlock();
+}
+
+void Formatter::BranchStatement(bool caseArm) {
+  // A label is an item of its own, ended with its line; the statement it labels follows. After
+  // the labels of a case arm, a statement that begins with a reserved word goes one level deeper,
+  // as it does right after the arm's own labels.
+  std::int64_t start = e_.advanceSerial;
+  const auto wasLabel = [&] { return labelItemSerial_ == start && labelSerial_ == e_.advanceSerial; };
+  ParseItem();
+  while (!Aborted() && wasLabel() && Current() != Else && Current() != End && Current() != Until &&
+         Current() != EndFile) {
+    start = e_.advanceSerial;
+    if (caseArm && IsReservedWord(Current())) {
+      PushBlock(Case);
+      ParseItem();
+      if (Aborted()) return;
+      PopBlock();
+    } else {
+      ParseItem();
+    }
+  }
 }
 
 void Formatter::DoStatement() {
@@ -95,7 +139,7 @@ void Formatter::CaseStatement() {
       ParseItem();
       if (Aborted()) return;
     } else {
-      ParseItem();
+      BranchStatement(true);
       if (Aborted()) return;
       PushBlock(Case);
     }
@@ -122,6 +166,11 @@ void Formatter::RepeatStatement() {
 
 void Formatter::SimpleItem() {
   if (Aborted()) return;
+  const std::int64_t itemStart = e_.advanceSerial;
+  // A label is one name or number before its colon.
+  const TokenKind first = Current();
+  const bool labelWord = first == Identifier || first == NumLit || IsDirective(first);
+  int steps = 0;
   // Brackets opened since the item's first token: a colon inside them is no label.
   int open = 0;
   for (;;) {
@@ -132,6 +181,7 @@ void Formatter::SimpleItem() {
       // A closing bracket with nothing open (the rest of a construct begun elsewhere) is ignored.
       if (ClosesBracket(Current()) && open > 0) --open;
       Step();
+      ++steps;
     }
     const TokenKind stop = Current();
     if (stop == Semicolon) {
@@ -141,6 +191,10 @@ void Formatter::SimpleItem() {
       Step();
       if (open > 0) continue;  // a width in a call, an index: the statement goes on
       EndLine();
+      if (labelWord && steps == 1) {
+        labelItemSerial_ = itemStart;
+        labelSerial_ = e_.advanceSerial;
+      }
     } else if (stop == End && e_.scanner.PeekKind(true) == Period) {
       if (EndsMainBlock() && CopyModuleTail()) return;
       Step();

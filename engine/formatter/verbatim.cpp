@@ -135,15 +135,17 @@ void Formatter::CopySkippedText(const Token& first) {
   sc.Advance();
 }
 
-void Formatter::InlineBlock() {
+bool Formatter::InlineBlock() {
   Scanner& sc = e_.scanner;
   Token first = sc.CurrentToken;
   first.col -= 6;
   do {
     sc.Advance();
   } while (Current() != RParen && !AtEnd());
+  const bool spansLines = sc.CurrentToken.line != first.line;
   CopySkippedText(first);
   if (Current() == Semicolon) Step();
+  return spansLines;
 }
 
 void Formatter::AsmBlock() {
@@ -151,13 +153,27 @@ void Formatter::AsmBlock() {
   Token first = sc.CurrentToken;
   first.col -= 3;
   TokenKind previous = Asm;
+  sc.assemblerText = true;
   do {
     previous = Current();
     sc.Advance();
     // "@End" is a label in the assembler text, not the end of the block.
   } while (!(Current() == End && previous != At) && !AtEnd());
+  sc.assemblerText = false;
+  // The token after the end was scanned as assembler text; when that made a difference it is
+  // read again as Pascal.
+  if (!Aborted() && sc.LookaheadToken.kind == Unknown) sc.RescanLookahead();
   CopySkippedText(first);
   if (Current() == Semicolon) Step();
+  // Comments between the end and an else stay on the end's line, as after any other token. The
+  // look ahead stops at a marked region, whose text need not read as Pascal.
+  const auto marker = [this](const Token& t) { return IsVerbatimStart(t); };
+  if (IsComment(Current()) && !IsVerbatimStart(sc.CurrentToken) && sc.PeekKindUntil(marker) == Else) {
+    do {
+      e_.emitter.EmitToken();
+      sc.Advance();
+    } while (IsComment(Current()) && !IsVerbatimStart(sc.CurrentToken) && !Aborted());
+  }
   EndLine();
 }
 

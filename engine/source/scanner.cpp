@@ -294,7 +294,20 @@ TokenKind Scanner::ScanTokenAtColumn() {
     }
   }
   ++pos_.column;
-  return LookupSingle(c);
+  const TokenKind single = LookupSingle(c);
+  if (single == tk::Unknown && assemblerText) ScanAssemblerCharacter(c);
+  return single;
+}
+
+// Assembler text knows characters Pascal does not: & before a name, strings in double quotes. A
+// double-quoted string is taken whole, so that an end, a brace or a quote inside it is no token
+// of its own; any other such character is a token of its own. Both come out as .Unknown.
+void Scanner::ScanAssemblerCharacter(char c) {
+  if (c != '"') return;
+  const std::string_view line = pos_.currentLine;
+  const std::size_t close = line.find('"', static_cast<std::size_t>(pos_.column - 1));
+  pos_.column = close == std::string_view::npos ? static_cast<std::int32_t>(line.size()) + 1
+                                                : static_cast<std::int32_t>(close) + 2;
 }
 
 void Scanner::ScanToken() { ScanNext(false); }
@@ -331,7 +344,12 @@ void Scanner::ScanNext(bool skipLineEnds) {
   t.unterminated = unterminated_;
   // No branch: the flags are stored together.
   t.spaced = skippedBlank_ | crossedLine | skippedLineEnd;
-  if (kind == tk::Unknown) AbortUnknownToken();
+  if (kind == tk::Unknown && !assemblerText) AbortUnknownToken();
+}
+
+void Scanner::RescanLookahead() {
+  pos_.RestorePosition(CurrentToken.line, CurrentToken.col, pos_.parenDepth);
+  ScanNext(true);
 }
 
 TokenKind Scanner::ScanBlankLine() {

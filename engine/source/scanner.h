@@ -46,6 +46,20 @@ class Scanner {
   // Kind of the first token from LookaheadToken on that is not a comment; changes nothing.
   // A comment that ends its line gives .NewLine. unless skipLineEnds asks to look past it.
   TokenKind PeekKind(bool skipLineEnds = false);
+  // PeekKind(true) that does not look past a comment for which stop(token) is true: it gives
+  // that comment's kind instead.
+  template <class Stop>
+  TokenKind PeekKindUntil(Stop stop) {
+    if (!IsComment(LookaheadToken.kind) || stop(LookaheadToken)) return LookaheadToken.kind;
+    Token saved = LookaheadToken;
+    do {
+      ScanToken();
+    } while ((IsComment(LookaheadToken.kind) && !stop(LookaheadToken)) || LookaheadToken.kind == tk::NewLine);
+    const TokenKind result = LookaheadToken.kind;
+    pos_.RestorePosition(saved.line, saved.col, pos_.parenDepth);
+    LookaheadToken = std::move(saved);
+    return result;
+  }
   // Opens progress, fetches line 0, scans the first token, cases the reserved words and
   // loads the dictionary when it is used.
   void StartScan();
@@ -54,11 +68,16 @@ class Scanner {
 
   // Resumes scanning at the end of a token record.
   void RestorePosition(const Token& t);
+  // Scans the lookahead again from the end of CurrentToken (after assemblerText changed).
+  void RescanLookahead();
 
   Token CurrentToken;
   Token LookaheadToken;
   bool emitted = false;
   bool crossedLine = false;
+  // While on, the text scanned is assembler text: a character that begins no Pascal token is
+  // a token of kind .Unknown. instead of an abort (see ScanAssemblerCharacter).
+  bool assemblerText = false;
 
  private:
   // ScanToken; with skipLineEnds a line end is passed over instead of becoming a .NewLine. token
@@ -80,6 +99,8 @@ class Scanner {
   TokenKind ScanBlankLine();
   // Kept out of ScanToken, which runs for every token, as it needs a text built.
   void AbortUnknownToken();
+  // The rest of a token of assembler text that begins with c, which is no Pascal symbol.
+  void ScanAssemblerCharacter(char c);
   // The current line holds only whitespace; called after SkipWhite, within the line.
   bool LineIsBlank() const;
   bool CaretIsPointer() const;

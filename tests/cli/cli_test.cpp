@@ -333,6 +333,28 @@ TEST_F(CliTest, RealCodeReachesAFixedPointThatCheckAccepts) {
   EXPECT_EQ(again.status, 0) << again.out;
 }
 
+TEST_F(CliTest, AnInlineStatementOnLinesOfItsOwnSettles) {
+  // Its machine-code lines once moved one step to the right on every pass.
+  const std::string fill = Put("fill.pas",
+                               "procedure fillWord(var dest; count, data: Word);\n"
+                               "begin\n"
+                               "  Inline(\n"
+                               "    $C4/$BE/dest/          { les di, dest[bp] }\n"
+                               "    $F3/$AB                { rep stosw }\n"
+                               "  )\n"
+                               "end;\n"
+                               "begin end.\n");
+  const Result check = Run({"--check", fill});
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_EQ(check.err, "");
+  const Result write = Run({"--write", "--no-backup", fill});
+  EXPECT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(write.err, "");
+  const Result again = Run({"--check", fill});
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(ReadBytes(fill).find("\n    )\n  end;\n"), std::string::npos) << ReadBytes(fill);
+}
+
 TEST_F(CliTest, FailuresAreReportedInTheFormEditorsParse) {
   const std::string bad = Put("bad.pas", kAborts);
   const std::string raw = Put("raw.pas", kRaw);

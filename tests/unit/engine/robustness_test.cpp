@@ -1,6 +1,7 @@
 // Inputs and preference records that once hung the formatter, crashed it, or changed the text:
 // each must end, and whatever is written must read back as the same tokens.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "unit/engine/engine_fixture.h"
 
@@ -22,9 +23,55 @@ TEST_F(EngineTest, DeeplyNestedTypesAbortInsteadOfOverflowingTheStack) {
   EXPECT_NE(r.report.find("Stack overflow"), std::string::npos);
 }
 
+// A program whose statement part is one if statement with the given number of else-if arms.
+std::string ElseIfChain(int arms) {
+  std::string text = "program P;\nbegin\n  if X = 0 then Y := 0\n";
+  for (int i = 1; i <= arms; ++i) text += "  else if X = " + std::to_string(i) + " then Y := 1\n";
+  return text + "  else Y := 2;\nend.\n";
+}
+
+TEST_F(EngineTest, ElseIfChainsFormatUpToTheirBoundAndAbortBeyondIt) {
+  const FormatResult longest = FormatText(*engine, ElseIfChain(Formatter::kMaxElseIfArms), Settings{});
+  EXPECT_EQ(longest.kind, ErrorKind::No) << longest.report;
+  const FormatResult beyond = FormatText(*engine, ElseIfChain(Formatter::kMaxElseIfArms + 1), Settings{});
+  EXPECT_EQ(beyond.kind, ErrorKind::Nest_Error);
+  EXPECT_NE(beyond.report.find("Stack overflow"), std::string::npos) << beyond.report;
+}
+
+TEST_F(EngineTest, TheLongestElseIfChainFormatsOnASmallThreadStack) {
+  // The arms are taken by a loop: a chain needs no more of the machine stack than one if
+  // statement, so the longest one formats on a thread with far less stack than the usual one.
+  struct Job {
+    Engine* engine;
+    std::string text;
+    ErrorKind kind = ErrorKind::Silent;
+  } job{engine.get(), ElseIfChain(Formatter::kMaxElseIfArms)};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, std::size_t{512} * 1024), 0);
+  pthread_t thread;
+  const auto run = [](void* arg) -> void* {
+    auto* j = static_cast<Job*>(arg);
+    j->kind = FormatText(*j->engine, j->text, Settings{}).kind;
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &job), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(job.kind, ErrorKind::No);
+}
+
 TEST_F(EngineTest, AbortedTypeDenoterDoesNotRecurse) {
   const FormatResult r = FormatText(*engine, "type T = set of set \x80 of", Settings{});
   EXPECT_EQ(r.kind, ErrorKind::Unknown_Token);
+}
+
+TEST_F(EngineTest, ACommentAfterAnAsmEndDoesNotMakeAMarkedRegionBeRead) {
+  // Whether an else follows the comment is looked for no further than the region's marker.
+  const std::string region = "{+e}\n{ x } ! not Pascal \"\n{-e}\n";
+  const FormatResult r = FormatText(*engine, "begin\n  asm nop end {c}\n" + region + "end.\n", Settings{});
+  ASSERT_EQ(r.kind, ErrorKind::No) << r.report;
+  EXPECT_NE(r.output.find(region), std::string::npos) << r.output;
 }
 
 struct JoinCase {

@@ -121,6 +121,44 @@ TEST_F(EngineTest, UnknownCharacterAbortsWithTheColumnAfterIt) {
   EXPECT_EQ(r.report, "Abort at line 1. Unknown_Token -- before character position 4");
 }
 
+struct AssemblerCase {
+  const char* name;
+  const char* source;
+  ErrorKind kind;
+  const char* report;  // the abort report, when the run aborts
+};
+
+void PrintTo(const AssemblerCase& c, std::ostream* os) { *os << c.name; }
+
+class AssemblerTextTable : public EngineTest, public ::testing::WithParamInterface<AssemblerCase> {};
+
+// Characters that begin no Pascal token are assembler text inside an asm block, and only there.
+TEST_P(AssemblerTextTable, AbortsOnlyOutsideAsmBlocks) {
+  const FormatResult r = FormatText(*engine, GetParam().source, Settings{});
+  EXPECT_EQ(r.kind, GetParam().kind) << r.report;
+  if (GetParam().kind != ErrorKind::No) {
+    EXPECT_EQ(r.report, GetParam().report);
+  } else {
+    EXPECT_NE(r.output.find("asm"), std::string::npos) << r.output;
+  }
+}
+
+const AssemblerCase kAssemblerCases[] = {
+    {"ampersand_in_asm", "begin\nasm mov bx, &x end;\nend.", ErrorKind::No, ""},
+    {"double_quotes_in_asm", "begin\nasm mov ax, \"ab\" end;\nend.", ErrorKind::No, ""},
+    {"end_inside_double_quotes", "begin\nasm db \"end\" end;\nend.", ErrorKind::No, ""},
+    {"brace_inside_double_quotes", "begin\nasm db \"{\" end;\nend.", ErrorKind::No, ""},
+    {"unclosed_double_quote_runs_to_the_line_end", "begin\nasm db \"ab\nend;\nend.", ErrorKind::No, ""},
+    {"ampersand_outside_asm", "begin\nx := &y;\nend.", ErrorKind::Unknown_Token,
+     "Abort at line 2. Unknown_Token -- before character position 7"},
+    {"double_quote_right_after_the_end", "begin\nasm nop end\"x\";\nend.", ErrorKind::Unknown_Token,
+     "Abort at line 2. Unknown_Token -- before character position 13"},
+    {"ampersand_in_the_next_statement", "begin\nasm nop end;\n&x;\nend.", ErrorKind::Unknown_Token,
+     "Abort at line 3. Unknown_Token -- before character position 2"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, AssemblerTextTable, ::testing::ValuesIn(kAssemblerCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(EngineTest, EveryByteReachesTheEndOrOneAbort) {
   // Control characters, high bytes, a lone brace, unterminated strings and comments.
   const std::vector<std::string> inputs = {std::string("a\x01b"), "\xC3\xA9", "}", "'abc", "{ open", "(* open",
