@@ -174,13 +174,20 @@ void Formatter::StartFile(const SourceLines& source, const std::string& outputNa
   ResetRun(source);
   e_.writer.outputFile = &ownedOutput_;
   if (e_.abort.CheckIO("Open " + outputName, ownedOutput_.Open(outputName))) return;
+  WriteByteOrderMark(source);
   BeginScan();
 }
 
 void Formatter::StartFile(const SourceLines& source, OutputSink& output) {
   ResetRun(source);
   e_.writer.outputFile = &output;
+  WriteByteOrderMark(source);
   BeginScan();
+}
+
+void Formatter::WriteByteOrderMark(const SourceLines& source) {
+  // The mark stands before the first line in the source: it begins the output the same way.
+  if (source.byteOrderMark) e_.writer.WriteLineAsIs(kByteOrderMark, {});
 }
 
 void Formatter::ResetRun(const SourceLines& source) {

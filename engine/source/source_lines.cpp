@@ -129,6 +129,8 @@ class LineSplit {
     const std::size_t firstLf =
         firstEnd == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(firstEnd) - data);
     source.crlf = firstEnd != nullptr && firstLf > 0 && data[firstLf - 1] == '\r';
+    source.byteOrderMark = std::string_view(data, size_).starts_with(kByteOrderMark);
+    firstLineAt_ = source.byteOrderMark ? kByteOrderMark.size() : 0;
   }
   std::size_t Stretches() const { return ranges_.size(); }
 
@@ -144,8 +146,8 @@ class LineSplit {
     range.count = CountLineFeeds(data + a, b - a);
     if (b == size_ && size_ > 0 && data[size_ - 1] == '\n') --range.count;
     if (k == 0) {
-      range.from = 0;
-      range.count += size_ > 0 ? 1 : 0;
+      range.from = firstLineAt_;
+      range.count += size_ > firstLineAt_ ? 1 : 0;
     } else {
       const void* lf = std::memchr(data + a, '\n', b - a);
       range.from = lf == nullptr ? b + 1 : static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
@@ -174,6 +176,7 @@ class LineSplit {
  private:
   SourceLines& source_;
   std::size_t size_ = 0;
+  std::size_t firstLineAt_ = 0;  // after a byte-order mark
   std::vector<LineRange> ranges_;
 };
 

@@ -54,6 +54,9 @@ struct SourceLines {
   std::string movedText;
   std::int32_t maxLength = 0;  // longest line read, before empty lines became " "
   bool crlf = false;           // the first line ended in CR LF: output uses CR LF too
+  // The text began with a UTF-8 byte-order mark: its three bytes stand in text before line 0,
+  // and the output begins with them.
+  bool byteOrderMark = false;
 
   std::int32_t count() const { return static_cast<std::int32_t>(spans.size()); }
   std::string_view operator[](std::int32_t i) const {
@@ -81,8 +84,12 @@ struct SourceLines {
   std::string_view MovedLine(std::int32_t i) const;
 };
 
+// The UTF-8 byte-order mark that may begin a text.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Reads a file into lines; 0 on success or the errno of the failed open. LF and CR LF end lines,
-// a Ctrl-Z ends the text, a lone CR is an ordinary character. A large file is read and split on
+// a Ctrl-Z ends the text, a lone CR is an ordinary character; a byte-order mark at the start is
+// no part of the first line. A large file is read and split on
 // several threads.
 int LoadSource(const std::string& path, SourceLines& source);
 // The same rules for text already in memory; threads > 1 splits it on that many threads whatever

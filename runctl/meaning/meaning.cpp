@@ -62,12 +62,15 @@ bool IsCaretLetter(unsigned char c) { return (c >= 64 && c <= 95) || (c >= 'a' &
 // and folded comments, each bracketed by markers.
 class Lexer {
  public:
-  Lexer(std::string_view text, char filler) : p_(text.data()), n_(text.size()), filler_(filler) {
+  // Reads text from start on (past a byte-order mark that the caller has compared).
+  Lexer(std::string_view text, char filler, std::size_t start = 0)
+      : p_(text.data()), n_(text.size()), filler_(filler), pos_(start) {
     if (n_ > 0) {
       if (const void* z = std::memchr(p_, kCtrlZ, n_)) {
         n_ = static_cast<std::size_t>(static_cast<const char*>(z) - p_);
       }
     }
+    if (pos_ > n_) pos_ = n_;
     SkipBreakLines();
   }
 
@@ -584,10 +587,11 @@ struct Ending {
   int retries = 0;
 };
 
-// The comparison of two texts.
-MeaningResult CompareTexts(std::string_view original, std::string_view formatted, char filler, Ending& ending) {
-  Lexer lexA(original, filler);
-  Lexer lexB(formatted, filler);
+// The comparison of two texts, each read from its start on.
+MeaningResult CompareTexts(std::string_view original, std::string_view formatted, char filler, Ending& ending,
+                           std::size_t startA = 0, std::size_t startB = 0) {
+  Lexer lexA(original, filler, startA);
+  Lexer lexB(formatted, filler, startB);
   Unit a;
   Unit b;
   bool prevCode = false;  // the last original unit taken was a code character
@@ -861,6 +865,11 @@ bool ReadTheSameInPieces(std::string_view original, std::string_view formatted, 
   return !cuts.empty() && std::all_of(same.begin(), same.end(), [](char s) { return s != 0; });
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The length of the byte-order mark that begins text, or 0.
+std::size_t MarkLength(std::string_view text) { return text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0; }
+
 std::string_view UpToCtrlZ(std::string_view text) {
   const std::size_t z = text.find(kCtrlZ);
   return z == std::string_view::npos ? text : text.substr(0, z);
@@ -872,6 +881,18 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
                              const MeaningSplit& split) {
   original = UpToCtrlZ(original);
   formatted = UpToCtrlZ(formatted);
+  // A byte-order mark is no part of the program, but one text may not gain or lose it; the
+  // text after it begins the first line.
+  const std::size_t markA = MarkLength(original);
+  const std::size_t markB = MarkLength(formatted);
+  if ((markA == 0) != (markB == 0)) {
+    MeaningResult differs;
+    differs.same = false;
+    differs.originalLine = 1;
+    differs.message = std::string("original 1:1, formatted 1:1: ") +
+                      (markA != 0 ? "the formatted text lost the byte-order mark" : "the formatted text gained a byte-order mark");
+    return differs;
+  }
   const std::size_t cores = split.threads != 0 ? split.threads : UsableCores();
   if (original.size() >= split.from && cores > 1 && split.minPiece > 0) {
     const std::size_t parts = std::min({cores, original.size() / split.minPiece, std::size_t{32}});
@@ -880,7 +901,7 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
     }
   }
   Ending ending;
-  return CompareTexts(original, formatted, filler, ending);
+  return CompareTexts(original, formatted, filler, ending, markA, markB);
 }
 
 bool StretchReadsTheSame(std::string_view original, std::size_t from, std::size_t to, std::string_view piece,

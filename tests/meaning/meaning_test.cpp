@@ -34,6 +34,11 @@ const Row kRows[] = {
     {"Ctrl-Z ends the text", "x := 1;\r\n\x1A" "garbage", "x := 1;\n", true},
     {"text before Ctrl-Z still counts", "x := 1;\x1A", "x := 2;", false},
     {"range spacing", "a[1..10]", "a[1 .. 10]", true},
+    {"byte-order mark kept", "\xEF\xBB\xBFx:=1;", "\xEF\xBB\xBFx := 1;\n", true},
+    {"byte-order mark before a break line", "\xEF\xBB\xBF(*---*)\nx;", "\xEF\xBB\xBFx;\n", true},
+    {"byte-order mark lost", "\xEF\xBB\xBFx;", "x;\n", false},
+    {"byte-order mark gained", "x;", "\xEF\xBB\xBFx;\n", false},
+    {"byte-order mark bytes inside a line", "x;\xEF\xBB\xBF", "x;\n", false},
     {"runs of dots pair from the left after a blank", "..... ...", ".. .. . .. .", true},
     {"a split pair in a run of dots", "....", ". .. .", false},
 

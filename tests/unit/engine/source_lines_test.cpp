@@ -32,6 +32,7 @@ TEST_P(LoadTable, Lines) {
   EXPECT_EQ(s.Lines(), c.lines);
   EXPECT_EQ(s.maxLength, c.maxLength);
   EXPECT_EQ(s.crlf, c.crlf);
+  EXPECT_EQ(s.byteOrderMark, std::string_view(c.bytes).starts_with(kByteOrderMark));
 }
 
 const LoadCase kLoadCases[] = {
@@ -41,6 +42,9 @@ const LoadCase kLoadCases[] = {
     {"crlf", "ab\r\ncde\r\n", {"ab", "cde"}, 3, true},
     {"no_final_line_end", "ab\r\ncd", {"ab", "cd"}, 2, true},
     {"ctrl_z_ends_text", "ab\r\n\x1A junk\r\n", {"ab"}, 2, true},
+    {"byte_order_mark_before_the_first_line", "\xEF\xBB\xBF" "ab\ncd\n", {"ab", "cd"}, 2, false},
+    {"byte_order_mark_alone", "\xEF\xBB\xBF", {}, 0, false},
+    {"byte_order_mark_only_at_the_start", "ab\n\xEF\xBB\xBF" "cd\n", {"ab", "\xEF\xBB\xBF" "cd"}, 5, false},
     {"lone_cr_is_a_character", "a\rb\n", {"a\rb"}, 3, false},
     {"tabs_and_nul_kept", std::string("\ta\0b\n", 5), {std::string("\ta\0b", 4)}, 4, false},
 };
