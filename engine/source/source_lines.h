@@ -57,6 +57,8 @@ struct SourceLines {
   // The text began with a UTF-8 byte-order mark: its three bytes stand in text before line 0,
   // and the output begins with them.
   bool byteOrderMark = false;
+  // The lines ended by a lone CR (one followed by text: an old line end), in order.
+  std::vector<std::int32_t> loneCrEnds;
 
   std::int32_t count() const { return static_cast<std::int32_t>(spans.size()); }
   std::string_view operator[](std::int32_t i) const {
@@ -73,7 +75,7 @@ struct SourceLines {
   // Copies of all lines, for callers that want strings.
   std::vector<std::string> Lines() const;
   // Line i exactly as read (an empty line is empty), and the line end that followed it in the
-  // file: "\r\n", "\n", or nothing for a last line without one.
+  // file: "\r\n", "\n", "\r", or nothing for a last line without one.
   std::string_view AsRead(std::int32_t i) const {
     const Line& line = spans[static_cast<std::size_t>(i)];
     return std::string_view(text.data() + line.begin, line.length);
@@ -88,8 +90,10 @@ struct SourceLines {
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Reads a file into lines; 0 on success or the errno of the failed open. LF and CR LF end lines,
-// a Ctrl-Z ends the text, a lone CR is an ordinary character; a byte-order mark at the start is
-// no part of the first line. A large file is read and split on
+// and so does a CR followed by text (after any further CRs): an old line end in the middle of a
+// line. CRs before a LF or at the end of the text stay part of their line, as trailing
+// whitespace. A Ctrl-Z ends the text; a byte-order mark at the start is no part of the first
+// line. A large file is read and split on
 // several threads.
 int LoadSource(const std::string& path, SourceLines& source);
 // The same rules for text already in memory; threads > 1 splits it on that many threads whatever

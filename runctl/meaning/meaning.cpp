@@ -130,10 +130,24 @@ class Lexer {
 
   unsigned char At(std::size_t i) const { return static_cast<unsigned char>(p_[i]); }
 
+  // A CR ends a line of its own when the run of CRs it stands in is followed by text (an old line
+  // end); before a LF or at the end of the text it is a blank, as the formatter reads it.
+  bool IsLoneCr(std::size_t i) const {
+    if (p_[i] != '\r') return false;
+    while (i < n_ && p_[i] == '\r') ++i;
+    return i < n_ && p_[i] != '\n';
+  }
+  bool IsLineEnd(std::size_t i) const { return p_[i] == '\n' || IsLoneCr(i); }
+
   std::size_t LineEnd(std::size_t from) const {
     if (from >= n_) return n_;
     const void* nl = std::memchr(p_ + from, '\n', n_ - from);
-    return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p_) : n_;
+    const std::size_t lf = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p_) : n_;
+    if (const void* cr = std::memchr(p_ + from, '\r', lf - from)) {
+      const auto r = static_cast<std::size_t>(static_cast<const char*>(cr) - p_);
+      if (IsLoneCr(r)) return r;
+    }
+    return lf;
   }
 
   bool IsBreakLine(std::size_t start, std::size_t end) const {
@@ -156,7 +170,7 @@ class Lexer {
   void SkipBreakLines() {
     while (pos_ < n_) {
       std::size_t start = pos_;
-      while (start < n_ && p_[start] != '\n' && IsTrim(At(start))) ++start;
+      while (start < n_ && !IsLineEnd(start) && IsTrim(At(start))) ++start;
       const bool mayBe = start + 1 < n_ && p_[start] == '(' && p_[start + 1] == '*';
       if (!mayBe) {
         pos_ = start;
@@ -179,7 +193,7 @@ class Lexer {
 
   void Consume() {
     const char c = p_[pos_++];
-    if (c == '\n') SkipBreakLines();
+    if (c == '\n' || (c == '\r' && IsLoneCr(pos_ - 1))) SkipBreakLines();
   }
 
   Unit EmitCode(unsigned char c, bool tokenStart = false) {
@@ -376,7 +390,7 @@ class Lexer {
   }
 
   // At a blank inside a comment (a line comment's line end ends it instead).
-  bool AtCommentBlank() const { return pos_ < n_ && IsBlank(At(pos_)) && !(form_ == Form::Line && p_[pos_] == '\n'); }
+  bool AtCommentBlank() const { return pos_ < n_ && IsBlank(At(pos_)) && !(form_ == Form::Line && IsLineEnd(pos_)); }
   void PassCommentBlanks() {
     while (AtCommentBlank()) Consume();
   }
@@ -411,7 +425,7 @@ class Lexer {
         return {kComClose, n_, Context::Comment};
       }
       const unsigned char c = At(pos_);
-      if (form_ == Form::Line && c == '\n') {
+      if (form_ == Form::Line && IsLineEnd(pos_)) {
         state_ = State::Code;
         return {kComClose, pos_, Context::Comment};
       }

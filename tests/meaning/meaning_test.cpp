@@ -123,6 +123,15 @@ const Row kRows[] = {
     {"line comment text changed", "x := 1; // note", "x := 1; // Note", false},
     {"code pulled into a line comment", "a; // c\nb;", "a; // c b;", false},
     {"line comment ends at CRLF", "a; // c\r\nB;", "a; // c\nb;", true},
+    {"line comment ends at a lone CR", "a; // c\rB;", "a; // c\nb;", true},
+    {"code pulled into a line comment across a lone CR", "a; // c\rb;", "a; // c b;", false},
+    {"line comment goes on past CRs before its line end", "a; // c\r\r\nb;", "a; // c\nb;", true},
+
+    // Old line ends: a CR followed by text.
+    {"lone CR between statements", "x := 1;\rx := 2;\r\n", "x := 1;\nx := 2;\n", true},
+    {"lone CR ends an unterminated string", "s := 'abc\rx := 1;", "s := 'abc\nx := 1;", true},
+    {"string taken past a lone CR", "s := 'abc\rx';", "s := 'abc x';", false},
+    {"break line after a lone CR", "x;\r(*---*)\ry;", "x;\ny;", true},
 
     // Unterminated strings.
     {"unterminated string", "s := 'abc   \nx := 1;", "s := 'abc\n  x := 1;", true},

@@ -29,6 +29,7 @@ const TailCase kTailCases[] = {
     {"text_on_a_later_line_after_comments", "begin end.\n{ c }\n\n(* d *) ?\n",
      "begin\nend.\n{ c }\n\n(* d *) ?\n"},
     {"text_up_to_a_ctrl_z", "begin\r\nend.\r\n# note\r\n\x1A junk %\r\n", "begin\r\nend.\r\n# note\r\n"},
+    {"old_cr_line_ends_kept_in_the_tail", "begin end.\nnote a\rnote b\r\r\nc\r", "begin\nend.\nnote a\rnote b\r\r\nc\r\n"},
     {"break_shaped_tail_line_kept", "begin end.\n(*-------*)\nx\n", "begin\nend.\n(*-------*)\nx\n"},
     {"tail_lines_without_the_left_margin", "begin end. a\n  b\n", "    begin\n    end. a\n  b\n", 4},
 };
