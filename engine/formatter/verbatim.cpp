@@ -196,7 +196,14 @@ void Formatter::VerbatimRegion() {
   std::int32_t i = marker.line + 1;
   bool ended = false;  // the end marker has been copied
   while (i < count && !Aborted()) {
-    pos.FetchLine(i);
+    // Inside a comment a line shaped like a break line is comment text, copied like the others
+    // and written at once (it cannot read back as a break line there).
+    const bool inComment = open != OpenComment::None;
+    if (inComment) {
+      pos.currentLine = pos.LineText(i);
+    } else {
+      pos.FetchLine(i);
+    }
     if (pos.atEnd) {
       i = count;
       break;
@@ -204,7 +211,10 @@ void Formatter::VerbatimRegion() {
     ++i;
     w.AppendText(pos.currentLine, Unknown);
     w.trimPieces = false;
+    const bool savedHold = w.holdBreakShapedLines;
+    if (inComment) w.holdBreakShapedLines = false;
     w.FlushLine(0);
+    w.holdBreakShapedLines = savedHold;
     open = CommentStateAfter(pos.currentLine, open);
     if (!ended) ended = SameTextEq(Trim(pos.currentLine), e_.settings.verbatimend);
     // After the end marker, lines are copied on only while a comment the region opened is open.

@@ -463,6 +463,21 @@ void ScanPosition::NextLine() {
   column = 1;
 }
 
+void ScanPosition::NextLineInComment() {
+  atEnd = false;
+  ++lineIndex;
+  const std::int32_t count = source == nullptr ? 0 : source->count();
+  if (lineIndex >= count) {
+    interaction_.ProgressLine(lineIndex);
+    atEnd = true;
+    currentLine = {};
+    return;
+  }
+  currentLine = source->Normalised(lineIndex);
+  interaction_.ProgressLine(lineIndex);
+  column = 1;
+}
+
 void ScanPosition::RestorePosition(std::int32_t line, std::int32_t col, std::int32_t depth) {
   lineIndex = line;
   column = col;
@@ -473,7 +488,7 @@ void ScanPosition::RestorePosition(std::int32_t line, std::int32_t col, std::int
     return;
   }
   atEnd = false;
-  LoadNormalised(lineIndex);
+  currentLine = source->Normalised(lineIndex);
 }
 
 }  // namespace pastel

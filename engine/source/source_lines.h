@@ -117,7 +117,11 @@ class ScanPosition {
   bool IsBreakLine(std::string_view text) const;
   // Column 1 of the next line that is not a break line.
   void NextLine();
-  // Back to the end of a token: line, column and parenDepth come from the record.
+  // Column 1 of the next line, whatever it holds: inside a comment a line shaped like a break
+  // line is comment text (break lines stand only outside comments).
+  void NextLineInComment();
+  // Back to the end of a token: line, column and parenDepth come from the record. The line is
+  // loaded as it is: a token ends on a break-shaped line only when that line closes a comment.
   void RestorePosition(std::int32_t line, std::int32_t col, std::int32_t depth);
 
   const SourceLines* source = nullptr;  // the run's lines

@@ -191,9 +191,11 @@ class Lexer {
     return c == '{' || c == '\'' || (c == '(' && d == '*') || (c == '/' && d == '/');
   }
 
+  // A line end in code looks for break lines; inside a comment a line shaped like one is
+  // comment text.
   void Consume() {
     const char c = p_[pos_++];
-    if (c == '\n' || (c == '\r' && IsLoneCr(pos_ - 1))) SkipBreakLines();
+    if ((c == '\n' || (c == '\r' && IsLoneCr(pos_ - 1))) && state_ != State::Comment) SkipBreakLines();
   }
 
   Unit EmitCode(unsigned char c, bool tokenStart = false) {
