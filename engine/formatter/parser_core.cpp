@@ -236,6 +236,9 @@ void Formatter::FinishFile() {
   e_.writer.holdBreakShapedLines = false;
   e_.writer.FlushLine(0);
   e_.writer.holdBreakShapedLines = true;
+  // What followed a Ctrl-Z in mid-file was never read: it ends the output as it stood, after
+  // the text after a module's end and after a region copied to the end of the file.
+  if (e_.pos.source != nullptr && !e_.pos.source->afterEnd.empty()) e_.writer.WriteLineAsIs(e_.pos.source->afterEnd, {});
   if (e_.writer.outputFile == &ownedOutput_) {
     const int code = ownedOutput_.Close();
     // A write that failed only when the buffers were flushed still fails the run.

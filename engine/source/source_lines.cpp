@@ -296,9 +296,17 @@ std::size_t ReadBefore(const std::vector<std::size_t>& got, std::size_t count) {
   return total;
 }
 
+// The text from its first Ctrl-Z on, when anything but Ctrl-Zs follows it; otherwise empty.
+std::string_view AfterEnd(std::string_view text) {
+  const std::size_t z = text.find(kCtrlZ);
+  if (z == std::string_view::npos) return {};
+  const std::string_view rest = text.substr(z);
+  return rest.find_first_not_of(kCtrlZ) == std::string_view::npos ? std::string_view() : rest;
+}
+
 // Reads on from got to the end of the file (one that grew meanwhile, or reported no size), then
-// cuts the text at a Ctrl-Z and to its length.
-void ReadToEnd(int fd, std::vector<char, UninitialisedAllocator<char>>& text, std::size_t got) {
+// cuts the text at a Ctrl-Z (keeping what follows it in afterEnd) and to its length.
+void ReadToEnd(int fd, std::vector<char, UninitialisedAllocator<char>>& text, std::size_t got, std::string& afterEnd) {
   for (;;) {
     if (got == text.size()) text.resize(text.size() + (1 << 16));
     const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
@@ -307,7 +315,12 @@ void ReadToEnd(int fd, std::vector<char, UninitialisedAllocator<char>>& text, st
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (const void* z = std::memchr(text.data(), kCtrlZ, got)) got = static_cast<std::size_t>(static_cast<const char*>(z) - text.data());
+  afterEnd.clear();
+  if (const void* z = std::memchr(text.data(), kCtrlZ, got)) {
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(z) - text.data());
+    afterEnd = AfterEnd(std::string_view(text.data() + at, got - at));
+    got = at;
+  }
   text.resize(got);
 }
 
@@ -342,6 +355,7 @@ std::vector<std::string> SourceLines::Lines() const {
 }
 
 void LoadSourceText(std::string_view text, SourceLines& source, int threads) {
+  source.afterEnd = AfterEnd(text);
   if (const std::size_t z = text.find(kCtrlZ); z != std::string_view::npos) text = text.substr(0, z);
   source.text.reserve(text.size() + 1);  // and the spare blank
   source.text.assign(text.begin(), text.end());
@@ -359,7 +373,7 @@ int LoadSource(const std::string& path, SourceLines& source) {
   text.resize(expected + 1);  // one byte over, so that the end of the file is seen in one read
   const std::size_t threads = ThreadsFor(expected);
   if (threads == 1) {
-    ReadToEnd(fd, text, 0);
+    ReadToEnd(fd, text, 0, source.afterEnd);
     ::close(fd);
     SplitLines(source, 1);
     return 0;
@@ -372,7 +386,7 @@ int LoadSource(const std::string& path, SourceLines& source) {
   int phase = 0;
   std::barrier step(static_cast<std::ptrdiff_t>(threads), [&]() noexcept {
     if (phase == 0) {
-      ReadToEnd(fd, text, ReadBefore(got, expected));
+      ReadToEnd(fd, text, ReadBefore(got, expected), source.afterEnd);
       split.emplace(source, threads);
     } else {
       split->Number();

@@ -38,6 +38,7 @@ struct UninitialisedAllocator : std::allocator<T> {
 // blank. An empty line reads as " ".
 struct SourceLines {
   // The file's bytes up to a Ctrl-Z, then one blank (room for the last line's appended blank).
+  // The lines are read from these bytes only.
   // Once loaded, the bytes after each line's text may differ from the file's: a blank stands
   // where its normalised form ends.
   std::vector<char, UninitialisedAllocator<char>> text;
@@ -57,6 +58,10 @@ struct SourceLines {
   // The text began with a UTF-8 byte-order mark: its three bytes stand in text before line 0,
   // and the output begins with them.
   bool byteOrderMark = false;
+  // The bytes from a Ctrl-Z to the end of the file, the Ctrl-Z first, when anything but further
+  // Ctrl-Zs follows it (a Ctrl-Z that ends the file, as DOS editors write it, leaves this
+  // empty). They are never read as source: the output ends with them, unchanged.
+  std::string afterEnd;
   // The lines ended by a lone CR (one followed by text: an old line end), in order.
   std::vector<std::int32_t> loneCrEnds;
 
@@ -92,8 +97,8 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Reads a file into lines; 0 on success or the errno of the failed open. LF and CR LF end lines,
 // and so does a CR followed by text (after any further CRs): an old line end in the middle of a
 // line. CRs before a LF or at the end of the text stay part of their line, as trailing
-// whitespace. A Ctrl-Z ends the text; a byte-order mark at the start is no part of the first
-// line. A large file is read and split on
+// whitespace. A Ctrl-Z ends the text (what follows it is kept in afterEnd); a byte-order mark at
+// the start is no part of the first line. A large file is read and split on
 // several threads.
 int LoadSource(const std::string& path, SourceLines& source);
 // The same rules for text already in memory; threads > 1 splits it on that many threads whatever

@@ -891,10 +891,44 @@ std::string_view UpToCtrlZ(std::string_view text) {
   return z == std::string_view::npos ? text : text.substr(0, z);
 }
 
+// The bytes from the first Ctrl-Z on, when anything but Ctrl-Zs follows it (a Ctrl-Z that only
+// ends the file marks the end, as in DOS text files); otherwise empty.
+std::string_view AfterCtrlZ(std::string_view text) {
+  const std::size_t z = text.find(kCtrlZ);
+  if (z == std::string_view::npos) return {};
+  const std::string_view rest = text.substr(z);
+  return rest.find_first_not_of(kCtrlZ) == std::string_view::npos ? std::string_view() : rest;
+}
+
+MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view formatted, char filler,
+                               const MeaningSplit& split);
+
 }  // namespace
 
 MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler,
                              const MeaningSplit& split) {
+  MeaningResult result = CompareUpToCtrlZ(original, formatted, filler, split);
+  // The bytes after a Ctrl-Z in mid-file are no program text, but they are the file's: the
+  // formatted text must end with them, unchanged.
+  const std::string_view tailA = AfterCtrlZ(original);
+  const std::string_view tailB = AfterCtrlZ(formatted);
+  if (!result.same || tailA == tailB) return result;
+  const auto placeOf = [](std::string_view text, std::string_view tail) {
+    return PlaceOf(text, tail.empty() ? UpToCtrlZ(text).size() : static_cast<std::size_t>(tail.data() - text.data()));
+  };
+  const Place pa = placeOf(original, tailA);
+  const Place pb = placeOf(formatted, tailB);
+  result.same = false;
+  result.originalLine = pa.line;
+  result.message = "original " + std::to_string(pa.line) + ":" + std::to_string(pa.col) + ", formatted " +
+                   std::to_string(pb.line) + ":" + std::to_string(pb.col) + ": the text after the Ctrl-Z differs";
+  return result;
+}
+
+namespace {
+
+MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view formatted, char filler,
+                               const MeaningSplit& split) {
   original = UpToCtrlZ(original);
   formatted = UpToCtrlZ(formatted);
   // A byte-order mark is no part of the program, but one text may not gain or lose it; the
@@ -919,6 +953,8 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
   Ending ending;
   return CompareTexts(original, formatted, filler, ending, markA, markB);
 }
+
+}  // namespace
 
 bool StretchReadsTheSame(std::string_view original, std::size_t from, std::size_t to, std::string_view piece,
                          char filler) {

@@ -24,7 +24,9 @@
 // `#` and `^` elements of string literals go through the code comparison: the formatter's scanner
 // may read `^M` as a literal in one place and as `^` and `M` in another, with the same characters.
 //
-// A Ctrl-Z (character 26) ends a text, as in DOS text files; LF and CRLF both end a line, and so
+// A Ctrl-Z (character 26) ends a text, as in DOS text files; the bytes after it (when anything but
+// further Ctrl-Zs follows it) must stand unchanged after the Ctrl-Z of the formatted text, which
+// ends with them. LF and CRLF both end a line, and so
 // does a CR followed by text (an old line end). A byte-order mark that begins a text is compared
 // on its own: both texts have it or neither has.
 // The check runs in one linear pass over both texts; a large text is read in pieces at the same

@@ -286,6 +286,17 @@ TEST_P(BatchRun, CrLfSourceStaysCrLf) {
   EXPECT_EQ(ReadBytes(box.ScratchPath()), result);
 }
 
+// A Ctrl-Z in mid-file ends the text that is formatted; the bytes from it on follow the formatted
+// text unchanged, and the backup holds the whole old file.
+TEST_P(BatchRun, TextAfterACtrlZInMidFileIsKept) {
+  const std::string afterEnd = "\x1A{ an older copy }\r\nprogram first;  begin end.\r\n";
+  const std::string dos = "program first;\r\nbegin\r\nx:=1;y:=2\r\nend.\r\n";
+  Put("a.pas", dos + afterEnd);
+  ExpectClean(Run({Spec("a.pas"), "/B"}));
+  EXPECT_EQ(Get("a.pas"), Formatted(dos) + afterEnd);
+  EXPECT_EQ(Get("a.~as"), dos + afterEnd);
+}
+
 TEST_P(BatchRun, UncreatableLogProcessesNothing) {
   Put("a.pas", kFirst);
   fs::create_directory(box.LogPath());  // a folder where the log should go

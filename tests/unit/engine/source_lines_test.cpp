@@ -157,6 +157,7 @@ TEST(LoadSource, ALargeFileReadOnSeveralThreadsGivesTheLinesOfOne) {
     ASSERT_EQ(read.count(), one.count());
     EXPECT_EQ(read.maxLength, one.maxLength);
     EXPECT_EQ(read.crlf, one.crlf);
+    EXPECT_EQ(read.afterEnd, one.afterEnd);
     std::int32_t differs = -1;
     for (std::int32_t i = 0; i < one.count() && differs < 0; ++i) {
       if (read.AsRead(i) != one.AsRead(i) || read.Normalised(i) != one.Normalised(i) ||
@@ -167,6 +168,28 @@ TEST(LoadSource, ALargeFileReadOnSeveralThreadsGivesTheLinesOfOne) {
     EXPECT_EQ(differs, -1) << "the first line that differs";
   }
   std::remove(path.c_str());
+}
+
+// The lines stop at a Ctrl-Z; what follows it is kept aside as it stands, unless it is nothing but
+// further Ctrl-Zs (the end mark of a DOS file).
+TEST(LoadSourceText, TextAfterACtrlZInMidFileIsKeptApart) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::string afterEnd;
+  } cases[] = {
+      {"ab\r\n\x1A junk\r\nmore", {"ab"}, "\x1A junk\r\nmore"},
+      {"ab\x1A\x1A" "cd", {"ab"}, "\x1A\x1A" "cd"},
+      {"ab\r\n\x1A", {"ab"}, ""},
+      {"ab\r\n\x1A\x1A", {"ab"}, ""},
+      {"ab\r\n", {"ab"}, ""},
+  };
+  for (const auto& c : cases) {
+    SourceLines s;
+    LoadSourceText(c.bytes, s);
+    EXPECT_EQ(s.Lines(), c.lines) << c.bytes;
+    EXPECT_EQ(s.afterEnd, c.afterEnd) << c.bytes;
+  }
 }
 
 // Each line keeps the line end it had, so that text copied as it stands keeps its bytes.
