@@ -1,7 +1,7 @@
 // Start-up and the batch driver. The driver looks at the command line before any user interface
-// exists; with the option letter B it reformats every file matching parameter 1 in place, keeps
-// a backup of each, writes PASTEL.LOG and a short report to the console, and returns true.
-
+// exists; with the option letter B it reformats in place every file that a file specification
+// (every parameter that is no option parameter) matches, keeps a backup of each, writes
+// PASTEL.LOG and a short report to the console, and returns true.
 #include "runctl/batch.h"
 
 #include <unistd.h>
@@ -149,6 +149,14 @@ std::string CollectOptions(const std::vector<std::string>& args) {
   return letters;
 }
 
+std::vector<std::string> FileSpecifications(const std::vector<std::string>& args) {
+  std::vector<std::string> specs;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (!IsOptionParameter(Trim(args[i]))) specs.push_back(args[i]);
+  }
+  return specs;
+}
+
 std::vector<std::string> MatchFiles(const std::string& dir, const std::string& pattern) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
@@ -208,17 +216,24 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   log << "*** " << memory.Line() << "\n";
   abort.batchLog = &log;
 
-  // Parameter 1 is the file pattern even when it is an option parameter.
-  const std::string spec = args.size() > 1 ? args[1] : std::string();
-  const PathParts specParts = SplitPath(spec);
+  // Every parameter that is no option parameter is a file specification: the files of each, in
+  // order, one after the other; a file that two of them match is taken once, where it comes first.
   const std::string scratchPath = engine.files.ProgramFileName(".TMP");
-  const std::vector<std::string> found = MatchFiles(specParts.dir, specParts.name + specParts.ext);
+  std::vector<std::string> sources;
+  std::set<std::string> taken;
+  for (const std::string& spec : FileSpecifications(args)) {
+    const PathParts specParts = SplitPath(spec);
+    for (const std::string& name : MatchFiles(specParts.dir, specParts.name + specParts.ext)) {
+      std::string source = specParts.dir + name;
+      if (taken.insert(source).second) sources.push_back(std::move(source));
+    }
+  }
 
   // The runs are made ahead by workers; everything the user sees and every change to the files
   // happens here, file by file in order, as if each run were made at its turn.
-  std::vector<FileRun> runs(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    runs[i].source = specParts.dir + found[i];
+  std::vector<FileRun> runs(sources.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    runs[i].source = std::move(sources[i]);
     runs[i].replaceBackup = replacebackup;
   }
   RunPool pool(engine, silent, runs.size());

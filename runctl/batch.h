@@ -16,6 +16,10 @@ class Engine;
 // the file system, so that an absolute path is never read as options.
 std::string CollectOptions(const std::vector<std::string>& args);
 
+// The file specifications of a batch command line: every parameter from 1 on that is not an
+// option parameter, in order (a shell that expands `*.PAS` hands over one name per file).
+std::vector<std::string> FileSpecifications(const std::vector<std::string>& args);
+
 // Names in dir matching pattern ('*' and '?', letter case ignored): regular files only, not
 // names beginning with '.', in byte order.
 std::vector<std::string> MatchFiles(const std::string& dir, const std::string& pattern);

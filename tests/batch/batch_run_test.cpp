@@ -238,8 +238,9 @@ TEST_P(BatchRun, SpecificationsThatMatchNothingProcessNothing) {
   const EmptyBatchCase cases[] = {
       {"no such files", {folder + "/*.inc", "/B"}},
       {"no such folder", {folder + "/missing/*.pas", "/B"}},
-      // The first parameter is the file pattern even when it is an option.
-      {"switch first", {"/B", folder + "/*.pas"}},
+      // Switches only: there is no file specification (a switch first is a switch: see
+      // EverySpecificationIsTakenInOrder).
+      {"switches only", {"/B", "/S"}},
       {"folder itself", {folder, "/B"}},
   };
   for (const EmptyBatchCase& c : cases) {
@@ -251,6 +252,26 @@ TEST_P(BatchRun, SpecificationsThatMatchNothingProcessNothing) {
     EXPECT_EQ(Get("a.pas"), kFirst) << c.name;
     EXPECT_FALSE(Exists("a.~as")) << c.name;
   }
+}
+
+// `pastel *.pas /B` unquoted: the shell hands over one name per file, and each is a file
+// specification, taken in order; a switch may stand anywhere, and a file matched twice is taken
+// once.
+TEST_P(BatchRun, EverySpecificationIsTakenInOrder) {
+  Put("a.pas", kFirst);
+  Put("b.pas", kSecond);
+  Put("c.pas", kThird);
+  const std::string command = "cd " + testutil::Quote(box.src.string()) + " && " +
+                              testutil::Quote((box.prog / GetParam()).string()) + " /S *.pas c.pas /B >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  EXPECT_EQ(Get("b.pas"), Formatted(kSecond));
+  EXPECT_EQ(Get("c.pas"), Formatted(kThird));
+  std::vector<std::string> named;
+  for (const std::string& line : box.LogLines()) {
+    if (line.starts_with("SourceFileName: ")) named.push_back(line.substr(16));
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{"a.pas", "b.pas", "c.pas"}));
 }
 
 TEST_P(BatchRun, RelativeSpecificationInTheCurrentFolder) {
