@@ -128,6 +128,13 @@ void EndProgramAtOnce(Engine& engine, RunPool& pool, std::vector<FileRun>& runs)
   }
 }
 
+// True when the source's name is the backup name it would get itself (LEDGER.~AS with '~'):
+// formatting it in place would leave no copy of its old text. A name without an extension of
+// two characters or more has no backup name at all, which is another matter.
+bool IsItsOwnBackup(const std::string& source, char backupext) {
+  return SplitPath(source).ext.size() >= 2 && BackupPath(source, backupext) == source;
+}
+
 // The meaning guard kept the source: the log and the console say so, silent or not.
 void ReportNotReplaced(const std::string& source, int line, std::ostream& log, std::ostream& console) {
   const std::string text = NotReplacedMessage(source, line);
@@ -264,6 +271,15 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     log << memoryLine << "\n";
 
     pool.Take(run);
+    // A file that is its own backup is never formatted in place, silent or not.
+    if (IsItsOwnBackup(source, run.backupext)) {
+      const std::string line = source + " -- is its own backup, skipped";
+      log << line << "\n";
+      console << line << "\n";
+      flush();
+      run.replacement = PreparedReplacement();
+      continue;
+    }
     if (!run.loaded) {
       log << "Cannot open source file.\n";
       abort.Abort(ErrorKind::File_Err, "Cannot open input file");

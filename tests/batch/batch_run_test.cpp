@@ -160,6 +160,28 @@ TEST_P(BatchRun, SecondRunKeepsBackupsUnlessReplaceIsGiven) {
   EXPECT_EQ(Get("a.pas"), Formatted(beforeReplace));
 }
 
+// `pastel '*.*' /B` after a first run matches the backups too: a file whose backup name is its
+// own name is left as it is, with a line that says so (also when silent), and the others are
+// formatted as ever.
+TEST_P(BatchRun, AFileThatIsItsOwnBackupIsSkipped) {
+  Put("LEDGER.PAS", kFirst);
+  ExpectClean(Run({Spec("LEDGER.PAS"), "/B"}));
+  ASSERT_EQ(Get("LEDGER.~AS"), kFirst);
+  Put("LEDGER.PAS", kSecond);
+  const std::string skipped = box.Source("LEDGER.~AS") + " -- is its own backup, skipped";
+  for (const char* silent : {"/B", "/BS"}) {
+    const RunResult r = Run({Spec("*.*"), silent});
+    ExpectClean(r);
+    EXPECT_EQ(Get("LEDGER.~AS"), kFirst) << silent;
+    EXPECT_EQ(Get("LEDGER.PAS"), Formatted(kSecond)) << silent;
+    const std::vector<std::string> log = box.LogLines();
+    EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
+              (std::vector<std::string>{"", "SourceFileName: " + box.Source("LEDGER.~AS"), kMemLog, skipped, kMemHeader}))
+        << silent;
+    EXPECT_NE(std::find(r.console.begin(), r.console.end(), skipped), r.console.end()) << silent;
+  }
+}
+
 // Two sources whose backups share a name take it in the batch's order: the first makes it, the
 // second keeps it or, with R, replaces it, whichever run gets its text ready first.
 TEST_P(BatchRun, SourcesSharingABackupNameTakeItInTurn) {
