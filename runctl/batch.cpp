@@ -165,10 +165,16 @@ std::vector<std::string> FileSpecifications(const std::vector<std::string>& args
 }
 
 std::vector<std::string> MatchFiles(const std::string& dir, const std::string& pattern) {
+  std::error_code ignored;
+  return MatchFiles(dir, pattern, ignored);
+}
+
+std::vector<std::string> MatchFiles(const std::string& dir, const std::string& pattern, std::error_code& error) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
+  error.clear();
   if (pattern.empty()) return names;
-  std::error_code ec;
+  std::error_code& ec = error;
   fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
   if (ec) return names;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
@@ -211,6 +217,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   if (!log) {
     const int code = errno != 0 ? errno : EIO;
     console << "Cannot open Log File, IOResult = " << code << "\n" << std::flush;
+    status = 2;
     return true;
   }
   // The console lines of each file reach a terminal at once; into a file or a pipe they go in the
@@ -228,13 +235,31 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   const std::string scratchPath = engine.files.ProgramFileName(".TMP");
   std::vector<std::string> sources;
   std::set<std::string> taken;
+  // A specification that matches nothing, or whose directory cannot be read, is said in the log
+  // and on the console, and the batch fails; the other specifications are taken all the same.
+  bool specFailed = false;
+  const auto reportSpec = [&](const std::string& line) {
+    log << line << "\n";
+    console << line << "\n";
+    specFailed = true;
+  };
   for (const std::string& spec : FileSpecifications(args)) {
     const PathParts specParts = SplitPath(spec);
-    for (const std::string& name : MatchFiles(specParts.dir, specParts.name + specParts.ext)) {
+    std::error_code dirError;
+    const std::vector<std::string> names = MatchFiles(specParts.dir, specParts.name + specParts.ext, dirError);
+    const bool missing = dirError == std::errc::no_such_file_or_directory || dirError == std::errc::not_a_directory;
+    if (dirError && !missing) {
+      reportSpec("Cannot open directory " + (specParts.dir.empty() ? std::string("./") : specParts.dir) +
+                 ", IOResult = " + std::to_string(dirError.value()));
+    } else if (names.empty()) {
+      reportSpec("No file matches " + spec);
+    }
+    for (const std::string& name : names) {
       std::string source = specParts.dir + name;
       if (taken.insert(source).second) sources.push_back(std::move(source));
     }
   }
+  flush();
 
   // The runs are made ahead by workers; everything the user sees and every change to the files
   // happens here, file by file in order, as if each run were made at its turn.
@@ -348,6 +373,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   }
 
   if (abort.IsAborted()) console << "Error in processing, see LogFile.\n";
+  if (status == 0 && (abort.IsAborted() || specFailed)) status = 2;
   engine.dictionary.ReleaseDictionary();
   log << "*** " << memory.Line() << "\n";
   abort.batchLog = nullptr;

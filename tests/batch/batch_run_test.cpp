@@ -79,6 +79,11 @@ class BatchRun : public ::testing::TestWithParam<const char*> {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.errors, "");
   }
+  // A batch that failed ends with status 2; its messages are on the console and in the log.
+  static void ExpectFailed(const RunResult& r) {
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "");
+  }
 
   Sandbox box;
 };
@@ -224,7 +229,7 @@ TEST_P(BatchRun, AbortInTheSecondOfThreeFilesStopsTheBatch) {
   Put("b.pas", kBroken);
   Put("c.pas", kThird);
   const RunResult r = Run({Spec("*.pas"), "/B"});
-  ExpectClean(r);
+  ExpectFailed(r);
 
   const FormatResult broken = FormatWithDefaults(kBroken);
   ASSERT_EQ(broken.kind, ErrorKind::Unknown_Token);
@@ -251,29 +256,49 @@ TEST_P(BatchRun, AbortInTheSecondOfThreeFilesStopsTheBatch) {
 
 struct EmptyBatchCase {
   const char* name;
-  std::vector<std::string> args;  // "{src}" stands for the source folder
+  std::vector<std::string> args;
+  std::vector<std::string> said;  // the lines on the console and in the log
 };
 
+// A specification that matches nothing is said, in the log and on the console, and the batch
+// ends with status 2; a command line with no specification at all has nothing to do.
 TEST_P(BatchRun, SpecificationsThatMatchNothingProcessNothing) {
   Put("a.pas", kFirst);
   const std::string folder = box.src.string();
   const EmptyBatchCase cases[] = {
-      {"no such files", {folder + "/*.inc", "/B"}},
-      {"no such folder", {folder + "/missing/*.pas", "/B"}},
-      // Switches only: there is no file specification (a switch first is a switch: see
-      // EverySpecificationIsTakenInOrder).
-      {"switches only", {"/B", "/S"}},
-      {"folder itself", {folder, "/B"}},
+      {"no such files", {folder + "/*.inc", "/B"}, {"No file matches " + folder + "/*.inc"}},
+      {"no such folder", {folder + "/missing/*.pas", "/B"}, {"No file matches " + folder + "/missing/*.pas"}},
+      {"folder itself", {folder, "/B"}, {"No file matches " + folder}},
+      {"two that match nothing", {"/B", "x.inc", "y.inc"}, {"No file matches x.inc", "No file matches y.inc"}},
+      // Switches only (a switch first is a switch: see EverySpecificationIsTakenInOrder).
+      {"switches only", {"/B", "/S"}, {}},
   };
   for (const EmptyBatchCase& c : cases) {
     const RunResult r = Run(c.args);
-    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.status, c.said.empty() ? 0 : 2) << c.name;
     EXPECT_EQ(r.errors, "") << c.name;
-    EXPECT_EQ(r.console, Closing()) << c.name;
-    EXPECT_EQ(box.LogLines(), (std::vector<std::string>{kMemHeader, kMemHeader})) << c.name;
+    std::vector<std::string> console = c.said;
+    for (const std::string& line : Closing()) console.push_back(line);
+    EXPECT_EQ(r.console, console) << c.name;
+    std::vector<std::string> log{kMemHeader};
+    log.insert(log.end(), c.said.begin(), c.said.end());
+    log.push_back(kMemHeader);
+    EXPECT_EQ(box.LogLines(), log) << c.name;
     EXPECT_EQ(Get("a.pas"), kFirst) << c.name;
     EXPECT_FALSE(Exists("a.~as")) << c.name;
   }
+}
+
+// The files of the other specifications are formatted all the same; the status says that one
+// matched nothing.
+TEST_P(BatchRun, ASpecificationThatMatchesNothingFailsTheBatchButNotTheOthers) {
+  Put("a.pas", kFirst);
+  const RunResult r = Run({Spec("*.inc"), Spec("a.pas"), "/B"});
+  ExpectFailed(r);
+  ASSERT_FALSE(r.console.empty());
+  EXPECT_EQ(r.console.front(), "No file matches " + Spec("*.inc"));
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  EXPECT_EQ(Get("a.~as"), kFirst);
 }
 
 // `pastel *.pas /B` unquoted: the shell hands over one name per file, and each is a file
@@ -344,7 +369,7 @@ TEST_P(BatchRun, UncreatableLogProcessesNothing) {
   Put("a.pas", kFirst);
   fs::create_directory(box.LogPath());  // a folder where the log should go
   const RunResult r = Run({Spec("*.pas"), "/B"});
-  ExpectClean(r);
+  ExpectFailed(r);
   EXPECT_EQ(r.console, std::vector<std::string>{"Cannot open Log File, IOResult = 21"});
   EXPECT_EQ(Get("a.pas"), kFirst);
   EXPECT_FALSE(Exists("a.~as"));
@@ -377,7 +402,7 @@ TEST_P(BatchRunUnprivileged, UnreadableSourceStopsTheBatch) {
   fs::permissions(box.src / "a.pas", fs::perms::none);
   PutReadable("b.pas", kSecond);
   const RunResult r = RunAsUser({Spec("*.pas"), "/B"});
-  ExpectClean(r);
+  ExpectFailed(r);
   EXPECT_EQ(box.LogLines(),
             (std::vector<std::string>{kMemHeader, "", "SourceFileName: " + box.Source("a.pas"), kMemLog,
                                       "Cannot open source file.",
@@ -393,7 +418,7 @@ TEST_P(BatchRunUnprivileged, ReadOnlySourceIsBackedUpButNotReplaced) {
   fs::permissions(box.src / "a.pas", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   PutReadable("b.pas", kSecond);
   const RunResult r = RunAsUser({Spec("*.pas"), "/B"});
-  ExpectClean(r);
+  ExpectFailed(r);
   const std::vector<std::string> log = box.LogLines();
   ASSERT_EQ(log.size(), 7u);
   EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
@@ -415,6 +440,23 @@ TEST_P(BatchRunUnprivileged, ReadOnlySourceIsBackedUpButNotReplaced) {
   EXPECT_FALSE(Exists("b.~as"));
   // The failed replacement leaves no temporary file behind.
   EXPECT_EQ(SourceFolderNames(), (std::vector<std::string>{"a.pas", "a.~as", "b.pas"}));
+}
+
+// A folder that cannot be read is no silent empty batch: it is said, and the status is 2.
+TEST_P(BatchRunUnprivileged, AnUnreadableFolderIsReported) {
+  fs::create_directory(box.src / "locked");
+  PutReadable("locked/a.pas", kFirst);
+  fs::permissions(box.src / "locked", fs::perms::owner_write | fs::perms::owner_exec);
+  if (user >= 0) {
+    ASSERT_EQ(::chown((box.src / "locked").c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user)), 0);
+  }
+  const RunResult r = RunAsUser({Spec("locked/*.pas"), "/B"});
+  fs::permissions(box.src / "locked", fs::perms::owner_all);
+  ExpectFailed(r);
+  const std::string said = "Cannot open directory " + box.Source("locked/") + ", IOResult = 13";
+  EXPECT_EQ(r.console, (std::vector<std::string>{said, Closing()[0], Closing()[1]}));
+  EXPECT_EQ(box.LogLines(), (std::vector<std::string>{kMemHeader, said, kMemHeader}));
+  EXPECT_EQ(Get("locked/a.pas"), kFirst);
 }
 
 struct InterfaceCase {

@@ -2,7 +2,7 @@
 # Fault injection in batch mode: `pastel 'src/*.pas' /B` while the disk fills during a write, the
 # program directory is read-only or its log cannot be made, a source is read-only, unreadable or
 # vanishes between the search and its load, or a backup cannot be written. In every case: exit
-# status 0, no source loses a byte (it is unchanged, or its backup holds it exactly), every backup
+# status 2 when the console reports the failure (0 otherwise), no source loses a byte (it is unchanged, or its backup holds it exactly), every backup
 # is an exact copy of what its source held, no temporary file is left beside the sources, every
 # source that was replaced means what it meant (pastelcheck), and the log says what happened.
 #
@@ -189,7 +189,12 @@ run_case() {
   if (($(id -u) == 0)); then chown -R 0:0 "$dir"; fi
 
   echo "$title:"
-  ((rc == 0)) || fail "exit status $rc"
+  # A batch that reports a failure ends with 2, any other with 0.
+  local want=0
+  if grep -qE '^(Error in processing, see LogFile\.|Cannot open Log File|Cannot write Log File)' "$dir/console.txt"; then
+    want=2
+  fi
+  ((rc == want)) || fail "exit status $rc, not $want"
 
   # No source loses a byte; backups are exact copies; replaced sources mean the same.
   local name backup
