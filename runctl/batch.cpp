@@ -4,14 +4,18 @@
 // PASTEL.LOG and a short report to the console, and returns true.
 #include "runctl/batch.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <set>
 #include <string_view>
@@ -89,6 +93,88 @@ class MemoryLines {
   bool read_ = false;
   Clock::time_point readAt_;
   long long free_ = 0;
+};
+
+// The batch log. It is emptied and written only while this run holds the lock on it, from the
+// start of the batch to its end, so that two batches that share the program's directory take
+// turns instead of writing into each other's log (and scratch file). Every write is checked; the
+// first failure is kept, to be said when the log is closed.
+class LogFile : public std::streambuf {
+ public:
+  LogFile() : stream_(this) { setp(buffer_.data(), buffer_.data() + buffer_.size() - 1); }
+  ~LogFile() override { Close(); }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Opens the log, waits for its lock (saying so once on the console when another batch holds
+  // it) and empties it; 0, or the errno of what failed. A stop signal ends the wait with EINTR.
+  int Open(const std::string& path, std::ostream& console, const StopSignals& stop) {
+    errno = 0;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) return errno != 0 ? errno : EIO;
+    bool said = false;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      const int code = errno;
+      if (code != EWOULDBLOCK && code != EINTR) return Fail(code);
+      if (stop.Received() != 0) return Fail(EINTR);
+      if (!said) {
+        console << "LogFile -- " << path << " is in use by another batch, waiting\n" << std::flush;
+        said = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) return Fail(errno);
+    return 0;
+  }
+  std::ostream& stream() { return stream_; }
+  // Writes what is buffered and closes the log (which lets its lock go); 0, or the errno of the
+  // first write that failed.
+  int Close() {
+    if (fd_ < 0) return error_;
+    Drain();
+    if (::close(fd_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    fd_ = -1;
+    return error_;
+  }
+
+ protected:
+  int overflow(int c) override {
+    if (c != traits_type::eof()) {
+      *pptr() = static_cast<char>(c);
+      pbump(1);
+    }
+    return Drain() ? traits_type::not_eof(c) : traits_type::eof();
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  int Fail(int code) {
+    ::close(fd_);
+    fd_ = -1;
+    return code;
+  }
+  // Writes the buffer out; false once a write has failed (the stream then stops writing).
+  bool Drain() {
+    const char* at = pbase();
+    const char* const end = pptr();
+    while (error_ == 0 && fd_ >= 0 && at < end) {
+      const ssize_t n = ::write(fd_, at, static_cast<std::size_t>(end - at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 && errno != 0 ? errno : EIO;
+        break;
+      }
+      at += n;
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size() - 1);
+    return error_ == 0;
+  }
+
+  std::array<char, 1 << 16> buffer_{};
+  std::ostream stream_;
+  int fd_ = -1;
+  int error_ = 0;
 };
 
 // On this system a parameter that starts with the switch character may just as well be an
@@ -212,14 +298,17 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   const StopSignals stop;
 
   const std::string logPath = engine.files.ProgramFileName(".LOG");
-  errno = 0;
-  std::ofstream log(logPath, std::ios::out | std::ios::trunc);
-  if (!log) {
-    const int code = errno != 0 ? errno : EIO;
+  LogFile logFile;
+  if (const int code = logFile.Open(logPath, console, stop); code != 0) {
+    if (stop.Received() != 0) {
+      status = stop.ExitStatus();
+      return true;
+    }
     console << "Cannot open Log File, IOResult = " << code << "\n" << std::flush;
     status = 2;
     return true;
   }
+  std::ostream& log = logFile.stream();
   // The console lines of each file reach a terminal at once; into a file or a pipe they go in the
   // stream's own blocks, as standard output does.
   const bool toTerminal = &console != &std::cout || ::isatty(STDOUT_FILENO) == 1;
@@ -377,7 +466,11 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   engine.dictionary.ReleaseDictionary();
   log << "*** " << memory.Line() << "\n";
   abort.batchLog = nullptr;
-  log.close();
+  log.flush();
+  if (const int code = logFile.Close(); code != 0) {
+    console << "Cannot write Log File, IOResult = " << code << "\n";
+    if (status == 0) status = 2;
+  }
   console << "PASTEL -- done\n"
           << "LogFile -- " << logPath << "\n"
           << std::flush;

@@ -3,9 +3,12 @@
 // Every case runs with both programs, which must behave alike.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -373,6 +376,92 @@ TEST_P(BatchRun, UncreatableLogProcessesNothing) {
   EXPECT_EQ(r.console, std::vector<std::string>{"Cannot open Log File, IOResult = 21"});
   EXPECT_EQ(Get("a.pas"), kFirst);
   EXPECT_FALSE(Exists("a.~as"));
+}
+
+// A log whose writes fail (here every write: the log is the full device) is said on the console,
+// and the batch ends with 2; the files are formatted all the same.
+TEST_P(BatchRun, ALogThatCannotBeWrittenIsSaid) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Put("a.pas", kFirst);
+  fs::create_symlink("/dev/full", box.LogPath());
+  const RunResult r = Run({Spec("a.pas"), "/B"});
+  ExpectFailed(r);
+  EXPECT_EQ(r.console, (std::vector<std::string>{kMemLog, LinesLine("a.pas", 4), SavedLine("a.pas", "a.~as"),
+                                                 "Cannot write Log File, IOResult = 28", Closing()[0],
+                                                 Closing()[1]}));
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  EXPECT_EQ(Get("a.~as"), kFirst);
+}
+
+// Two batches that share the program's directory take turns: the log is the whole log of one of
+// them, never lines of both, and every file of both is formatted.
+TEST_P(BatchRun, TwoBatchesAtOnceTakeTurnsWithTheLog) {
+  constexpr int kFiles = 120;
+  for (const char* folder : {"one", "two"}) {
+    fs::create_directory(box.src / folder);
+    for (int i = 0; i < kFiles; ++i) Put(std::string(folder) + "/f" + std::to_string(i) + ".pas", kSecond);
+  }
+  const std::string program = testutil::Quote((box.prog / GetParam()).string());
+  const std::string command = "cd " + testutil::Quote(box.src.string()) + " && (" + program + " 'one/*.pas' /B >one.txt & " +
+                              program + " 'two/*.pas' /B >two.txt & wait)";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<std::string> log = box.LogLines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.front(), kMemHeader);
+  EXPECT_EQ(log.back(), kMemHeader);
+  std::set<std::string> folders;
+  int named = 0;
+  int saved = 0;
+  for (const std::string& line : log) {
+    if (line.starts_with("SourceFileName: ")) {
+      ++named;
+      folders.insert(line.substr(16, 3));
+    }
+    if (line.find(" saved as ") != std::string::npos) ++saved;
+  }
+  EXPECT_EQ(named, kFiles);
+  EXPECT_EQ(saved, kFiles);
+  EXPECT_EQ(folders.size(), 1u) << "the log holds lines of both batches";
+  EXPECT_EQ(log.size(), static_cast<std::size_t>(2 + 4 * kFiles));
+  for (const char* folder : {"one", "two"}) {
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = std::string(folder) + "/f" + std::to_string(i) + ".pas";
+      ASSERT_EQ(Get(name), Formatted(kSecond)) << name;
+    }
+  }
+}
+
+// While another batch holds the log, a batch waits before it touches the log or any file, says
+// so, and runs once the lock is let go.
+TEST_P(BatchRun, ABatchWaitsForTheLogHeldByAnother) {
+  Put("a.pas", kFirst);
+  WriteBytes(box.LogPath(), "the other batch's log\n");
+  const int held = ::open(box.LogPath().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const path console = box.root / "waiting.txt";
+  const std::string command = "cd " + testutil::Quote(box.src.string()) + " && " +
+                              testutil::Quote((box.prog / GetParam()).string()) + " a.pas /B >" +
+                              testutil::Quote(console.string()) + " 2>&1 &";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto waitFor = [&](const std::string& text) {
+    for (int i = 0; i < 1000; ++i) {
+      if (ReadBytes(console).find(text) != std::string::npos) return true;
+      ::usleep(10000);
+    }
+    return false;
+  };
+  const bool waiting = waitFor("LogFile -- " + box.LogPath().string() + " is in use by another batch, waiting\n");
+  EXPECT_TRUE(waiting) << ReadBytes(console);
+  EXPECT_EQ(ReadBytes(box.LogPath()), "the other batch's log\n");
+  EXPECT_EQ(Get("a.pas"), kFirst);
+  ::close(held);
+  ASSERT_TRUE(waitFor("PASTEL -- done\n")) << ReadBytes(console);
+  ASSERT_TRUE(waitFor("LogFile -- " + box.LogPath().string() + "\n"));
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  const std::vector<std::string> log = box.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), kMemHeader);
 }
 
 // Permission bits stop no write for root, so these cases run the program as an ordinary user.
