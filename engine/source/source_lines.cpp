@@ -222,6 +222,8 @@ class LineSplit {
     if (k == 0) {
       range.from = firstLineAt_;
       range.count += size_ > firstLineAt_ ? 1 : 0;
+      // The first line is this stretch's even when a byte-order mark fills the whole stretch.
+      range.limit = std::max(range.limit, range.from + 1);
     } else if (range.loneCrs > 0) {
       bool loneCr = false;
       const std::size_t end = LineEndFrom(data, a, size_, loneCr);

@@ -110,7 +110,8 @@ TEST(LoadSourceText, SplitOnSeveralThreadsGivesTheLinesOfOne) {
   for (int i = 0; i < 40; ++i) {
     loneCr += std::string(static_cast<std::size_t>(i % 4), 'y') + (i % 4 == 0 ? "\r" : i % 4 == 1 ? "\r\r" : i % 4 == 2 ? "\r\n" : "\r\r\n");
   }
-  for (const std::string& text : {lf, crlf, lf + "last", std::string("\n\n\n"), std::string("a"), loneCr, loneCr + "\r"}) {
+  for (const std::string& text : {lf, crlf, lf + "last", std::string("\n\n\n"), std::string("a"), loneCr, loneCr + "\r",
+                                 std::string(kByteOrderMark) + "a", std::string(kByteOrderMark) + lf}) {
     SourceLines one;
     LoadSourceText(text, one, 1);
     for (int threads = 2; threads <= 9; ++threads) {
