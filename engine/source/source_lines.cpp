@@ -298,12 +298,13 @@ std::size_t ReadBefore(const std::vector<std::size_t>& got, std::size_t count) {
   return total;
 }
 
-// The text from its first Ctrl-Z on, when anything but Ctrl-Zs follows it; otherwise empty.
+// The text from its first Ctrl-Z on, when text follows it; otherwise (only further Ctrl-Zs, blanks
+// and line ends: the end mark of a DOS file) empty.
 std::string_view AfterEnd(std::string_view text) {
   const std::size_t z = text.find(kCtrlZ);
   if (z == std::string_view::npos) return {};
   const std::string_view rest = text.substr(z);
-  return rest.find_first_not_of(kCtrlZ) == std::string_view::npos ? std::string_view() : rest;
+  return rest.find_first_not_of("\x1A\r\n\t ") == std::string_view::npos ? std::string_view() : rest;
 }
 
 // Reads on from got to the end of the file (one that grew meanwhile, or reported no size), then

@@ -58,9 +58,9 @@ struct SourceLines {
   // The text began with a UTF-8 byte-order mark: its three bytes stand in text before line 0,
   // and the output begins with them.
   bool byteOrderMark = false;
-  // The bytes from a Ctrl-Z to the end of the file, the Ctrl-Z first, when anything but further
-  // Ctrl-Zs follows it (a Ctrl-Z that ends the file, as DOS editors write it, leaves this
-  // empty). They are never read as source: the output ends with them, unchanged.
+  // The bytes from a Ctrl-Z to the end of the file, the Ctrl-Z first, when text follows it (a
+  // Ctrl-Z that ends the file, as DOS editors write it, perhaps with further Ctrl-Zs, blanks or
+  // line ends after it, leaves this empty). They are never read as source: the output ends with them, unchanged.
   std::string afterEnd;
   // The lines ended by a lone CR (one followed by text: an old line end), in order.
   std::vector<std::int32_t> loneCrEnds;

@@ -891,13 +891,13 @@ std::string_view UpToCtrlZ(std::string_view text) {
   return z == std::string_view::npos ? text : text.substr(0, z);
 }
 
-// The bytes from the first Ctrl-Z on, when anything but Ctrl-Zs follows it (a Ctrl-Z that only
-// ends the file marks the end, as in DOS text files); otherwise empty.
+// The bytes from the first Ctrl-Z on, when text follows it; otherwise empty (a Ctrl-Z followed by
+// nothing but Ctrl-Zs, blanks and line ends only marks the end, as in DOS text files).
 std::string_view AfterCtrlZ(std::string_view text) {
   const std::size_t z = text.find(kCtrlZ);
   if (z == std::string_view::npos) return {};
   const std::string_view rest = text.substr(z);
-  return rest.find_first_not_of(kCtrlZ) == std::string_view::npos ? std::string_view() : rest;
+  return rest.find_first_not_of("\x1A\r\n\t ") == std::string_view::npos ? std::string_view() : rest;
 }
 
 MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view formatted, char filler,

@@ -24,8 +24,8 @@
 // `#` and `^` elements of string literals go through the code comparison: the formatter's scanner
 // may read `^M` as a literal in one place and as `^` and `M` in another, with the same characters.
 //
-// A Ctrl-Z (character 26) ends a text, as in DOS text files; the bytes after it (when anything but
-// further Ctrl-Zs follows it) must stand unchanged after the Ctrl-Z of the formatted text, which
+// A Ctrl-Z (character 26) ends a text, as in DOS text files; the bytes after it (when text follows
+// it, not only Ctrl-Zs, blanks and line ends) must stand unchanged after the Ctrl-Z of the formatted text, which
 // ends with them. LF and CRLF both end a line, and so
 // does a CR followed by text (an old line end). A byte-order mark that begins a text is compared
 // on its own: both texts have it or neither has.

@@ -33,6 +33,7 @@ const Row kRows[] = {
     {"everything dropped", "x", "", false},
     {"Ctrl-Z ends the text", "x := 1;\r\n\x1A", "x := 1;\n", true},
     {"Ctrl-Zs that end the file", "x := 1;\r\n\x1A\x1A", "x := 1;\n\x1A", true},
+    {"Ctrl-Z and a line end that end the file", "x := 1;\r\n\x1A\r\n", "x := 1;\n", true},
     {"text after a Ctrl-Z kept", "x := 1;\r\n\x1A" "garbage\r\n", "x := 1;\n\x1A" "garbage\r\n", true},
     {"text after a Ctrl-Z lost", "x := 1;\r\n\x1A" "garbage", "x := 1;\n", false},
     {"text after a Ctrl-Z changed", "x := 1;\x1A" "a  b", "x := 1;\n\x1A" "a b", false},

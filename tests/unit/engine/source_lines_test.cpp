@@ -183,6 +183,8 @@ TEST(LoadSourceText, TextAfterACtrlZInMidFileIsKeptApart) {
       {"ab\x1A\x1A" "cd", {"ab"}, "\x1A\x1A" "cd"},
       {"ab\r\n\x1A", {"ab"}, ""},
       {"ab\r\n\x1A\x1A", {"ab"}, ""},
+      {"ab\r\n\x1A\r\n", {"ab"}, ""},
+      {"ab\r\n\x1A\r\n.", {"ab"}, "\x1A\r\n."},
       {"ab\r\n", {"ab"}, ""},
   };
   for (const auto& c : cases) {
