@@ -1,18 +1,21 @@
 // Start-up and the batch driver. The driver looks at the command line before any user interface
-// exists; with the option letter B it reformats every file matching parameter 1 in place, keeps
-// a backup of each, writes PASTEL.LOG and a short report to the console, and returns true.
-
+// exists; with the option letter B it reformats in place every file that a file specification
+// (every parameter that is no option parameter) matches, keeps a backup of each, writes
+// PASTEL.LOG and a short report to the console, and returns true.
 #include "runctl/batch.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <set>
 #include <string_view>
@@ -96,6 +99,89 @@ class MemoryLines {
   long long free_ = 0;
 };
 
+// The batch log. It is emptied and written only while this run holds the lock on it, from the
+// start of the batch to its end, so that two batches that share the program's directory take
+// turns instead of writing into each other's log (and scratch file). Every write is checked; the
+// first failure is kept, to be said when the log is closed.
+class LogFile : public std::streambuf {
+ public:
+  LogFile() : stream_(this) { setp(buffer_.data(), buffer_.data() + buffer_.size() - 1); }
+  ~LogFile() override { Close(); }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Opens the log, waits for its lock (saying so once on the console when another batch holds
+  // it) and empties it; 0, or the errno of what failed. A stop signal ends the wait with EINTR.
+  int Open(const std::string& path, std::ostream& console, const StopSignals& stop) {
+    errno = 0;
+    // Opened without emptying it (another batch may hold it) and never through a symbolic link.
+    fd_ = OpenSideFile(path, false);
+    if (fd_ < 0) return errno != 0 ? errno : EIO;
+    bool said = false;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      const int code = errno;
+      if (code != EWOULDBLOCK && code != EINTR) return Fail(code);
+      if (stop.Received() != 0) return Fail(EINTR);
+      if (!said) {
+        console << "LogFile -- " << path << " is in use by another batch, waiting\n" << std::flush;
+        said = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0) return Fail(errno);
+    return 0;
+  }
+  std::ostream& stream() { return stream_; }
+  // Writes what is buffered and closes the log (which lets its lock go); 0, or the errno of the
+  // first write that failed.
+  int Close() {
+    if (fd_ < 0) return error_;
+    Drain();
+    if (::close(fd_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    fd_ = -1;
+    return error_;
+  }
+
+ protected:
+  int overflow(int c) override {
+    if (c != traits_type::eof()) {
+      *pptr() = static_cast<char>(c);
+      pbump(1);
+    }
+    return Drain() ? traits_type::not_eof(c) : traits_type::eof();
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  int Fail(int code) {
+    ::close(fd_);
+    fd_ = -1;
+    return code;
+  }
+  // Writes the buffer out; false once a write has failed (the stream then stops writing).
+  bool Drain() {
+    const char* at = pbase();
+    const char* const end = pptr();
+    while (error_ == 0 && fd_ >= 0 && at < end) {
+      const ssize_t n = ::write(fd_, at, static_cast<std::size_t>(end - at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 && errno != 0 ? errno : EIO;
+        break;
+      }
+      at += n;
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size() - 1);
+    return error_ == 0;
+  }
+
+  std::array<char, 1 << 16> buffer_{};
+  std::ostream stream_;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
 // On this system a parameter that starts with the switch character may just as well be an
 // absolute path ("/home/bob/src/*.pas" holds the letters B, S and R). An option parameter is
 // therefore the switch character followed by nothing but letters and further switch characters,
@@ -133,6 +219,13 @@ void EndProgramAtOnce(Engine& engine, RunPool& pool, std::vector<FileRun>& runs)
   }
 }
 
+// True when the source's name is the backup name it would get itself (LEDGER.~AS with '~'):
+// formatting it in place would leave no copy of its old text. A name without an extension of
+// two characters or more has no backup name at all, which is another matter.
+bool IsItsOwnBackup(const std::string& source, char backupext) {
+  return SplitPath(source).ext.size() >= 2 && BackupPath(source, backupext) == source;
+}
+
 // The meaning guard kept the source: the log and the console say so, silent or not.
 void ReportNotReplaced(const std::string& source, int line, std::ostream& log, std::ostream& console) {
   const std::string text = NotReplacedMessage(source, line);
@@ -154,11 +247,25 @@ std::string CollectOptions(const std::vector<std::string>& args) {
   return letters;
 }
 
+std::vector<std::string> FileSpecifications(const std::vector<std::string>& args) {
+  std::vector<std::string> specs;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (!IsOptionParameter(Trim(args[i]))) specs.push_back(args[i]);
+  }
+  return specs;
+}
+
 std::vector<std::string> MatchFiles(const std::string& dir, const std::string& pattern) {
+  std::error_code ignored;
+  return MatchFiles(dir, pattern, ignored);
+}
+
+std::vector<std::string> MatchFiles(const std::string& dir, const std::string& pattern, std::error_code& error) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
+  error.clear();
   if (pattern.empty()) return names;
-  std::error_code ec;
+  std::error_code& ec = error;
   fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
   if (ec) return names;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
@@ -198,12 +305,17 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   const std::string logPath = engine.files.ProgramFileName(".LOG");
   // The log is never written through a symbolic link; without it the batch does nothing, a
   // failure.
-  SideFileStream log;
-  if (const int code = logPath.empty() ? ENOENT : log.Open(logPath); code != 0) {
+  LogFile logFile;
+  if (const int code = logPath.empty() ? ENOENT : logFile.Open(logPath, console, stop); code != 0) {
+    if (stop.Received() != 0) {
+      status = stop.ExitStatus();
+      return true;
+    }
     console << "Cannot open Log File, IOResult = " << code << "\n" << std::flush;
     status = 2;
     return true;
   }
+  std::ostream& log = logFile.stream();
   // The console lines of each file reach a terminal at once; into a file or a pipe they go in the
   // stream's own blocks, as standard output does.
   const bool toTerminal = &console != &std::cout || ::isatty(STDOUT_FILENO) == 1;
@@ -214,25 +326,48 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   log << "*** " << memory.Line() << "\n";
   abort.batchLog = &log;
 
-  // Parameter 1 is the file pattern even when it is an option parameter.
-  const std::string spec = args.size() > 1 ? args[1] : std::string();
-  const PathParts specParts = SplitPath(spec);
+  // Every parameter that is no option parameter is a file specification: the files of each, in
+  // order, one after the other; a file that two of them match is taken once, where it comes first.
   const std::string scratchPath = engine.files.ProgramFileName(".TMP");
-  const std::vector<std::string> found = MatchFiles(specParts.dir, specParts.name + specParts.ext);
+  std::vector<std::string> sources;
+  std::set<std::pair<dev_t, ino_t>> filesTaken;
+  std::set<std::string> taken;  // files that cannot be looked at, by name
+  // A specification that matches nothing, or whose directory cannot be read, is said in the log
+  // and on the console, and the batch fails; the other specifications are taken all the same.
+  bool specFailed = false;
+  const auto reportSpec = [&](const std::string& line) {
+    log << line << "\n";
+    console << line << "\n";
+    specFailed = true;
+  };
+  for (const std::string& spec : FileSpecifications(args)) {
+    const PathParts specParts = SplitPath(spec);
+    std::error_code dirError;
+    const std::vector<std::string> names = MatchFiles(specParts.dir, specParts.name + specParts.ext, dirError);
+    const bool missing = dirError == std::errc::no_such_file_or_directory || dirError == std::errc::not_a_directory;
+    if (dirError && !missing) {
+      reportSpec("Cannot open directory " + (specParts.dir.empty() ? std::string("./") : specParts.dir) +
+                 ", IOResult = " + std::to_string(dirError.value()));
+    } else if (names.empty()) {
+      reportSpec("No file matches " + spec);
+    }
+    for (const std::string& name : names) {
+      std::string source = specParts.dir + name;
+      // Each file is taken once, whatever names it has among the matches.
+      struct stat st {};
+      const bool known = ::stat(source.c_str(), &st) == 0;
+      if (known ? !filesTaken.insert({st.st_dev, st.st_ino}).second : !taken.insert(source).second) continue;
+      sources.push_back(std::move(source));
+    }
+  }
+  flush();
 
   // The runs are made ahead by workers; everything the user sees and every change to the files
   // happens here, file by file in order, as if each run were made at its turn.
-  // Each file is taken once, whatever names it has among the matches.
-  std::vector<FileRun> runs;
-  runs.reserve(found.size());
-  std::set<std::pair<dev_t, ino_t>> filesTaken;
-  for (const std::string& name : found) {
-    std::string path = specParts.dir + name;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !filesTaken.insert({st.st_dev, st.st_ino}).second) continue;
-    FileRun& run = runs.emplace_back();
-    run.source = std::move(path);
-    run.replaceBackup = replacebackup;
+  std::vector<FileRun> runs(sources.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    runs[i].source = std::move(sources[i]);
+    runs[i].replaceBackup = replacebackup;
   }
   RunPool pool(engine, silent, runs.size());
   // Each run reads the preferences in its turn: the read for a file comes after the search and
@@ -263,6 +398,15 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     log << memoryLine << "\n";
 
     pool.Take(run);
+    // A file that is its own backup is never formatted in place, silent or not.
+    if (IsItsOwnBackup(source, run.backupext)) {
+      const std::string line = source + " -- is its own backup, skipped";
+      log << line << "\n";
+      console << line << "\n";
+      flush();
+      run.replacement = PreparedReplacement();
+      continue;
+    }
     if (!run.loaded) {
       log << "Cannot open source file.\n";
       abort.Abort(ErrorKind::File_Err, "Cannot open input file");
@@ -344,10 +488,15 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   }
 
   if (abort.IsAborted()) console << "Error in processing, see LogFile.\n";
+  if (status == 0 && (abort.IsAborted() || specFailed)) status = 2;
   engine.dictionary.ReleaseDictionary();
   log << "*** " << memory.Line() << "\n";
   abort.batchLog = nullptr;
-  log.close();
+  log.flush();
+  if (const int code = logFile.Close(); code != 0) {
+    console << "Cannot write Log File, IOResult = " << code << "\n";
+    if (status == 0) status = 2;
+  }
   console << "PASTEL -- done\n"
           << "LogFile -- " << logPath << "\n"
           << std::flush;

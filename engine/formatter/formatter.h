@@ -131,6 +131,8 @@ class Formatter {
   friend struct RunState;
   void ResetRun(const SourceLines& source);
   void BeginScan();
+  // Writes the byte-order mark that began the source, if it had one.
+  void WriteByteOrderMark(const SourceLines& source);
   bool Aborted() const { return abort_.IsAborted(); }
   TokenKind Current() const { return current_->kind; }
   // Current token is the end of file, or the run is aborted.

@@ -22,8 +22,8 @@ bool FindText(const SourceLines& source, const ScanPosition& pos, SourcePoint& a
   enum class Inside { Code, Brace, ParenStar };
   Inside inside = Inside::Code;
   for (std::int32_t line = at.line; line < source.count(); ++line) {
-    // Scanning passes over break lines whole, even inside a comment.
-    if (line != at.line && pos.IsBreakLine(source.Normalised(line))) continue;
+    // Scanning passes over break lines whole, outside comments only.
+    if (line != at.line && inside == Inside::Code && pos.IsBreakLine(source.Normalised(line))) continue;
     const std::string_view t = source.Normalised(line);
     for (std::size_t i = line == at.line ? at.index : 0; i < t.size(); ++i) {
       const char c = t[i];

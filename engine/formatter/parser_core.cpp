@@ -211,13 +211,20 @@ void Formatter::StartFile(const SourceLines& source, const std::string& outputNa
   ResetRun(source);
   e_.writer.outputFile = &ownedOutput_;
   if (e_.abort.CheckIO("Open " + outputName, ownedOutput_.Open(outputName))) return;
+  WriteByteOrderMark(source);
   BeginScan();
 }
 
 void Formatter::StartFile(const SourceLines& source, OutputSink& output) {
   ResetRun(source);
   e_.writer.outputFile = &output;
+  WriteByteOrderMark(source);
   BeginScan();
+}
+
+void Formatter::WriteByteOrderMark(const SourceLines& source) {
+  // The mark stands before the first line in the source: it begins the output the same way.
+  if (source.byteOrderMark) e_.writer.WriteLineAsIs(kByteOrderMark, {});
 }
 
 void Formatter::ResetRun(const SourceLines& source) {
@@ -270,6 +277,9 @@ void Formatter::FinishFile() {
   e_.writer.holdBreakShapedLines = false;
   e_.writer.FlushLine(0);
   e_.writer.holdBreakShapedLines = true;
+  // What followed a Ctrl-Z in mid-file was never read: it ends the output as it stood, after
+  // the text after a module's end and after a region copied to the end of the file.
+  if (e_.pos.source != nullptr && !e_.pos.source->afterEnd.empty()) e_.writer.WriteLineAsIs(e_.pos.source->afterEnd, {});
   if (e_.writer.outputFile == &ownedOutput_) {
     const int code = ownedOutput_.Close();
     // A write that failed only when the buffers were flushed still fails the run.

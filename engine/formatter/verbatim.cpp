@@ -212,7 +212,14 @@ void Formatter::VerbatimRegion() {
   std::int32_t i = marker.line + 1;
   bool ended = false;  // the end marker has been copied
   while (i < count && !Aborted()) {
-    pos.FetchLine(i);
+    // Inside a comment a line shaped like a break line is comment text, copied like the others
+    // and written at once (it cannot read back as a break line there).
+    const bool inComment = open != OpenComment::None;
+    if (inComment) {
+      pos.currentLine = pos.LineText(i);
+    } else {
+      pos.FetchLine(i);
+    }
     if (pos.atEnd) {
       i = count;
       break;
@@ -220,7 +227,10 @@ void Formatter::VerbatimRegion() {
     ++i;
     w.AppendText(pos.currentLine, Unknown);
     w.trimPieces = false;
+    const bool savedHold = w.holdBreakShapedLines;
+    if (inComment) w.holdBreakShapedLines = false;
     w.FlushLine(0);
+    w.holdBreakShapedLines = savedHold;
     open = CommentStateAfter(pos.currentLine, open);
     if (!ended) ended = SameTextEq(Trim(pos.currentLine), e_.settings.verbatimend);
     // After the end marker, lines are copied on only while a comment the region opened is open.
@@ -229,7 +239,13 @@ void Formatter::VerbatimRegion() {
   // A region that is still open (no end marker, or a comment it opened never closed) has copied
   // the rest of the file, and nothing may follow it (see CopySkippedText).
   if (!(ended && open == OpenComment::None) && i >= count) w.closed = true;
-  pos.RestorePosition(i, 1, pos.parenDepth);
+  // A region that ended outside a comment leaves the scanner in code, where break lines are
+  // passed over as everywhere else: one right after the end marker is not read as a comment.
+  if (ended && open == OpenComment::None) {
+    pos.RestoreLineInCode(i, pos.parenDepth);
+  } else {
+    pos.RestorePosition(i, 1, pos.parenDepth);
+  }
   e_.settings.leftm = savedLeft;
 
   // The lookahead scanned before the region is replaced by the first token after it.

@@ -149,14 +149,18 @@ void Emitter::WriteComment(const CommentLines& comment) {
   w.FlushLine(level);
   // Only after the last line may a blank line follow a line too wide for the margins. The first
   // line starts at the left margin; the others are written as they stand in the source, without
-  // it, so that a second run finds them where the first left them.
+  // it, so that a second run finds them where the first left them. Those lines stand inside the
+  // comment, where a line shaped like a break line is comment text: it is written at once.
+  const bool savedHold = w.holdBreakShapedLines;
   for (std::size_t i = 0; i < comment.lines.size(); ++i) {
     w.AppendText(comment.lines[i], tk::Unknown);
     w.trimPieces = false;
     w.blankAfterWrapAllowed = i + 1 == comment.lines.size();
     w.leftMarginOff = i > 0;
+    w.holdBreakShapedLines = savedHold && i == 0;
     w.FlushLine(0);
   }
+  w.holdBreakShapedLines = savedHold;
   w.leftMarginOff = false;
   w.blankAfterWrapAllowed = true;
 }

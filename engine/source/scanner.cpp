@@ -128,7 +128,7 @@ void Scanner::ScanComment(bool brace) {
     } else {
       lines.emplace_back();
     }
-    pos_.NextLine();
+    pos_.NextLineInComment();
     if (pos_.atEnd) {
       // Still open at the end of the file: keep what was read, append nothing.
       comment_->endsLine = true;

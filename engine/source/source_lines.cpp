@@ -29,20 +29,82 @@ constexpr char kCtrlZ = 26;
 // feed exactly when it becomes zero by an exclusive or with the line feed; the zero bytes of a
 // word are marked without a carry from one byte into the next, and the marks summed by a
 // multiplication.
+constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
+
+// One bit (the lowest) set in each byte of word that equals the byte of pattern.
+std::uint64_t EqualBytes(std::uint64_t word, std::uint64_t pattern) {
+  const std::uint64_t v = word ^ pattern;
+  return ~(((v & kLow7) + kLow7) | v | kLow7) >> 7;
+}
+
 std::size_t CountLineFeeds(const char* data, std::size_t size) {
   constexpr std::uint64_t kLineFeeds = 0x0a0a0a0a0a0a0a0a;
-  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
   std::size_t count = 0;
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, data + i, 8);
-    const std::uint64_t v = word ^ kLineFeeds;
-    const std::uint64_t zeroMarks = ~(((v & kLow7) + kLow7) | v | kLow7) >> 7;
-    count += static_cast<std::size_t>((zeroMarks * 0x0101010101010101) >> 56);
+    count += static_cast<std::size_t>((EqualBytes(word, kLineFeeds) * 0x0101010101010101) >> 56);
   }
   for (; i < size; ++i) count += data[i] == '\n' ? 1 : 0;
   return count;
+}
+
+// A CR ends a line of its own (an old line end) when the run of CRs it stands in is followed by
+// text; a run that is followed by a LF, or that ends the text, belongs to the line end or to the
+// line's trailing whitespace, as in CR LF and CR CR LF.
+
+// True when some CR in data[from, to) is followed by a byte other than LF (so that a CR there
+// may end a line). Words without a CR are passed over eight bytes at a time.
+bool MayHoldLoneCr(const char* data, std::size_t from, std::size_t to, std::size_t size) {
+  constexpr std::uint64_t kCarriageReturns = 0x0d0d0d0d0d0d0d0d;
+  const auto followedByText = [&](std::size_t j) { return data[j] == '\r' && j + 1 < size && data[j + 1] != '\n'; };
+  std::size_t i = from;
+  for (; i + 8 <= to; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data + i, 8);
+    if (EqualBytes(word, kCarriageReturns) == 0) continue;
+    for (std::size_t j = i; j < i + 8; ++j) {
+      if (followedByText(j)) return true;
+    }
+  }
+  for (; i < to; ++i) {
+    if (followedByText(i)) return true;
+  }
+  return false;
+}
+
+// The CRs in data[from, to) that end a line.
+std::size_t CountLoneCrs(const char* data, std::size_t from, std::size_t to, std::size_t size) {
+  std::size_t count = 0;
+  for (std::size_t i = from; i < to;) {
+    const void* hit = std::memchr(data + i, '\r', to - i);
+    if (hit == nullptr) break;
+    const auto r = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    std::size_t q = r;
+    while (q < size && data[q] == '\r') ++q;
+    if (q < size && data[q] != '\n') count += std::min(q, to) - r;
+    i = q;
+  }
+  return count;
+}
+
+// Where the line that holds from ends: the first LF from there on, or the first CR before it
+// that ends a line (loneCr is then set); size when neither comes.
+std::size_t LineEndFrom(const char* data, std::size_t from, std::size_t size, bool& loneCr) {
+  const void* hit = std::memchr(data + from, '\n', size - from);
+  const std::size_t lf = hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+  loneCr = false;
+  if (const void* cr = std::memchr(data + from, '\r', lf - from)) {
+    const auto r = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    std::size_t q = r;
+    while (q < lf && data[q] == '\r') ++q;
+    if (q < lf) {
+      loneCr = true;
+      return r;
+    }
+  }
+  return lf;
 }
 
 // Sources from this size on are read and split on several threads.
@@ -76,6 +138,8 @@ struct LineRange {
   std::int32_t maxLength = 0;
   std::vector<std::pair<std::int32_t, std::size_t>> moved;
   std::string movedText;
+  std::size_t loneCrs = 0;  // CRs of the stretch that end a line
+  std::vector<std::int32_t> loneCrLines;
 };
 
 // Splits the lines of range into their slots of source.spans and makes their normalised forms:
@@ -83,14 +147,22 @@ struct LineRange {
 // the spare blank after the text, or a trailing blank, and so no byte of any line as read
 // changes; after other trailing whitespace (a TAB) the form is copied aside instead. Writes only
 // up to the line end of its last line, where the next range's first line has not begun.
-void SplitRange(SourceLines& source, std::size_t size, LineRange& range) {
+// With loneCrs, a CR that is followed by text ends a line too (see MayHoldLoneCr).
+void SplitRange(SourceLines& source, std::size_t size, LineRange& range, bool loneCrs) {
   char* const data = source.text.data();
   std::size_t index = range.firstIndex;
   for (std::size_t start = range.from; start < range.limit && start < size;) {
-    const void* hit = std::memchr(data + start, '\n', size - start);
-    const std::size_t lf = hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    bool loneCr = false;
+    std::size_t lf = 0;
+    if (loneCrs) {
+      lf = LineEndFrom(data, start, size, loneCr);
+    } else {
+      const void* hit = std::memchr(data + start, '\n', size - start);
+      lf = hit == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    }
     std::size_t end = lf;
-    if (hit != nullptr && end > start && data[end - 1] == '\r') --end;
+    if (!loneCr && lf < size && end > start && data[end - 1] == '\r') --end;
+    if (loneCr) range.loneCrLines.push_back(static_cast<std::int32_t>(index));
     const auto length = static_cast<std::int32_t>(std::min<std::size_t>(end - start, INT32_MAX));
     range.maxLength = std::max(range.maxLength, length);
 
@@ -129,6 +201,8 @@ class LineSplit {
     const std::size_t firstLf =
         firstEnd == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(firstEnd) - data);
     source.crlf = firstEnd != nullptr && firstLf > 0 && data[firstLf - 1] == '\r';
+    source.byteOrderMark = std::string_view(data, size_).starts_with(kByteOrderMark);
+    firstLineAt_ = source.byteOrderMark ? kByteOrderMark.size() : 0;
   }
   std::size_t Stretches() const { return ranges_.size(); }
 
@@ -143,9 +217,17 @@ class LineSplit {
     range.limit = b + 1;
     range.count = CountLineFeeds(data + a, b - a);
     if (b == size_ && size_ > 0 && data[size_ - 1] == '\n') --range.count;
+    range.loneCrs = MayHoldLoneCr(data, a, b, size_) ? CountLoneCrs(data, a, b, size_) : 0;
+    range.count += range.loneCrs;
     if (k == 0) {
-      range.from = 0;
-      range.count += size_ > 0 ? 1 : 0;
+      range.from = firstLineAt_;
+      range.count += size_ > firstLineAt_ ? 1 : 0;
+      // The first line is this stretch's even when a byte-order mark fills the whole stretch.
+      range.limit = std::max(range.limit, range.from + 1);
+    } else if (range.loneCrs > 0) {
+      bool loneCr = false;
+      const std::size_t end = LineEndFrom(data, a, size_, loneCr);
+      range.from = end < b ? end + 1 : b + 1;
     } else {
       const void* lf = std::memchr(data + a, '\n', b - a);
       range.from = lf == nullptr ? b + 1 : static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
@@ -157,14 +239,17 @@ class LineSplit {
     for (LineRange& range : ranges_) {
       range.firstIndex = lines;
       lines += range.count;
+      loneCrs_ = loneCrs_ || range.loneCrs > 0;
     }
     source_.spans.resize(lines);  // left uninitialised: each stretch fills its own slots
   }
-  void Split(std::size_t k) { SplitRange(source_, size_, ranges_[k]); }
+  void Split(std::size_t k) { SplitRange(source_, size_, ranges_[k], loneCrs_); }
   // Once every stretch is split.
   void Finish() {
     source_.maxLength = 0;
+    source_.loneCrEnds.clear();
     for (LineRange& range : ranges_) {
+      source_.loneCrEnds.insert(source_.loneCrEnds.end(), range.loneCrLines.begin(), range.loneCrLines.end());
       source_.maxLength = std::max(source_.maxLength, range.maxLength);
       for (const auto& [line, at] : range.moved) source_.moved.emplace_back(line, source_.movedText.size() + at);
       source_.movedText += range.movedText;
@@ -174,6 +259,8 @@ class LineSplit {
  private:
   SourceLines& source_;
   std::size_t size_ = 0;
+  std::size_t firstLineAt_ = 0;  // after a byte-order mark
+  bool loneCrs_ = false;         // some CR ends a line
   std::vector<LineRange> ranges_;
 };
 
@@ -211,9 +298,18 @@ std::size_t ReadBefore(const std::vector<std::size_t>& got, std::size_t count) {
   return total;
 }
 
+// The text from its first Ctrl-Z on, when text follows it; otherwise (only further Ctrl-Zs, blanks
+// and line ends: the end mark of a DOS file) empty.
+std::string_view AfterEnd(std::string_view text) {
+  const std::size_t z = text.find(kCtrlZ);
+  if (z == std::string_view::npos) return {};
+  const std::string_view rest = text.substr(z);
+  return rest.find_first_not_of("\x1A\r\n\t ") == std::string_view::npos ? std::string_view() : rest;
+}
+
 // Reads on from got to the end of the file (one that grew meanwhile, or reported no size), then
-// cuts the text at a Ctrl-Z and to its length.
-void ReadToEnd(int fd, std::vector<char, UninitialisedAllocator<char>>& text, std::size_t got) {
+// cuts the text at a Ctrl-Z (keeping what follows it in afterEnd) and to its length.
+void ReadToEnd(int fd, std::vector<char, UninitialisedAllocator<char>>& text, std::size_t got, std::string& afterEnd) {
   for (;;) {
     if (got == text.size()) text.resize(text.size() + (1 << 16));
     const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
@@ -222,7 +318,12 @@ void ReadToEnd(int fd, std::vector<char, UninitialisedAllocator<char>>& text, st
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (const void* z = std::memchr(text.data(), kCtrlZ, got)) got = static_cast<std::size_t>(static_cast<const char*>(z) - text.data());
+  afterEnd.clear();
+  if (const void* z = std::memchr(text.data(), kCtrlZ, got)) {
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(z) - text.data());
+    afterEnd = AfterEnd(std::string_view(text.data() + at, got - at));
+    got = at;
+  }
   text.resize(got);
 }
 
@@ -244,7 +345,7 @@ std::string_view SourceLines::LineEndAfter(std::int32_t i) const {
   const std::size_t next = i + 1 < count() ? spans[static_cast<std::size_t>(i) + 1].begin : text.size() - 1;
   switch (next - (line.begin + line.length)) {
     case 0: return {};
-    case 1: return "\n";
+    case 1: return std::binary_search(loneCrEnds.begin(), loneCrEnds.end(), i) ? "\r" : "\n";
     default: return "\r\n";
   }
 }
@@ -257,6 +358,7 @@ std::vector<std::string> SourceLines::Lines() const {
 }
 
 void LoadSourceText(std::string_view text, SourceLines& source, int threads) {
+  source.afterEnd = AfterEnd(text);
   if (const std::size_t z = text.find(kCtrlZ); z != std::string_view::npos) text = text.substr(0, z);
   source.text.reserve(text.size() + 1);  // and the spare blank
   source.text.assign(text.begin(), text.end());
@@ -274,7 +376,7 @@ int LoadSource(const std::string& path, SourceLines& source) {
   text.resize(expected + 1);  // one byte over, so that the end of the file is seen in one read
   const std::size_t threads = ThreadsFor(expected);
   if (threads == 1) {
-    ReadToEnd(fd, text, 0);
+    ReadToEnd(fd, text, 0, source.afterEnd);
     ::close(fd);
     SplitLines(source, 1);
     return 0;
@@ -287,7 +389,7 @@ int LoadSource(const std::string& path, SourceLines& source) {
   int phase = 0;
   std::barrier step(static_cast<std::ptrdiff_t>(threads), [&]() noexcept {
     if (phase == 0) {
-      ReadToEnd(fd, text, ReadBefore(got, expected));
+      ReadToEnd(fd, text, ReadBefore(got, expected), source.afterEnd);
       split.emplace(source, threads);
     } else {
       split->Number();
@@ -378,6 +480,26 @@ void ScanPosition::NextLine() {
   column = 1;
 }
 
+void ScanPosition::NextLineInComment() {
+  atEnd = false;
+  ++lineIndex;
+  const std::int32_t count = source == nullptr ? 0 : source->count();
+  if (lineIndex >= count) {
+    interaction_.ProgressLine(lineIndex);
+    atEnd = true;
+    currentLine = {};
+    return;
+  }
+  currentLine = source->Normalised(lineIndex);
+  interaction_.ProgressLine(lineIndex);
+  column = 1;
+}
+
+void ScanPosition::RestoreLineInCode(std::int32_t index, std::int32_t depth) {
+  FindLine(index);
+  RestorePosition(index, 1, depth);
+}
+
 void ScanPosition::RestorePosition(std::int32_t line, std::int32_t col, std::int32_t depth) {
   lineIndex = line;
   column = col;
@@ -388,7 +510,7 @@ void ScanPosition::RestorePosition(std::int32_t line, std::int32_t col, std::int
     return;
   }
   atEnd = false;
-  LoadNormalised(lineIndex);
+  currentLine = source->Normalised(lineIndex);
 }
 
 }  // namespace pastel

@@ -38,6 +38,7 @@ struct UninitialisedAllocator : std::allocator<T> {
 // blank. An empty line reads as " ".
 struct SourceLines {
   // The file's bytes up to a Ctrl-Z, then one blank (room for the last line's appended blank).
+  // The lines are read from these bytes only.
   // Once loaded, the bytes after each line's text may differ from the file's: a blank stands
   // where its normalised form ends.
   std::vector<char, UninitialisedAllocator<char>> text;
@@ -54,6 +55,15 @@ struct SourceLines {
   std::string movedText;
   std::int32_t maxLength = 0;  // longest line read, before empty lines became " "
   bool crlf = false;           // the first line ended in CR LF: output uses CR LF too
+  // The text began with a UTF-8 byte-order mark: its three bytes stand in text before line 0,
+  // and the output begins with them.
+  bool byteOrderMark = false;
+  // The bytes from a Ctrl-Z to the end of the file, the Ctrl-Z first, when text follows it (a
+  // Ctrl-Z that ends the file, as DOS editors write it, perhaps with further Ctrl-Zs, blanks or
+  // line ends after it, leaves this empty). They are never read as source: the output ends with them, unchanged.
+  std::string afterEnd;
+  // The lines ended by a lone CR (one followed by text: an old line end), in order.
+  std::vector<std::int32_t> loneCrEnds;
 
   std::int32_t count() const { return static_cast<std::int32_t>(spans.size()); }
   std::string_view operator[](std::int32_t i) const {
@@ -70,7 +80,7 @@ struct SourceLines {
   // Copies of all lines, for callers that want strings.
   std::vector<std::string> Lines() const;
   // Line i exactly as read (an empty line is empty), and the line end that followed it in the
-  // file: "\r\n", "\n", or nothing for a last line without one.
+  // file: "\r\n", "\n", "\r", or nothing for a last line without one.
   std::string_view AsRead(std::int32_t i) const {
     const Line& line = spans[static_cast<std::size_t>(i)];
     return std::string_view(text.data() + line.begin, line.length);
@@ -81,8 +91,14 @@ struct SourceLines {
   std::string_view MovedLine(std::int32_t i) const;
 };
 
+// The UTF-8 byte-order mark that may begin a text.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Reads a file into lines; 0 on success or the errno of the failed open. LF and CR LF end lines,
-// a Ctrl-Z ends the text, a lone CR is an ordinary character. A large file is read and split on
+// and so does a CR followed by text (after any further CRs): an old line end in the middle of a
+// line. CRs before a LF or at the end of the text stay part of their line, as trailing
+// whitespace. A Ctrl-Z ends the text (what follows it is kept in afterEnd); a byte-order mark at
+// the start is no part of the first line. A large file is read and split on
 // several threads.
 int LoadSource(const std::string& path, SourceLines& source);
 // The same rules for text already in memory; threads > 1 splits it on that many threads whatever
@@ -106,8 +122,15 @@ class ScanPosition {
   bool IsBreakLine(std::string_view text) const;
   // Column 1 of the next line that is not a break line.
   void NextLine();
-  // Back to the end of a token: line, column and parenDepth come from the record.
+  // Column 1 of the next line, whatever it holds: inside a comment a line shaped like a break
+  // line is comment text (break lines stand only outside comments).
+  void NextLineInComment();
+  // Back to the end of a token: line, column and parenDepth come from the record. The line is
+  // loaded as it is: a token ends on a break-shaped line only when that line closes a comment.
   void RestorePosition(std::int32_t line, std::int32_t col, std::int32_t depth);
+  // Column 1 of line index in code: break lines from there on are passed over, as NextLine
+  // passes them.
+  void RestoreLineInCode(std::int32_t index, std::int32_t depth);
 
   const SourceLines* source = nullptr;  // the run's lines
   char filler = '-';                    // break-line filler of the run

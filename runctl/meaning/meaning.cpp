@@ -62,12 +62,15 @@ bool IsCaretLetter(unsigned char c) { return (c >= 64 && c <= 95) || (c >= 'a' &
 // and folded comments, each bracketed by markers.
 class Lexer {
  public:
-  Lexer(std::string_view text, char filler) : p_(text.data()), n_(text.size()), filler_(filler) {
+  // Reads text from start on (past a byte-order mark that the caller has compared).
+  Lexer(std::string_view text, char filler, std::size_t start = 0)
+      : p_(text.data()), n_(text.size()), filler_(filler), pos_(start) {
     if (n_ > 0) {
       if (const void* z = std::memchr(p_, kCtrlZ, n_)) {
         n_ = static_cast<std::size_t>(static_cast<const char*>(z) - p_);
       }
     }
+    if (pos_ > n_) pos_ = n_;
     SkipBreakLines();
   }
 
@@ -127,10 +130,24 @@ class Lexer {
 
   unsigned char At(std::size_t i) const { return static_cast<unsigned char>(p_[i]); }
 
+  // A CR ends a line of its own when the run of CRs it stands in is followed by text (an old line
+  // end); before a LF or at the end of the text it is a blank, as the formatter reads it.
+  bool IsLoneCr(std::size_t i) const {
+    if (p_[i] != '\r') return false;
+    while (i < n_ && p_[i] == '\r') ++i;
+    return i < n_ && p_[i] != '\n';
+  }
+  bool IsLineEnd(std::size_t i) const { return p_[i] == '\n' || IsLoneCr(i); }
+
   std::size_t LineEnd(std::size_t from) const {
     if (from >= n_) return n_;
     const void* nl = std::memchr(p_ + from, '\n', n_ - from);
-    return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p_) : n_;
+    const std::size_t lf = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p_) : n_;
+    if (const void* cr = std::memchr(p_ + from, '\r', lf - from)) {
+      const auto r = static_cast<std::size_t>(static_cast<const char*>(cr) - p_);
+      if (IsLoneCr(r)) return r;
+    }
+    return lf;
   }
 
   bool IsBreakLine(std::size_t start, std::size_t end) const {
@@ -153,7 +170,7 @@ class Lexer {
   void SkipBreakLines() {
     while (pos_ < n_) {
       std::size_t start = pos_;
-      while (start < n_ && p_[start] != '\n' && IsTrim(At(start))) ++start;
+      while (start < n_ && !IsLineEnd(start) && IsTrim(At(start))) ++start;
       const bool mayBe = start + 1 < n_ && p_[start] == '(' && p_[start + 1] == '*';
       if (!mayBe) {
         pos_ = start;
@@ -174,9 +191,11 @@ class Lexer {
     return c == '{' || c == '\'' || (c == '(' && d == '*') || (c == '/' && d == '/');
   }
 
+  // A line end in code looks for break lines; inside a comment a line shaped like one is
+  // comment text.
   void Consume() {
     const char c = p_[pos_++];
-    if (c == '\n') SkipBreakLines();
+    if ((c == '\n' || (c == '\r' && IsLoneCr(pos_ - 1))) && state_ != State::Comment) SkipBreakLines();
   }
 
   Unit EmitCode(unsigned char c, bool tokenStart = false) {
@@ -258,7 +277,11 @@ class Lexer {
         if (next == '/') return BeginComment(Form::Line);
         break;
       case '\'':
-        return BeginString();
+        return BeginString('\'');
+      case '"':
+        // Outside comments and string literals a double quote stands only in assembler text,
+        // where the engine takes "..." whole: a brace in it opens no comment.
+        return BeginString('"');
       case '#':
         hash_ = Hash::Start;
         return EmitCode(c);
@@ -373,7 +396,7 @@ class Lexer {
   }
 
   // At a blank inside a comment (a line comment's line end ends it instead).
-  bool AtCommentBlank() const { return pos_ < n_ && IsBlank(At(pos_)) && !(form_ == Form::Line && p_[pos_] == '\n'); }
+  bool AtCommentBlank() const { return pos_ < n_ && IsBlank(At(pos_)) && !(form_ == Form::Line && IsLineEnd(pos_)); }
   void PassCommentBlanks() {
     while (AtCommentBlank()) Consume();
   }
@@ -408,7 +431,7 @@ class Lexer {
         return {kComClose, n_, Context::Comment};
       }
       const unsigned char c = At(pos_);
-      if (form_ == Form::Line && c == '\n') {
+      if (form_ == Form::Line && IsLineEnd(pos_)) {
         state_ = State::Code;
         return {kComClose, pos_, Context::Comment};
       }
@@ -435,15 +458,17 @@ class Lexer {
     }
   }
 
-  Unit BeginString() {
+  // A literal in quotes up to its closing quote or its line end; a doubled single quote stands for
+  // one.
+  Unit BeginString(char quote) {
     const std::size_t start = pos_;
     const std::size_t lineEnd = LineEnd(pos_);
     std::size_t i = start + 1;
     strClosed_ = false;
     lastCode_ = -1;
     while (i < lineEnd) {
-      if (p_[i] == '\'') {
-        if (i + 1 < lineEnd && p_[i + 1] == '\'') {
+      if (p_[i] == quote) {
+        if (quote == '\'' && i + 1 < lineEnd && p_[i + 1] == '\'') {
           i += 2;
           continue;
         }
@@ -584,10 +609,11 @@ struct Ending {
   int retries = 0;
 };
 
-// The comparison of two texts.
-MeaningResult CompareTexts(std::string_view original, std::string_view formatted, char filler, Ending& ending) {
-  Lexer lexA(original, filler);
-  Lexer lexB(formatted, filler);
+// The comparison of two texts, each read from its start on.
+MeaningResult CompareTexts(std::string_view original, std::string_view formatted, char filler, Ending& ending,
+                           std::size_t startA = 0, std::size_t startB = 0) {
+  Lexer lexA(original, filler, startA);
+  Lexer lexB(formatted, filler, startB);
   Unit a;
   Unit b;
   bool prevCode = false;  // the last original unit taken was a code character
@@ -861,17 +887,68 @@ bool ReadTheSameInPieces(std::string_view original, std::string_view formatted, 
   return !cuts.empty() && std::all_of(same.begin(), same.end(), [](char s) { return s != 0; });
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The length of the byte-order mark that begins text, or 0.
+std::size_t MarkLength(std::string_view text) { return text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0; }
+
 std::string_view UpToCtrlZ(std::string_view text) {
   const std::size_t z = text.find(kCtrlZ);
   return z == std::string_view::npos ? text : text.substr(0, z);
 }
 
+// The bytes from the first Ctrl-Z on, when text follows it; otherwise empty (a Ctrl-Z followed by
+// nothing but Ctrl-Zs, blanks and line ends only marks the end, as in DOS text files).
+std::string_view AfterCtrlZ(std::string_view text) {
+  const std::size_t z = text.find(kCtrlZ);
+  if (z == std::string_view::npos) return {};
+  const std::string_view rest = text.substr(z);
+  return rest.find_first_not_of("\x1A\r\n\t ") == std::string_view::npos ? std::string_view() : rest;
+}
+
+MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view formatted, char filler,
+                               const MeaningSplit& split);
+
 }  // namespace
 
 MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler,
                              const MeaningSplit& split) {
+  MeaningResult result = CompareUpToCtrlZ(original, formatted, filler, split);
+  // The bytes after a Ctrl-Z in mid-file are no program text, but they are the file's: the
+  // formatted text must end with them, unchanged.
+  const std::string_view tailA = AfterCtrlZ(original);
+  const std::string_view tailB = AfterCtrlZ(formatted);
+  if (!result.same || tailA == tailB) return result;
+  const auto placeOf = [](std::string_view text, std::string_view tail) {
+    return PlaceOf(text, tail.empty() ? UpToCtrlZ(text).size() : static_cast<std::size_t>(tail.data() - text.data()));
+  };
+  const Place pa = placeOf(original, tailA);
+  const Place pb = placeOf(formatted, tailB);
+  result.same = false;
+  result.originalLine = pa.line;
+  result.message = "original " + std::to_string(pa.line) + ":" + std::to_string(pa.col) + ", formatted " +
+                   std::to_string(pb.line) + ":" + std::to_string(pb.col) + ": the text after the Ctrl-Z differs";
+  return result;
+}
+
+namespace {
+
+MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view formatted, char filler,
+                               const MeaningSplit& split) {
   original = UpToCtrlZ(original);
   formatted = UpToCtrlZ(formatted);
+  // A byte-order mark is no part of the program, but one text may not gain or lose it; the
+  // text after it begins the first line.
+  const std::size_t markA = MarkLength(original);
+  const std::size_t markB = MarkLength(formatted);
+  if ((markA == 0) != (markB == 0)) {
+    MeaningResult differs;
+    differs.same = false;
+    differs.originalLine = 1;
+    differs.message = std::string("original 1:1, formatted 1:1: ") +
+                      (markA != 0 ? "the formatted text lost the byte-order mark" : "the formatted text gained a byte-order mark");
+    return differs;
+  }
   const std::size_t cores = split.threads != 0 ? split.threads : UsableCores();
   if (original.size() >= split.from && cores > 1 && split.minPiece > 0) {
     const std::size_t parts = std::min({cores, original.size() / split.minPiece, std::size_t{32}});
@@ -880,8 +957,10 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
     }
   }
   Ending ending;
-  return CompareTexts(original, formatted, filler, ending);
+  return CompareTexts(original, formatted, filler, ending, markA, markB);
 }
+
+}  // namespace
 
 bool StretchReadsTheSame(std::string_view original, std::size_t from, std::size_t to, std::string_view piece,
                          char filler) {

@@ -13,7 +13,8 @@
 //   at the very start and end dropped, because the writer re-indents comment lines.
 //
 // Break lines (a line that, trimmed, is "(*", one or more filler characters and "*)") are left out
-// of both texts, wherever they stand, and so are blank lines. Two letters, digits or underscores
+// of both texts where a line begins outside a comment, and so are blank lines; inside a comment
+// such a line is comment text. Two letters, digits or underscores
 // that stood apart in the source must stay apart in the result (fused words change the program),
 // and so must the halves of the symbols := .. <> <= >= (. .) . The reverse, a break inserted
 // between two such characters, is accepted only where the source's characters already form two
@@ -23,7 +24,11 @@
 // `#` and `^` elements of string literals go through the code comparison: the formatter's scanner
 // may read `^M` as a literal in one place and as `^` and `M` in another, with the same characters.
 //
-// A Ctrl-Z (character 26) ends a text, as in DOS text files; LF and CRLF both end a line.
+// A Ctrl-Z (character 26) ends a text, as in DOS text files; the bytes after it (when text follows
+// it, not only Ctrl-Zs, blanks and line ends) must stand unchanged after the Ctrl-Z of the formatted text, which
+// ends with them. LF and CRLF both end a line, and so
+// does a CR followed by text (an old line end). A byte-order mark that begins a text is compared
+// on its own: both texts have it or neither has.
 // The check runs in one linear pass over both texts; a large text is read in pieces at the same
 // time (see MeaningSplit).
 #pragma once

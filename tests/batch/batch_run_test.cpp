@@ -3,11 +3,16 @@
 // Every case runs with both programs, which must behave alike.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +84,11 @@ class BatchRun : public ::testing::TestWithParam<const char*> {
 
   static void ExpectClean(const RunResult& r) {
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "");
+  }
+  // A batch that failed ends with status 2; its messages are on the console and in the log.
+  static void ExpectFailed(const RunResult& r) {
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.errors, "");
   }
 
@@ -162,6 +172,28 @@ TEST_P(BatchRun, SecondRunKeepsBackupsUnlessReplaceIsGiven) {
   EXPECT_EQ(Get("a.pas"), Formatted(beforeReplace));
 }
 
+// `pastel '*.*' /B` after a first run matches the backups too: a file whose backup name is its
+// own name is left as it is, with a line that says so (also when silent), and the others are
+// formatted as ever.
+TEST_P(BatchRun, AFileThatIsItsOwnBackupIsSkipped) {
+  Put("LEDGER.PAS", kFirst);
+  ExpectClean(Run({Spec("LEDGER.PAS"), "/B"}));
+  ASSERT_EQ(Get("LEDGER.~AS"), kFirst);
+  Put("LEDGER.PAS", kSecond);
+  const std::string skipped = box.Source("LEDGER.~AS") + " -- is its own backup, skipped";
+  for (const char* silent : {"/B", "/BS"}) {
+    const RunResult r = Run({Spec("*.*"), silent});
+    ExpectClean(r);
+    EXPECT_EQ(Get("LEDGER.~AS"), kFirst) << silent;
+    EXPECT_EQ(Get("LEDGER.PAS"), Formatted(kSecond)) << silent;
+    const std::vector<std::string> log = box.LogLines();
+    EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()),
+              (std::vector<std::string>{"", "SourceFileName: " + box.Source("LEDGER.~AS"), kMemLog, skipped, kMemHeader}))
+        << silent;
+    EXPECT_NE(std::find(r.console.begin(), r.console.end(), skipped), r.console.end()) << silent;
+  }
+}
+
 // Two sources whose backups share a name: the first in the batch's order has it, the second has
 // no backup name of its own and is left as it is, with or without R; the batch goes on and its
 // exit status says a file was left alone. A source without an extension has no backup name at
@@ -231,7 +263,7 @@ TEST_P(BatchRun, AbortInTheSecondOfThreeFilesStopsTheBatch) {
   Put("b.pas", kBroken);
   Put("c.pas", kThird);
   const RunResult r = Run({Spec("*.pas"), "/B"});
-  ExpectClean(r);
+  ExpectFailed(r);
 
   const FormatResult broken = FormatWithDefaults(kBroken);
   ASSERT_EQ(broken.kind, ErrorKind::Unknown_Token);
@@ -258,28 +290,69 @@ TEST_P(BatchRun, AbortInTheSecondOfThreeFilesStopsTheBatch) {
 
 struct EmptyBatchCase {
   const char* name;
-  std::vector<std::string> args;  // "{src}" stands for the source folder
+  std::vector<std::string> args;
+  std::vector<std::string> said;  // the lines on the console and in the log
 };
 
+// A specification that matches nothing is said, in the log and on the console, and the batch
+// ends with status 2; a command line with no specification at all has nothing to do.
 TEST_P(BatchRun, SpecificationsThatMatchNothingProcessNothing) {
   Put("a.pas", kFirst);
   const std::string folder = box.src.string();
   const EmptyBatchCase cases[] = {
-      {"no such files", {folder + "/*.inc", "/B"}},
-      {"no such folder", {folder + "/missing/*.pas", "/B"}},
-      // The first parameter is the file pattern even when it is an option.
-      {"switch first", {"/B", folder + "/*.pas"}},
-      {"folder itself", {folder, "/B"}},
+      {"no such files", {folder + "/*.inc", "/B"}, {"No file matches " + folder + "/*.inc"}},
+      {"no such folder", {folder + "/missing/*.pas", "/B"}, {"No file matches " + folder + "/missing/*.pas"}},
+      {"folder itself", {folder, "/B"}, {"No file matches " + folder}},
+      {"two that match nothing", {"/B", "x.inc", "y.inc"}, {"No file matches x.inc", "No file matches y.inc"}},
+      // Switches only (a switch first is a switch: see EverySpecificationIsTakenInOrder).
+      {"switches only", {"/B", "/S"}, {}},
   };
   for (const EmptyBatchCase& c : cases) {
     const RunResult r = Run(c.args);
-    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.status, c.said.empty() ? 0 : 2) << c.name;
     EXPECT_EQ(r.errors, "") << c.name;
-    EXPECT_EQ(r.console, Closing()) << c.name;
-    EXPECT_EQ(box.LogLines(), (std::vector<std::string>{kMemHeader, kMemHeader})) << c.name;
+    std::vector<std::string> console = c.said;
+    for (const std::string& line : Closing()) console.push_back(line);
+    EXPECT_EQ(r.console, console) << c.name;
+    std::vector<std::string> log{kMemHeader};
+    log.insert(log.end(), c.said.begin(), c.said.end());
+    log.push_back(kMemHeader);
+    EXPECT_EQ(box.LogLines(), log) << c.name;
     EXPECT_EQ(Get("a.pas"), kFirst) << c.name;
     EXPECT_FALSE(Exists("a.~as")) << c.name;
   }
+}
+
+// The files of the other specifications are formatted all the same; the status says that one
+// matched nothing.
+TEST_P(BatchRun, ASpecificationThatMatchesNothingFailsTheBatchButNotTheOthers) {
+  Put("a.pas", kFirst);
+  const RunResult r = Run({Spec("*.inc"), Spec("a.pas"), "/B"});
+  ExpectFailed(r);
+  ASSERT_FALSE(r.console.empty());
+  EXPECT_EQ(r.console.front(), "No file matches " + Spec("*.inc"));
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  EXPECT_EQ(Get("a.~as"), kFirst);
+}
+
+// `pastel *.pas /B` unquoted: the shell hands over one name per file, and each is a file
+// specification, taken in order; a switch may stand anywhere, and a file matched twice is taken
+// once.
+TEST_P(BatchRun, EverySpecificationIsTakenInOrder) {
+  Put("a.pas", kFirst);
+  Put("b.pas", kSecond);
+  Put("c.pas", kThird);
+  const std::string command = "cd " + testutil::Quote(box.src.string()) + " && " +
+                              testutil::Quote((box.prog / GetParam()).string()) + " /S *.pas c.pas /B >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  EXPECT_EQ(Get("b.pas"), Formatted(kSecond));
+  EXPECT_EQ(Get("c.pas"), Formatted(kThird));
+  std::vector<std::string> named;
+  for (const std::string& line : box.LogLines()) {
+    if (line.starts_with("SourceFileName: ")) named.push_back(line.substr(16));
+  }
+  EXPECT_EQ(named, (std::vector<std::string>{"a.pas", "b.pas", "c.pas"}));
 }
 
 TEST_P(BatchRun, RelativeSpecificationInTheCurrentFolder) {
@@ -313,6 +386,17 @@ TEST_P(BatchRun, CrLfSourceStaysCrLf) {
   }
   EXPECT_EQ(lfOnly, Formatted(kFirst));
   EXPECT_EQ(ReadBytes(box.ScratchPath()), result);
+}
+
+// A Ctrl-Z in mid-file ends the text that is formatted; the bytes from it on follow the formatted
+// text unchanged, and the backup holds the whole old file.
+TEST_P(BatchRun, TextAfterACtrlZInMidFileIsKept) {
+  const std::string afterEnd = "\x1A{ an older copy }\r\nprogram first;  begin end.\r\n";
+  const std::string dos = "program first;\r\nbegin\r\nx:=1;y:=2\r\nend.\r\n";
+  Put("a.pas", dos + afterEnd);
+  ExpectClean(Run({Spec("a.pas"), "/B"}));
+  EXPECT_EQ(Get("a.pas"), Formatted(dos) + afterEnd);
+  EXPECT_EQ(Get("a.~as"), dos + afterEnd);
 }
 
 // A log that cannot be opened: nothing is done, and the batch ends with status 2. A symbolic
@@ -352,6 +436,94 @@ TEST_P(BatchRun, UncreatableLogProcessesNothingAndFails) {
   fs::remove_all(box.LogPath());
 }
 
+// A log whose writes fail (here every write: the log is the full device) is said on the console,
+// and the batch ends with 2; the files are formatted all the same.
+TEST_P(BatchRun, ALogThatCannotBeWrittenIsSaid) {
+  // The log is never opened through a symbolic link: the full device is made at its name.
+  if (::mknod(box.LogPath().c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "cannot make a full device at the log's name (needs root)";
+  }
+  Put("a.pas", kFirst);
+  const RunResult r = Run({Spec("a.pas"), "/B"});
+  ExpectFailed(r);
+  EXPECT_EQ(r.console, (std::vector<std::string>{kMemLog, LinesLine("a.pas", 4), SavedLine("a.pas", "a.~as"),
+                                                 "Cannot write Log File, IOResult = 28", Closing()[0],
+                                                 Closing()[1]}));
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  EXPECT_EQ(Get("a.~as"), kFirst);
+}
+
+// Two batches that share the program's directory take turns: the log is the whole log of one of
+// them, never lines of both, and every file of both is formatted.
+TEST_P(BatchRun, TwoBatchesAtOnceTakeTurnsWithTheLog) {
+  constexpr int kFiles = 120;
+  for (const char* folder : {"one", "two"}) {
+    fs::create_directory(box.src / folder);
+    for (int i = 0; i < kFiles; ++i) Put(std::string(folder) + "/f" + std::to_string(i) + ".pas", kSecond);
+  }
+  const std::string program = testutil::Quote((box.prog / GetParam()).string());
+  const std::string command = "cd " + testutil::Quote(box.src.string()) + " && (" + program + " 'one/*.pas' /B >one.txt & " +
+                              program + " 'two/*.pas' /B >two.txt & wait)";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<std::string> log = box.LogLines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log.front(), kMemHeader);
+  EXPECT_EQ(log.back(), kMemHeader);
+  std::set<std::string> folders;
+  int named = 0;
+  int saved = 0;
+  for (const std::string& line : log) {
+    if (line.starts_with("SourceFileName: ")) {
+      ++named;
+      folders.insert(line.substr(16, 3));
+    }
+    if (line.find(" saved as ") != std::string::npos) ++saved;
+  }
+  EXPECT_EQ(named, kFiles);
+  EXPECT_EQ(saved, kFiles);
+  EXPECT_EQ(folders.size(), 1u) << "the log holds lines of both batches";
+  EXPECT_EQ(log.size(), static_cast<std::size_t>(2 + 4 * kFiles));
+  for (const char* folder : {"one", "two"}) {
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = std::string(folder) + "/f" + std::to_string(i) + ".pas";
+      ASSERT_EQ(Get(name), Formatted(kSecond)) << name;
+    }
+  }
+}
+
+// While another batch holds the log, a batch waits before it touches the log or any file, says
+// so, and runs once the lock is let go.
+TEST_P(BatchRun, ABatchWaitsForTheLogHeldByAnother) {
+  Put("a.pas", kFirst);
+  WriteBytes(box.LogPath(), "the other batch's log\n");
+  const int held = ::open(box.LogPath().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const path console = box.root / "waiting.txt";
+  const std::string command = "cd " + testutil::Quote(box.src.string()) + " && " +
+                              testutil::Quote((box.prog / GetParam()).string()) + " a.pas /B >" +
+                              testutil::Quote(console.string()) + " 2>&1 &";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto waitFor = [&](const std::string& text) {
+    for (int i = 0; i < 1000; ++i) {
+      if (ReadBytes(console).find(text) != std::string::npos) return true;
+      ::usleep(10000);
+    }
+    return false;
+  };
+  const bool waiting = waitFor("LogFile -- " + box.LogPath().string() + " is in use by another batch, waiting\n");
+  EXPECT_TRUE(waiting) << ReadBytes(console);
+  EXPECT_EQ(ReadBytes(box.LogPath()), "the other batch's log\n");
+  EXPECT_EQ(Get("a.pas"), kFirst);
+  ::close(held);
+  ASSERT_TRUE(waitFor("PASTEL -- done\n")) << ReadBytes(console);
+  ASSERT_TRUE(waitFor("LogFile -- " + box.LogPath().string() + "\n"));
+  EXPECT_EQ(Get("a.pas"), Formatted(kFirst));
+  const std::vector<std::string> log = box.LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), kMemHeader);
+}
+
 // Permission bits stop no write for root, so these cases run the program as an ordinary user.
 class BatchRunUnprivileged : public BatchRun {
  protected:
@@ -379,7 +551,7 @@ TEST_P(BatchRunUnprivileged, UnreadableSourceStopsTheBatch) {
   fs::permissions(box.src / "a.pas", fs::perms::none);
   PutReadable("b.pas", kSecond);
   const RunResult r = RunAsUser({Spec("*.pas"), "/B"});
-  ExpectClean(r);
+  ExpectFailed(r);
   EXPECT_EQ(box.LogLines(),
             (std::vector<std::string>{kMemHeader, "", "SourceFileName: " + box.Source("a.pas"), kMemLog,
                                       "Cannot open source file.",
@@ -415,6 +587,23 @@ TEST_P(BatchRunUnprivileged, ReadOnlySourceIsLeftAloneWithoutABackup) {
   EXPECT_EQ(Get("b.pas"), Formatted(kSecond));
   // The refused replacement leaves no temporary file behind.
   EXPECT_EQ(SourceFolderNames(), (std::vector<std::string>{"a.pas", "b.pas", "b.~as"}));
+}
+
+// A folder that cannot be read is no silent empty batch: it is said, and the status is 2.
+TEST_P(BatchRunUnprivileged, AnUnreadableFolderIsReported) {
+  fs::create_directory(box.src / "locked");
+  PutReadable("locked/a.pas", kFirst);
+  fs::permissions(box.src / "locked", fs::perms::owner_write | fs::perms::owner_exec);
+  if (user >= 0) {
+    ASSERT_EQ(::chown((box.src / "locked").c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user)), 0);
+  }
+  const RunResult r = RunAsUser({Spec("locked/*.pas"), "/B"});
+  fs::permissions(box.src / "locked", fs::perms::owner_all);
+  ExpectFailed(r);
+  const std::string said = "Cannot open directory " + box.Source("locked/") + ", IOResult = 13";
+  EXPECT_EQ(r.console, (std::vector<std::string>{said, Closing()[0], Closing()[1]}));
+  EXPECT_EQ(box.LogLines(), (std::vector<std::string>{kMemHeader, said, kMemHeader}));
+  EXPECT_EQ(Get("locked/a.pas"), kFirst);
 }
 
 struct InterfaceCase {

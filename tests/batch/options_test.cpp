@@ -48,6 +48,31 @@ TEST(CollectOptions, LettersOfEveryOptionParameter) {
   }
 }
 
+struct SpecificationsCase {
+  const char* name;
+  std::vector<std::string> params;  // parameters 1..n; parameter 0 is added by the test
+  std::vector<std::string> specs;
+};
+
+// What a shell makes of `pastel *.PAS /B`: one parameter per file, each a specification.
+TEST(FileSpecifications, EveryParameterThatIsNoOptionInOrder) {
+  const SpecificationsCase cases[] = {
+      {"one pattern", {"*.pas", "/B"}, {"*.pas"}},
+      {"expanded by the shell", {"A.PAS", "B.PAS", "C.PAS", "/B"}, {"A.PAS", "B.PAS", "C.PAS"}},
+      {"switch first", {"/B", "src/*.pas"}, {"src/*.pas"}},
+      {"switches between", {"a.pas", "/S", "b.pas", "/B"}, {"a.pas", "b.pas"}},
+      {"absolute paths are specifications", {"/home/bob/src/*.pas", "/b", "/srv/x.pas"},
+       {"/home/bob/src/*.pas", "/srv/x.pas"}},
+      {"options only", {"/B", "/S"}, {}},
+      {"no parameters", {}, {}},
+  };
+  for (const SpecificationsCase& c : cases) {
+    std::vector<std::string> args{"/some/dir/pastel"};
+    args.insert(args.end(), c.params.begin(), c.params.end());
+    EXPECT_EQ(FileSpecifications(args), c.specs) << c.name;
+  }
+}
+
 TEST(CollectOptions, ProgramPathIsNoOptionParameter) {
   EXPECT_EQ(CollectOptions({"/B"}), "");
   EXPECT_EQ(CollectOptions({}), "");

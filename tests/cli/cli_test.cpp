@@ -530,6 +530,32 @@ TEST_F(CliTest, LinesAppliesOnlyTheChangesThatTouchThem) {
   EXPECT_EQ(Run({"-", "--lines", "9-1"}, fragment).out, fragment);
 }
 
+// Bytes that stand outside the program's lines come through the filter and --write unchanged:
+// a byte-order mark before them, the text after a Ctrl-Z in mid-file after them; an old CR line
+// end ends its line, and a break-shaped line inside a comment stays.
+TEST_F(CliTest, NoByteAroundTheLinesIsLost) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF" + kRaw, "\xEF\xBB\xBF" + kFormatted},
+      {"text after a Ctrl-Z", kRaw + "\x1A older text\r\nend.\n", kFormatted + "\x1A older text\r\nend.\n"},
+      {"Ctrl-Z that ends the file", kRaw + "\x1A", kFormatted},
+      {"lone CR", "program P; begin x:=1;\rx:=2 end.\n", "program P;\n" + kBreak + "begin\n  x := 1;\n  x := 2\nend.\n"},
+      {"break-shaped line in a comment", "{ a\n(*---*)\n}\n" + kRaw, "{ a\n(*---*)\n}\n" + kFormatted},
+  };
+  for (const auto& c : cases) {
+    const Result filtered = Run({"-"}, c.input);
+    EXPECT_EQ(filtered.status, 0) << c.name << ": " << filtered.err;
+    EXPECT_EQ(filtered.out, c.output) << c.name;
+    const std::string path = Put("in.pas", c.input);
+    const Result written = Run({"--write", "--no-backup", path});
+    EXPECT_EQ(written.status, 0) << c.name << ": " << written.err;
+    EXPECT_EQ(ReadBytes(path), c.output) << c.name;
+  }
+}
+
 TEST_F(CliTest, DirectoriesAreSearchedRecursivelyInSortedOrder) {
   const std::string zeta = Put("tree/zeta.pas", kRaw);
   const std::string upper = Put("tree/sub/Alpha.PAS", kRaw);

@@ -3,7 +3,7 @@
 # program directory is read-only or its log cannot be made, a source is read-only, unreadable or
 # vanishes between the search and its load, a backup cannot be written or its name is taken by a
 # directory, or a symbolic link stands at the name of the log or the scratch file. In every case:
-# exit status 0 (2 where a source is left alone or the log cannot be opened), no source loses a byte (it is unchanged, or its backup holds it exactly), every backup
+# exit status 2 when the console reports the failure or a source is left alone (0 otherwise), no source loses a byte (it is unchanged, or its backup holds it exactly), every backup
 # is an exact copy of what its source held, no temporary file is left beside the sources, every
 # source that was replaced means what it meant (pastelcheck), and the log says what happened.
 #
@@ -224,8 +224,10 @@ run_case() {
   if (($(id -u) == 0)); then chown -R 0:0 "$dir"; fi
 
   echo "$title:"
-  # A batch that cannot open its log does nothing: a failure, status 2.
-  if [[ $console_expect == *'Cannot open Log File'* ]]; then STATUS=2; fi
+  # A batch that reports a failure ends with 2, as one that leaves a source alone; any other with 0.
+  if grep -qE '^(Error in processing, see LogFile\.|Cannot open Log File|Cannot write Log File)' "$dir/console.txt"; then
+    STATUS=2
+  fi
   ((rc == STATUS)) || fail "exit status $rc, not $STATUS"
   for f in "${ABSENT[@]}"; do
     [[ ! -e $f ]] || fail "$f was made through a symbolic link"

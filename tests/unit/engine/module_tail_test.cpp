@@ -28,7 +28,10 @@ const TailCase kTailCases[] = {
     {"comment_then_text_on_the_dot_line", "begin end. { c } ! \n", "begin\nend. { c } ! \n"},
     {"text_on_a_later_line_after_comments", "begin end.\n{ c }\n\n(* d *) ?\n",
      "begin\nend.\n{ c }\n\n(* d *) ?\n"},
-    {"text_up_to_a_ctrl_z", "begin\r\nend.\r\n# note\r\n\x1A junk %\r\n", "begin\r\nend.\r\n# note\r\n"},
+    {"text_after_a_ctrl_z_follows_the_tail", "begin\r\nend.\r\n# note\r\n\x1A junk %\r\n",
+     "begin\r\nend.\r\n# note\r\n\x1A junk %\r\n"},
+    {"ctrl_z_that_ends_the_file_dropped", "begin\r\nend.\r\n# note\x1A", "begin\r\nend.\r\n# note\r\n"},
+    {"old_cr_line_ends_kept_in_the_tail", "begin end.\nnote a\rnote b\r\r\nc\r", "begin\nend.\nnote a\rnote b\r\r\nc\r\n"},
     {"break_shaped_tail_line_kept", "begin end.\n(*-------*)\nx\n", "begin\nend.\n(*-------*)\nx\n"},
     {"tail_lines_without_the_left_margin", "begin end. a\n  b\n", "    begin\n    end. a\n  b\n", 4},
 };

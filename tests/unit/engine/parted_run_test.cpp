@@ -141,6 +141,33 @@ TEST_P(PartedRunTable, GivesTheTextOfOneEngine) {
 INSTANTIATE_TEST_SUITE_P(Preferences, PartedRunTable, ::testing::ValuesIn(kPreferenceRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Replaces every from in text by to.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// What stands outside the lines of the source: a byte-order mark before them, old CR line ends
+// inside them, break-shaped lines inside comments (kept) and bytes after a Ctrl-Z (written after
+// the text). The parts give the text of one engine all the same.
+TEST_F(EngineTest, PartedRunKeepsWhatStandsAroundTheLines) {
+  std::string text = ReplaceAll(ManyRoutines(60), "{ Routine ", "{ a table\n(*------*)\n  Routine ");
+  text = ReplaceAll(text, "begin\n", "begin\r");
+  const std::string afterEnd = "\x1A old copy\r\n  begin end.\n";
+  text = std::string(kByteOrderMark) + text + afterEnd;
+  const FormatResult whole = FormatText(*engine, text, Settings{});
+  const FormatResult parted = InParts(files, text, Settings{});
+  ASSERT_EQ(whole.kind, ErrorKind::No) << whole.report;
+  EXPECT_EQ(parted.kind, whole.kind);
+  EXPECT_TRUE(parted.output == whole.output) << "the text differs";
+  EXPECT_GT(parted.parts, 1) << "no part was handed over to";
+  EXPECT_TRUE(whole.output.starts_with(kByteOrderMark));
+  EXPECT_TRUE(whole.output.ends_with(afterEnd));
+  EXPECT_NE(whole.output.find("\n(*------*)\n  Routine "), std::string::npos) << "a line inside a comment was lost";
+}
+
 TEST_F(EngineTest, PartedRunReportsAnAbortInALaterPartAsOneEngineDoes) {
   const std::string text = ManyRoutines(60, 45);
   const FormatResult whole = FormatText(*engine, text, Settings{});

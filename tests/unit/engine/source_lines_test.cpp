@@ -32,6 +32,7 @@ TEST_P(LoadTable, Lines) {
   EXPECT_EQ(s.Lines(), c.lines);
   EXPECT_EQ(s.maxLength, c.maxLength);
   EXPECT_EQ(s.crlf, c.crlf);
+  EXPECT_EQ(s.byteOrderMark, std::string_view(c.bytes).starts_with(kByteOrderMark));
 }
 
 const LoadCase kLoadCases[] = {
@@ -41,7 +42,14 @@ const LoadCase kLoadCases[] = {
     {"crlf", "ab\r\ncde\r\n", {"ab", "cde"}, 3, true},
     {"no_final_line_end", "ab\r\ncd", {"ab", "cd"}, 2, true},
     {"ctrl_z_ends_text", "ab\r\n\x1A junk\r\n", {"ab"}, 2, true},
-    {"lone_cr_is_a_character", "a\rb\n", {"a\rb"}, 3, false},
+    {"byte_order_mark_before_the_first_line", "\xEF\xBB\xBF" "ab\ncd\n", {"ab", "cd"}, 2, false},
+    {"byte_order_mark_alone", "\xEF\xBB\xBF", {}, 0, false},
+    {"byte_order_mark_only_at_the_start", "ab\n\xEF\xBB\xBF" "cd\n", {"ab", "\xEF\xBB\xBF" "cd"}, 5, false},
+    {"lone_cr_ends_its_line", "a\rb\n", {"a", "b"}, 1, false},
+    {"lone_cr_in_a_crlf_file", "x := 1;\rx := 2;\r\ny;\r\n", {"x := 1;", "x := 2;", "y;"}, 7, true},
+    {"each_cr_of_a_run_before_text_ends_a_line", "a\r\rb\n", {"a", " ", "b"}, 1, false},
+    {"cr_run_before_lf_stays_in_its_line", "a\r\r\nb", {"a\r", "b"}, 2, true},
+    {"cr_at_the_end_stays_in_its_line", "a\rb\r", {"a", "b\r"}, 2, false},
     {"tabs_and_nul_kept", std::string("\ta\0b\n", 5), {std::string("\ta\0b", 4)}, 4, false},
 };
 INSTANTIATE_TEST_SUITE_P(Table, LoadTable, ::testing::ValuesIn(kLoadCases),
@@ -97,7 +105,13 @@ TEST(LoadSourceText, SplitOnSeveralThreadsGivesTheLinesOfOne) {
     crlf += line + "\r\n";
     if (i % 9 == 0) lf += "\n";
   }
-  for (const std::string& text : {lf, crlf, lf + "last", std::string("\n\n\n"), std::string("a")}) {
+  // Old line ends (a CR followed by text, runs of them too) among CR LF and CR CR LF ones.
+  std::string loneCr;
+  for (int i = 0; i < 40; ++i) {
+    loneCr += std::string(static_cast<std::size_t>(i % 4), 'y') + (i % 4 == 0 ? "\r" : i % 4 == 1 ? "\r\r" : i % 4 == 2 ? "\r\n" : "\r\r\n");
+  }
+  for (const std::string& text : {lf, crlf, lf + "last", std::string("\n\n\n"), std::string("a"), loneCr, loneCr + "\r",
+                                 std::string(kByteOrderMark) + "a", std::string(kByteOrderMark) + lf}) {
     SourceLines one;
     LoadSourceText(text, one, 1);
     for (int threads = 2; threads <= 9; ++threads) {
@@ -109,6 +123,7 @@ TEST(LoadSourceText, SplitOnSeveralThreadsGivesTheLinesOfOne) {
       for (std::int32_t i = 0; i < one.count(); ++i) {
         EXPECT_EQ(many[i], one[i]) << "line " << i << ", " << threads << " threads";
         EXPECT_EQ(many.Normalised(i), one.Normalised(i)) << "line " << i << ", " << threads << " threads";
+        EXPECT_EQ(many.LineEndAfter(i), one.LineEndAfter(i)) << "line " << i << ", " << threads << " threads";
       }
     }
   }
@@ -127,7 +142,11 @@ TEST(LoadSource, ALargeFileReadOnSeveralThreadsGivesTheLinesOfOne) {
   ::close(fd);
   const std::string path = pattern;
   const std::string ctrlZ = body.substr(0, body.size() / 2) + "\x1A" + body.substr(body.size() / 2);
-  for (const std::string& text : {body, body + "last", ctrlZ}) {
+  std::string loneCrs = body;
+  for (std::size_t at = 1000; at < loneCrs.size(); at += 7919) {
+    if (loneCrs[at] == 'x') loneCrs[at] = '\r';
+  }
+  for (const std::string& text : {body, body + "last", ctrlZ, loneCrs}) {
     {
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       out << text;
@@ -139,6 +158,7 @@ TEST(LoadSource, ALargeFileReadOnSeveralThreadsGivesTheLinesOfOne) {
     ASSERT_EQ(read.count(), one.count());
     EXPECT_EQ(read.maxLength, one.maxLength);
     EXPECT_EQ(read.crlf, one.crlf);
+    EXPECT_EQ(read.afterEnd, one.afterEnd);
     std::int32_t differs = -1;
     for (std::int32_t i = 0; i < one.count() && differs < 0; ++i) {
       if (read.AsRead(i) != one.AsRead(i) || read.Normalised(i) != one.Normalised(i) ||
@@ -149,6 +169,40 @@ TEST(LoadSource, ALargeFileReadOnSeveralThreadsGivesTheLinesOfOne) {
     EXPECT_EQ(differs, -1) << "the first line that differs";
   }
   std::remove(path.c_str());
+}
+
+// The lines stop at a Ctrl-Z; what follows it is kept aside as it stands, unless it is nothing but
+// further Ctrl-Zs (the end mark of a DOS file).
+TEST(LoadSourceText, TextAfterACtrlZInMidFileIsKeptApart) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::string afterEnd;
+  } cases[] = {
+      {"ab\r\n\x1A junk\r\nmore", {"ab"}, "\x1A junk\r\nmore"},
+      {"ab\x1A\x1A" "cd", {"ab"}, "\x1A\x1A" "cd"},
+      {"ab\r\n\x1A", {"ab"}, ""},
+      {"ab\r\n\x1A\x1A", {"ab"}, ""},
+      {"ab\r\n\x1A\r\n", {"ab"}, ""},
+      {"ab\r\n\x1A\r\n.", {"ab"}, "\x1A\r\n."},
+      {"ab\r\n", {"ab"}, ""},
+  };
+  for (const auto& c : cases) {
+    SourceLines s;
+    LoadSourceText(c.bytes, s);
+    EXPECT_EQ(s.Lines(), c.lines) << c.bytes;
+    EXPECT_EQ(s.afterEnd, c.afterEnd) << c.bytes;
+  }
+}
+
+// Each line keeps the line end it had, so that text copied as it stands keeps its bytes.
+TEST(LoadSourceText, LinesTellTheLineEndThatFollowedThem) {
+  SourceLines s;
+  LoadSourceText("a\rb\r\nc\nd\r\r\ne", s);
+  ASSERT_EQ(s.count(), 5);
+  std::string again;
+  for (std::int32_t i = 0; i < s.count(); ++i) again += std::string(s.AsRead(i)) + std::string(s.LineEndAfter(i));
+  EXPECT_EQ(again, "a\rb\r\nc\nd\r\r\ne");
 }
 
 TEST(LoadSourceText, NormalisedLinesFollowCrLfLinesAndALastLineWithoutEnd) {
