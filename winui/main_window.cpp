@@ -297,6 +297,7 @@ void MainWindow::Tile() {
     windows[i]->showNormal();
     windows[i]->setGeometry((*rects)[i]);
   }
+  BringActiveChildToFront();
 }
 
 void MainWindow::Cascade() {
@@ -308,7 +309,16 @@ void MainWindow::Cascade() {
     windows[i]->setGeometry(rects[i]);
     windows[i]->raise();
   }
-  if (activeChild_) area_->setActiveSubWindow(activeChild_);
+  BringActiveChildToFront();
+}
+
+void MainWindow::BringActiveChildToFront() {
+  // Arranging stacks the children in the order they were opened; the active one goes back on
+  // top, with the keyboard focus, so that what the user sees is what the keys and Reformat act on.
+  if (!activeChild_) return;
+  activeChild_->raise();
+  area_->setActiveSubWindow(activeChild_);
+  activeChild_->View()->setFocus();
 }
 
 void MainWindow::Beep() {

@@ -78,6 +78,7 @@ class MainWindow : public QMainWindow, public FileWindowHost {
   void RebuildWindowList();
   void OnSubWindowActivated(QMdiSubWindow* window);
   void ChooseAndOpen();
+  void BringActiveChildToFront();
   void RunCommand(CommandResult (*run)(CommandContext&));
   CommandContext Context();
 

@@ -725,6 +725,42 @@ class WinuiTest : public QObject, MainWindowRig {
     QCOMPARE(children[2]->geometry().bottomRight(), area.bottomRight());
     for (FileWindow* child : children) QCOMPARE(child->size(), children[0]->size());
   }
+
+  // The active child comes out of Cascade and Tile in front of the others, so that the window
+  // the keys and Reformat act on is the one the user sees.
+  void arrangingKeepsTheActiveChildInFront_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("active");
+    QTest::newRow("cascade, first active") << command::Cascade << 0;
+    QTest::newRow("cascade, middle active") << command::Cascade << 1;
+    QTest::newRow("tile, first active") << command::Tile << 0;
+  }
+  void arrangingKeepsTheActiveChildInFront() {
+    QFETCH(int, command);
+    QFETCH(int, active);
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+    std::vector<FileWindow*> children;
+    for (const char* name : {"a.pas", "b.pas", "c.pas"}) children.push_back(Open(Write(name, text)));
+    // Overlapping first, whatever the command, so that the order of the stack shows.
+    window->Cascade();
+    Activate(children[static_cast<std::size_t>(active)]);
+    FileWindow* chosen = children[static_cast<std::size_t>(active)];
+    ActionFor(*window, command)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(window->Area()->subWindowList(QMdiArea::StackingOrder).back(), chosen);
+    QCOMPARE(window->Area()->activeSubWindow(), chosen);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(chosen));
+    // The keys go to the window in front.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    Paint(chosen->View());
+    QVERIFY(chosen->View()->Position().y() > 0);
+    // And where it lies on top, a click lands in it.
+    const QPoint middle = chosen->geometry().center();
+    QWidget* hit = window->Area()->viewport()->childAt(middle);
+    while (hit != nullptr && qobject_cast<FileWindow*>(hit) == nullptr) hit = hit->parentWidget();
+    QCOMPARE(hit, chosen);
+  }
 };
 
 QTEST_MAIN(WinuiTest)
