@@ -8,8 +8,10 @@
 #include <QMdiSubWindow>
 #include <QPoint>
 #include <QSize>
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/source/source_lines.h"
 #include "runctl/commands.h"
@@ -47,9 +49,12 @@ class FileView : public QAbstractScrollArea {
   void UpdateScroller();
   void MoveBy(int dx, int dy);
   int LineCount() const;
+  // How wide the font draws a line, in pixels (fractional advances summed).
+  qreal LineWidth(std::string_view bytes) const;
 
   const SourceLines* lines_ = nullptr;
-  int widestLine_ = 0;    // in character cells, as displayed
+  std::array<qreal, 256> advance_{};  // of each byte's character
+  int widestLine_ = 0;    // in pixels, as drawn
   int clientHeight_ = 0;  // of the last paint (or resize before the first one)
   int charWidth_ = 0;
   int lineHeight_ = 0;

@@ -296,7 +296,10 @@ class WinuiTest : public QObject, MainWindowRig {
     Paint(view);
     const int cw = view->CharWidth(), lh = view->LineHeight();
     const QSize client = view->viewport()->size();
-    const QSize range(150 * cw - client.width(), 101 * lh - client.height());
+    // As wide as the font draws the widest line, which may be more than 150 whole pixel steps.
+    const int widest = static_cast<int>(std::ceil(QFontMetricsF(view->font()).horizontalAdvance(view->DisplayText(7))));
+    QVERIFY(widest >= 150 * cw);
+    const QSize range(widest - client.width(), 101 * lh - client.height());
     QVERIFY(range.width() > 0 && range.height() > 0);
     QCOMPARE(view->Range(), range);
 
@@ -350,6 +353,34 @@ class WinuiTest : public QObject, MainWindowRig {
       QCOMPARE(view->FirstPaintedLine(), 0);
       QCOMPARE(view->LastPaintedLine(), child->Lines().count() - 1);
     }
+  }
+
+  // The widest line can be scrolled until its last character shows, measured as the font draws
+  // it, whatever its fractional advance: a line of 205 blanks and a mark, at the end of the range.
+  void theEndOfTheWidestLineCanBeReached() {
+    FileWindow* child = Open(Write("wide.pas", "short\n" + std::string(205, ' ') + "#\nshort\n"));
+    window->Tile();
+    FileView* view = child->View();
+    Paint(view);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    Paint(view);
+    const QString line = view->DisplayText(1);
+    QCOMPARE(line.size(), 206);
+    const int right = QFontMetrics(view->font()).horizontalAdvance(line);
+    QVERIFY(right > 0);
+    QVERIFY2(right - view->Position().x() <= view->viewport()->width(),
+             qPrintable(QString("line ends at %1, client %2").arg(right - view->Position().x()).arg(view->viewport()->width())));
+    // The mark is drawn: ink in the client area, within the last character cell.
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRgb paper = shot.pixel(0, shot.height() - 1);
+    int inkRight = -1;
+    for (int x = 0; x < shot.width(); ++x) {
+      for (int y = 0; y < 3 * view->LineHeight() && y < shot.height(); ++y) {
+        if (shot.pixel(x, y) != paper) inkRight = x;
+      }
+    }
+    QVERIFY2(inkRight >= 0, "the last character is not drawn");
+    QVERIFY(inkRight > view->viewport()->width() - 2 * view->CharWidth());
   }
 
   void activationMovesTheCurrentFile() {
