@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "engine/engine.h"
+#include "runctl/file_identity.h"
 #include "runctl/meaning/guard.h"
 #include "winui/about.h"
 #include "winui/arrange.h"
@@ -234,10 +235,13 @@ std::vector<FileWindow*> MainWindow::FileWindows() const {
 }
 
 ShownFile* MainWindow::FindFileWindow(const std::string& path) {
+  // One file, one window, whatever name it was opened by; of several, the last one opened.
+  const FileIdentity wanted = IdentityOf(path);
+  ShownFile* found = nullptr;
   for (FileWindow* window : FileWindows()) {
-    if (window->Path() == path) return window;
+    if (window->Path() == path || IdentityOf(window->Path()) == wanted) found = window;
   }
-  return nullptr;
+  return found;
 }
 
 ShownFile* MainWindow::OpenFileWindow(const std::string& path) {

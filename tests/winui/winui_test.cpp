@@ -277,6 +277,51 @@ class WinuiTest : public QObject, MainWindowRig {
     QCOMPARE(std::string(first->Lines()[0]), std::string("one"));
   }
 
+  // One file, one window: the name given at start (relative to the working folder), then the
+  // absolute one File > Open gives, find the same window; Replace then finds its scratch copy
+  // under either name.
+  void aFileNamedTwoWaysHasOneWindow() {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    struct Back {
+      fs::path to;
+      ~Back() { fs::current_path(to); }
+    } back{before};
+    Write("ZEIGE.PAS", kSource);
+    FileWindow* relative = Open("ZEIGE.PAS");
+    QVERIFY(relative != nullptr);
+    Write("OTHER.PAS", kSource);
+    Open(Path("OTHER.PAS"));
+
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog == nullptr) return;
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      name->setText(QString::fromStdString(Path("ZEIGE.PAS")));
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    window->Dispatch(command::Open);
+    QCOMPARE(window->FileWindows().size(), 2u);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(relative));
+    QCOMPARE(window->FindFileWindow("./ZEIGE.PAS"), static_cast<ShownFile*>(relative));
+
+    // The scratch copy opened by its absolute name; the source window has the relative one.
+    window->Dispatch(command::ReformatSource);
+    window->CloseFileWindow(*window->FindFileWindow("ZEIGE.PTL"));
+    FileWindow* scratch = Open(Path("ZEIGE.PTL"));
+    QVERIFY(scratch != nullptr);
+    QCOMPARE(window->FileWindows().size(), 3u);
+    QCOMPARE(scratch->Path(), Path("ZEIGE.PTL"));
+    Activate(relative);
+    ModalAnswerer answerer(window.get());
+    answerer.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Yes};
+    window->Dispatch(command::ReplaceOriginalFile);
+    QVERIFY(!answerer.Texts().contains("Replacement file must be in open window."));
+    QVERIFY(ReadBytes(Path("ZEIGE.PAS")).find("  x := 1") != std::string::npos);
+    QVERIFY(!fs::exists(Path("ZEIGE.PTL")));
+    QCOMPARE(window->FileWindows().size(), 2u);
+  }
+
   void childShowsCp437AndKeepsTheBytes() {
     FileWindow* child = Open(Write("box.pas", "a\tb\xB3\xC4\r\nsecond\r\n"));
     QCOMPARE(child->windowTitle(), QString::fromStdString(Path("box.pas")));
