@@ -108,6 +108,12 @@ void FileView::paintEvent(QPaintEvent*) {
   }
 }
 
+void FileView::ScrollTo(QPoint position) {
+  horizontalScrollBar()->setValue(position.x());
+  verticalScrollBar()->setValue(position.y());
+  viewport()->update();
+}
+
 void FileView::MoveBy(int dx, int dy) {
   horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
   verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
@@ -157,7 +163,10 @@ void FileWindow::Load() {
 }
 
 void FileWindow::Reload() {
+  // The view stays where it was, as far as the new lines reach.
+  const QPoint position = view_->Position();
   Load();
+  view_->ScrollTo(position);
   view_->viewport()->repaint();
 }
 

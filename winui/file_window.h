@@ -32,6 +32,8 @@ class FileView : public QAbstractScrollArea {
   // The scroll position (x, y) in pixels and the largest position on each axis.
   QPoint Position() const;
   QSize Range() const;
+  // Sets the position, brought into range.
+  void ScrollTo(QPoint position);
   // The lines the last paint drew: first and last index (last < first when none).
   int FirstPaintedLine() const { return firstPainted_; }
   int LastPaintedLine() const { return lastPainted_; }

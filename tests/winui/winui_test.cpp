@@ -483,6 +483,54 @@ class WinuiTest : public QObject, MainWindowRig {
     QCOMPARE(scratchWindow->geometry(), tiles[1]);
   }
 
+  // A reloaded window stays where it was scrolled to: the scratch copy after a second
+  // Reformat, the source after Replace, and a file that got shorter as far as its new end.
+  void reloadKeepsTheScrollPosition() {
+    std::string text = "program P;\nbegin\n";
+    for (int i = 0; i < 150; ++i) text += "x:=" + std::to_string(i) + ";\n";
+    text += "end.\n";
+    const std::string source = Write("Main.pas", text), scratch = Path("Main.PTL");
+    FileWindow* sourceWindow = Open(source);
+    window->Dispatch(command::ReformatSource);
+    auto* scratchWindow = static_cast<FileWindow*>(window->FindFileWindow(scratch));
+    QVERIFY(scratchWindow != nullptr);
+    const auto scrollTo = [](FileWindow* child, int line) {
+      Paint(child->View());
+      child->View()->verticalScrollBar()->setValue(line * child->View()->LineHeight());
+      Paint(child->View());
+      return child->View()->Position();
+    };
+    const QPoint scratchAt = scrollTo(scratchWindow, 60);
+    QVERIFY(scratchAt.y() > 0);
+
+    Activate(sourceWindow);
+    window->Dispatch(command::ReformatSource);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(scratchWindow));
+    Paint(scratchWindow->View());
+    QCOMPARE(scratchWindow->View()->Position(), scratchAt);
+    QCOMPARE(scratchWindow->View()->FirstPaintedLine(), 60);
+
+    const QPoint sourceAt = scrollTo(sourceWindow, 40);
+    QVERIFY(sourceAt.y() > 0);
+    Activate(sourceWindow);
+    {
+      ModalAnswerer answerer(window.get());
+      answerer.answers = {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::No};  // copy, saved, keep the copy
+      window->Dispatch(command::ReplaceOriginalFile);
+      QCOMPARE(answerer.seen.size(), 3u);
+    }
+    QCOMPARE(ReadBytes(source), ReadBytes(scratch));
+    Paint(sourceWindow->View());
+    QCOMPARE(sourceWindow->View()->Position(), sourceAt);
+
+    // Shorter now: the position comes back to the new end.
+    WriteBytes(source, "program P;\nbegin\nend.\n");
+    scrollTo(sourceWindow, 100);
+    window->ReloadFileWindow(*sourceWindow, false);
+    Paint(sourceWindow->View());
+    QCOMPARE(sourceWindow->View()->Position().y(), sourceWindow->View()->Range().height());
+  }
+
   void longPathsAreUsedAtFullLength() {
     const std::string folder = Path(std::string(120, 'd'));
     fs::create_directory(folder);
