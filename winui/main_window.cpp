@@ -255,9 +255,14 @@ ShownFile* MainWindow::OpenFileWindow(const std::string& path) {
     FrameworkError();
     return nullptr;
   }
-  const QSize client = area_->viewport()->size();
+  const QRect client = ClientRect();
   window->resize(std::max(200, client.width() * 2 / 3), std::max(150, client.height() * 2 / 3));
   window->show();
+  // Where the frame put it, moved back inside where it would stick out (as far as it fits).
+  const QRect placed = window->geometry();
+  const int x = std::max(client.left(), std::min(placed.left(), client.right() + 1 - placed.width()));
+  const int y = std::max(client.top(), std::min(placed.top(), client.bottom() + 1 - placed.height()));
+  window->move(x, y);
   area_->setActiveSubWindow(window);
   return window;
 }
@@ -293,9 +298,15 @@ void MainWindow::OnSubWindowActivated(QMdiSubWindow* sub) {
   if (window != nullptr) window->Activation();
 }
 
+QRect MainWindow::ClientRect() const {
+  // The frame's client area as it is without scroll bars: they come up only while a child sticks
+  // out, and go once the children are arranged inside.
+  return QRect(QPoint(0, 0), area_->contentsRect().size());
+}
+
 void MainWindow::Tile() {
   const std::vector<FileWindow*> windows = FileWindows();
-  const auto rects = TileColumnsFirst(static_cast<int>(windows.size()), area_->viewport()->rect());
+  const auto rects = TileColumnsFirst(static_cast<int>(windows.size()), ClientRect());
   if (!rects) return;  // too small a frame for the grid: the windows stay as they are
   for (std::size_t i = 0; i < windows.size(); ++i) {
     windows[i]->showNormal();
@@ -307,7 +318,7 @@ void MainWindow::Tile() {
 void MainWindow::Cascade() {
   const std::vector<FileWindow*> windows = FileWindows();
   const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-  const std::vector<QRect> rects = CascadeRects(static_cast<int>(windows.size()), area_->viewport()->rect(), step);
+  const std::vector<QRect> rects = CascadeRects(static_cast<int>(windows.size()), ClientRect(), step);
   for (std::size_t i = 0; i < windows.size(); ++i) {
     windows[i]->showNormal();
     windows[i]->setGeometry(rects[i]);

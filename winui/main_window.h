@@ -79,6 +79,7 @@ class MainWindow : public QMainWindow, public FileWindowHost {
   void OnSubWindowActivated(QMdiSubWindow* window);
   void ChooseAndOpen();
   void BringActiveChildToFront();
+  QRect ClientRect() const;
   void RunCommand(CommandResult (*run)(CommandContext&));
   CommandContext Context();
 

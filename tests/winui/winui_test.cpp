@@ -850,6 +850,38 @@ class WinuiTest : public QObject, MainWindowRig {
     for (FileWindow* child : children) QCOMPARE(child->size(), children[0]->size());
   }
 
+  // New children lie inside the frame (no scroll bars come up), and Tile then fills the client
+  // area to its edges the first time.
+  void newChildrenLieInsideTheFrame() {
+    QMdiArea* area = window->Area();
+    std::vector<FileWindow*> children;
+    for (const char* name : {"a.pas", "b.pas", "c.pas", "d.pas"}) {
+      children.push_back(Open(Write(name, kSource)));
+      QCoreApplication::processEvents();
+      const QRect client = area->viewport()->rect();
+      for (FileWindow* child : children) {
+        QVERIFY2(client.contains(child->geometry()), name);
+      }
+      QVERIFY(!area->horizontalScrollBar()->isVisible());
+      QVERIFY(!area->verticalScrollBar()->isVisible());
+    }
+    window->Dispatch(command::Tile);
+    QCoreApplication::processEvents();
+    const QRect client = area->viewport()->rect();
+    QRect covered;
+    for (FileWindow* child : children) covered |= child->geometry();
+    QCOMPARE(covered, client);
+    // A child the user moved half out of the frame brings up the scroll bars; Tile fills the
+    // whole client area all the same, as it stands once they are gone.
+    children[3]->move(client.width() - children[3]->width() / 2, client.height() - children[3]->height() / 2);
+    QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
+    window->Dispatch(command::Tile);
+    QTRY_VERIFY(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible());
+    covered = QRect();
+    for (FileWindow* child : children) covered |= child->geometry();
+    QCOMPARE(covered, area->viewport()->rect());
+  }
+
   // The active child comes out of Cascade and Tile in front of the others, so that the window
   // the keys and Reformat act on is the one the user sees.
   void arrangingKeepsTheActiveChildInFront_data() {
