@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
@@ -24,6 +25,7 @@
 #include "engine/engine.h"
 #include "engine/source/word_table.h"
 #include "winui/arrange.h"
+#include "winui/dialogs/dialog_units.h"
 #include "winui/file_window.h"
 #include "winui/main_window.h"
 #include "winui/main_window_rig.h"
@@ -56,6 +58,8 @@ class ModalAnswerer : public QObject {
 
   std::deque<QMessageBox::StandardButton> answers;
   std::vector<Seen> seen;
+  // Called with each box before it is answered, while it is up.
+  std::function<void(QWidget*)> look;
 
   QStringList Texts() const {
     QStringList texts;
@@ -71,6 +75,7 @@ class ModalAnswerer : public QObject {
     Seen s;
     s.caption = modal->windowTitle();
     s.beeps = window_ != nullptr ? window_->beepCount : 0;
+    if (look) look(modal);
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box == nullptr) {
       s.name = modal->objectName();
@@ -746,6 +751,29 @@ class WinuiTest : public QObject, MainWindowRig {
     Paint(view);
     QCOMPARE(view->LastPaintedLine(), 99999);
     QVERIFY(view->LastPaintedLine() - view->FirstPaintedLine() <= visible);
+  }
+
+  // An abort in the middle of a run: behind its message, the WAIT box shows the line the run
+  // reached, not the first line it showed before the throttle held the rest back.
+  void progressBoxShowsTheLineReachedBehindAMessage() {
+    WindowedForm& form = window->Form();
+    WindowedForm::Clock::time_point now{};
+    form.SetClock([&] { return now; });  // the clock stands still: only line 0 passes the throttle
+    std::string text = "program P;\nbegin\n";
+    for (int i = 0; i < 252; ++i) text += "  x := " + std::to_string(i) + ";\n";
+    text += "  x := ` 1;\nend.\n";
+    FileWindow* child = Open(Write("Broken.pas", text));
+    QVERIFY(child != nullptr);
+    QString shown = "(no WAIT box)";
+    ModalAnswerer answerer;
+    answerer.look = [&](QWidget*) {
+      if (form.ProgressBox() != nullptr) shown = qobject_cast<QLabel*>(FindControl(*form.ProgressBox(), 99))->text();
+    };
+    window->Dispatch(command::ReformatSource);
+    QCOMPARE(answerer.seen.size(), 1u);
+    // Line 255 of the file is the one with the stray character; the box counts from 0.
+    QVERIFY(answerer.seen[0].text.startsWith("Abort at line 255."));
+    QCOMPARE(shown, QString("254"));
   }
 
   void progressLinesAreThrottled() {
