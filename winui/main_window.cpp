@@ -67,7 +67,10 @@ MainWindow::MainWindow(Engine& engine) : engine_(engine), form_(this), area_(new
   RegisterWinuiResources();
   setObjectName("PASTEL");
   setWindowTitle("PASTEL");
-  setWindowIcon(QIcon(":/winui/aaa_orchard.png"));
+  // The program's icon, also in the title bar of every box and dialog (they have no owner).
+  const QIcon icon(":/winui/aaa_orchard.png");
+  QApplication::setWindowIcon(icon);
+  setWindowIcon(icon);
   setCentralWidget(area_);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -127,6 +130,18 @@ void MainWindow::BuildMenu() {
   // program was made for, which Qt leaves to the desktop.
   auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(menuBar()->actions().front()); });
+  // The keys of a multiple-document program: Ctrl+F6 to the next child (Shift: the one before),
+  // Ctrl+F4 closes the active child.
+  const auto key = [this](QKeyCombination combination, auto slot) {
+    connect(new QShortcut(QKeySequence(combination), this), &QShortcut::activated, area_, slot);
+  };
+  key(Qt::CTRL | Qt::Key_F6, &QMdiArea::activateNextSubWindow);
+  key(Qt::CTRL | Qt::SHIFT | Qt::Key_F6, &QMdiArea::activatePreviousSubWindow);
+  // Qt's children close on the platform's Close keys, Ctrl+F4 only where the desktop's scheme
+  // has it: elsewhere it is added (never twice, as two shortcuts for one key would both be dead).
+  if (!QKeySequence::keyBindings(QKeySequence::Close).contains(QKeySequence(Qt::CTRL | Qt::Key_F4))) {
+    key(Qt::CTRL | Qt::Key_F4, &QMdiArea::closeActiveSubWindow);
+  }
   connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
     if (action->data().isValid()) Dispatch(action->data().toInt());
   });

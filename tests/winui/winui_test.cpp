@@ -49,6 +49,7 @@ class ModalAnswerer : public QObject {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     int beeps = 0;  // the beeps heard before the box came up
+    QImage icon32;  // the icon of its title bar
   };
 
   explicit ModalAnswerer(const MainWindow* window = nullptr) : window_(window) {
@@ -76,6 +77,7 @@ class ModalAnswerer : public QObject {
     s.caption = modal->windowTitle();
     s.beeps = window_ != nullptr ? window_->beepCount : 0;
     if (look) look(modal);
+    s.icon32 = modal->windowIcon().pixmap(32, 32).toImage();
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box == nullptr) {
       s.name = modal->objectName();
@@ -225,6 +227,36 @@ class WinuiTest : public QObject, MainWindowRig {
     }
     window->FileMenu()->actions()[4]->trigger();
     QCOMPARE(window->Selection().currentFile, a);
+  }
+
+  // The keys of an MDI program: Ctrl+F6 goes to the next child (after the last, the first again),
+  // Ctrl+Shift+F6 back, Ctrl+F4 closes the active one.
+  void mdiKeysMoveBetweenAndCloseTheChildren() {
+    std::vector<FileWindow*> children;
+    for (const char* name : {"a.pas", "b.pas", "c.pas"}) children.push_back(Open(Write(name, kSource)));
+    Activate(children[0]);
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers) {
+      QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+      QCoreApplication::processEvents();
+    };
+    for (int want : {1, 2, 0}) {
+      press(Qt::Key_F6, Qt::ControlModifier);
+      QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(children[static_cast<std::size_t>(want)]));
+      QCOMPARE(QApplication::focusWidget(), children[static_cast<std::size_t>(want)]->View());
+    }
+    press(Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(children[2]));
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_COMPARE(window->FileWindows().size(), 2u);
+    QCOMPARE(window->FindFileWindow(Path("c.pas")), nullptr);
+    QVERIFY(window->Selection().currentWindow != nullptr);
+    QCOMPARE(QApplication::focusWidget(),
+             static_cast<FileWindow*>(window->Selection().currentWindow)->View());
+    press(Qt::Key_F4, Qt::ControlModifier);
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(window->FileWindows().empty());
+    QCOMPARE(window->Selection().currentWindow, nullptr);
+    QVERIFY(window->isVisible());  // the frame itself stays
   }
 
   void commandsWithoutAWindowSayNoFileSelected() {
@@ -675,6 +707,9 @@ class WinuiTest : public QObject, MainWindowRig {
     QCOMPARE(int(answerer.seen[0].icon), icon);
     QCOMPARE(int(answerer.seen[0].buttons), buttons);
     QCOMPARE(answerer.seen[0].text, QString("first\nsecond"));
+    // The program's icon in the title bar.
+    QVERIFY(!answerer.seen[0].icon32.isNull());
+    QCOMPARE(answerer.seen[0].icon32, window->windowIcon().pixmap(32, 32).toImage());
   }
 
   void progressBoxLivesForOneRun() {
