@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTreeView>
 #include <exception>
 
 #include "engine/engine.h"
@@ -60,6 +63,23 @@ const std::vector<Popup>& MainMenu() {
 }
 
 std::uint16_t Ask(MessageKind kind, std::uint16_t buttons) { return static_cast<std::uint16_t>(kind | buttons); }
+
+void FitColumnsOnceListed(QFileDialog& dialog) {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  auto* list = dialog.findChild<QTreeView*>("treeView");
+  if (model == nullptr || list == nullptr) return;
+  // Each folder listed gives every column the width its texts need (the dialog's own widths cut
+  // the type and the date), and the dialog grows to show them all, as far as the screen allows.
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, list] {
+    for (int column = 0; column < list->header()->count(); ++column) list->resizeColumnToContents(column);
+    const int missing = list->header()->length() - list->viewport()->width();
+    if (missing <= 0) return;
+    const QRect screen = dialog.screen()->availableGeometry();
+    const int width = std::min(dialog.width() + missing, screen.width());
+    const int left = std::clamp(dialog.x() - (width - dialog.width()) / 2, screen.left(), screen.right() + 1 - width);
+    dialog.setGeometry(left, dialog.y(), width, dialog.height());
+  });
+}
 
 }  // namespace
 
@@ -221,6 +241,7 @@ void MainWindow::ChooseAndOpen() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  FitColumnsOnceListed(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   OpenFile(QFile::encodeName(dialog.selectedFiles().front()).toStdString());
 }

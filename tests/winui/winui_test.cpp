@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -765,6 +767,46 @@ class WinuiTest : public QObject, MainWindowRig {
     QCOMPARE(listed, (QStringList{"Upper.PAS", "a.pas", "mixed.Pas", "prog", "units"}));
     QCOMPARE(window->FileWindows().size(), 2u);
     QCOMPARE(window->Selection().currentFile, Path("Upper.PAS"));
+  }
+
+  // At the size it opens with, the Open dialog shows every column of its file list in full.
+  void openDialogShowsItsColumnsInFull() {
+    Write("A source with a rather long name.pas", kSource);
+    Open(Write("a.pas", kSource));
+    QStringList problems;
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog == nullptr) return;
+      auto* model = dialog->findChild<QFileSystemModel*>();
+      auto* tree = dialog->findChild<QTreeView*>("treeView");
+      QHeaderView* header = tree->header();
+      const auto check = [&] {
+        QStringList found;
+        if (!tree->isVisible()) found << "the detail view is not shown";
+        const QModelIndex root = tree->rootIndex();
+        if (model->rowCount(root) < 3) found << "the folder is not listed";
+        for (int column = 0; column < header->count(); ++column) {
+          if (header->isSectionHidden(column)) continue;
+          int wanted = header->sectionSizeHint(column);
+          for (int row = 0; row < model->rowCount(root); ++row) {
+            const int indent = column == 0 && tree->rootIsDecorated() ? tree->indentation() : 0;
+            wanted = std::max(wanted, tree->sizeHintForIndex(model->index(row, column, root)).width() + indent);
+          }
+          if (header->sectionSize(column) < wanted) {
+            found << QString("column %1 is %2 wide, wants %3").arg(column).arg(header->sectionSize(column)).arg(wanted);
+          }
+        }
+        if (header->length() > tree->viewport()->width()) {
+          found << QString("the columns need %1, the list is %2").arg(header->length()).arg(tree->viewport()->width());
+        }
+        return found;
+      };
+      // The folder is read in the background; the dialog is given a second to list it.
+      for (int i = 0; i < 200 && !(problems = check()).isEmpty(); ++i) QTest::qWait(5);
+      dialog->reject();
+    });
+    window->Dispatch(command::Open);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
   }
 
   void hugeFilePaintsOnlyTheVisibleLines() {
