@@ -120,8 +120,25 @@ void FileView::MoveBy(int dx, int dy) {
   viewport()->update();
 }
 
+int FileView::EndOfShownLines() const {
+  const int first = Position().y() / lineHeight_;
+  const int last = std::min(first + clientHeight_ / lineHeight_, LineCount() - 1);
+  const QFontMetricsF metrics(font());
+  qreal widest = 0;
+  for (int i = first; i <= last; ++i) {
+    widest = std::max({widest, LineWidth((*lines_)[i]), metrics.horizontalAdvance(DisplayText(i))});
+  }
+  return std::max(0, static_cast<int>(std::ceil(widest)) - viewport()->width());
+}
+
 void FileView::keyPressEvent(QKeyEvent* event) {
+  const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
   switch (event->key()) {
+    // Home and End: the start and the end of the lines shown; with Ctrl, the first and the last line.
+    case Qt::Key_Home: ScrollTo(control ? QPoint(Position().x(), 0) : QPoint(0, Position().y())); break;
+    case Qt::Key_End:
+      ScrollTo(control ? QPoint(Position().x(), Range().height()) : QPoint(EndOfShownLines(), Position().y()));
+      break;
     case Qt::Key_Up: MoveBy(0, -lineHeight_); break;
     case Qt::Key_Down: MoveBy(0, lineHeight_); break;
     case Qt::Key_Left: MoveBy(-charWidth_, 0); break;

@@ -53,6 +53,8 @@ class FileView : public QAbstractScrollArea {
   int LineCount() const;
   // How wide the font draws a line, in pixels (fractional advances summed).
   qreal LineWidth(std::string_view bytes) const;
+  // The horizontal position that shows the end of the widest line shown.
+  int EndOfShownLines() const;
 
   const SourceLines* lines_ = nullptr;
   std::array<qreal, 256> advance_{};  // of each byte's character

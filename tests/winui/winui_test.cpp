@@ -439,6 +439,52 @@ class WinuiTest : public QObject, MainWindowRig {
     }
   }
 
+  // Home and End: the start and the end of the lines shown; Ctrl+Home and Ctrl+End: the first
+  // and the last line.
+  void homeAndEndKeys() {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += std::string(i == 3 ? 150 : i == 96 ? 120 : 20, 'x') + "\n";
+    FileWindow* child = Open(Write("keys.pas", text));
+    window->Tile();
+    FileView* view = child->View();
+    Paint(view);
+    const QSize client = view->viewport()->size();
+    const QFontMetricsF metrics(view->font());
+    const auto endOf = [&](int line) {
+      return std::max(0, static_cast<int>(std::ceil(metrics.horizontalAdvance(view->DisplayText(line)))) - client.width());
+    };
+    const int bottom = view->Range().height();
+    QVERIFY(endOf(3) > endOf(96) && endOf(96) > 0 && bottom > 0);
+    struct Press {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      QPoint position;
+    };
+    const std::vector<Press> presses = {
+        {Qt::Key_End, {}, {endOf(3), 0}},        // line 3, the widest shown, to its end
+        {Qt::Key_Home, {}, {0, 0}},
+        {Qt::Key_End, Qt::ControlModifier, {0, bottom}},
+        {Qt::Key_End, {}, {endOf(96), bottom}},  // line 96 is the widest at the bottom
+        {Qt::Key_Home, Qt::ControlModifier, {endOf(96), 0}},
+        {Qt::Key_End, {}, {endOf(3), 0}},
+        {Qt::Key_Home, {}, {0, 0}},
+        {Qt::Key_Home, {}, {0, 0}},
+        {Qt::Key_Home, Qt::ControlModifier, {0, 0}},
+    };
+    for (const Press& press : presses) {
+      QTest::keyClick(view, press.key, press.modifiers);
+      Paint(view);
+      QCOMPARE(view->Position(), press.position);
+    }
+    // Lines 4 on (up to 95): they fit, End leaves the view where it is.
+    QVERIFY(client.height() / view->LineHeight() < 90);
+    view->verticalScrollBar()->setValue(4 * view->LineHeight());
+    Paint(view);
+    QTest::keyClick(view, Qt::Key_End);
+    Paint(view);
+    QCOMPARE(view->Position(), QPoint(0, 4 * view->LineHeight()));
+  }
+
   // The widest line can be scrolled until its last character shows, measured as the font draws
   // it, whatever its fractional advance: a line of 205 blanks and a mark, at the end of the range.
   void theEndOfTheWidestLineCanBeReached() {
@@ -465,6 +511,13 @@ class WinuiTest : public QObject, MainWindowRig {
     }
     QVERIFY2(inkRight >= 0, "the last character is not drawn");
     QVERIFY(inkRight > view->viewport()->width() - 2 * view->CharWidth());
+    // End goes there from the start of the lines too.
+    QTest::keyClick(view, Qt::Key_Home);
+    Paint(view);
+    QCOMPARE(view->Position().x(), 0);
+    QTest::keyClick(view, Qt::Key_End);
+    Paint(view);
+    QCOMPARE(view->Position().x(), view->Range().width());
   }
 
   void activationMovesTheCurrentFile() {
