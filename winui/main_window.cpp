@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <exception>
 
@@ -106,6 +107,15 @@ MainWindow::MainWindow(Engine& engine) : engine_(engine), form_(this), area_(new
 
 bool MainWindow::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
+  if (event->type() == QEvent::WindowActivate && chosenWhileInactive_) {
+    // After the toolkit has restored the focus of the frame it activated.
+    QTimer::singleShot(0, this, [this] {
+      if (!chosenWhileInactive_) return;
+      FileWindow* chosen = chosenWhileInactive_;
+      chosenWhileInactive_ = nullptr;
+      MakeActive(chosen);
+    });
+  }
   // The frame arrives after the window is shown, when the window manager has put its own around
   // it: from then on the outer edges are what sits 40 pixels inside the screen's. A size that
   // someone else gave the window meanwhile is left alone.
@@ -213,7 +223,7 @@ void MainWindow::Dispatch(int number) {
       default: {
         const std::vector<FileWindow*> windows = FileWindows();
         const int index = number - command::FirstChild;
-        if (index >= 0 && index < static_cast<int>(windows.size())) area_->setActiveSubWindow(windows[index]);
+        if (index >= 0 && index < static_cast<int>(windows.size())) MakeActive(windows[index]);
         break;
       }
     }
@@ -248,12 +258,19 @@ void MainWindow::ChooseAndOpen() {
 
 void MainWindow::OpenFile(const std::string& path) {
   if (ShownFile* shown = FindFileWindow(path)) {
-    auto* window = static_cast<FileWindow*>(shown);
-    area_->setActiveSubWindow(window);
-    window->View()->setFocus();
+    MakeActive(static_cast<FileWindow*>(shown));
     return;
   }
   OpenFileWindow(path);
+}
+
+void MainWindow::MakeActive(FileWindow* window) {
+  area_->setActiveSubWindow(window);
+  window->View()->setFocus();
+  // Behind a dialog or a menu (or before the frame is first shown) the frame is not active: when
+  // it is again, the toolkit gives the focus back to the child that had it before. The child
+  // chosen meanwhile is the one that is to be active then.
+  if (!isActiveWindow()) chosenWhileInactive_ = window;
 }
 
 void MainWindow::FrameworkError() {
@@ -299,7 +316,7 @@ ShownFile* MainWindow::OpenFileWindow(const std::string& path) {
   const int x = std::max(client.left(), std::min(placed.left(), client.right() + 1 - placed.width()));
   const int y = std::max(client.top(), std::min(placed.top(), client.bottom() + 1 - placed.height()));
   window->move(x, y);
-  area_->setActiveSubWindow(window);
+  MakeActive(window);
   return window;
 }
 
@@ -307,8 +324,7 @@ void MainWindow::ReloadFileWindow(ShownFile& shown, bool focus) {
   auto& window = static_cast<FileWindow&>(shown);
   window.Reload();
   if (focus) {
-    area_->setActiveSubWindow(&window);
-    window.View()->setFocus();
+    MakeActive(&window);
   }
 }
 
@@ -368,8 +384,7 @@ void MainWindow::BringActiveChildToFront() {
   // top, with the keyboard focus, so that what the user sees is what the keys and Reformat act on.
   if (!activeChild_) return;
   activeChild_->raise();
-  area_->setActiveSubWindow(activeChild_);
-  activeChild_->View()->setFocus();
+  MakeActive(activeChild_);
 }
 
 void MainWindow::Beep() {

@@ -79,6 +79,8 @@ class MainWindow : public QMainWindow, public FileWindowHost {
   void OnSubWindowActivated(QMdiSubWindow* window);
   void ChooseAndOpen();
   void BringActiveChildToFront();
+  // Activates the child and gives it the keyboard focus, now or once the frame is active again.
+  void MakeActive(FileWindow* window);
   QRect ClientRect() const;
   void RunCommand(CommandResult (*run)(CommandContext&));
   CommandContext Context();
@@ -91,6 +93,8 @@ class MainWindow : public QMainWindow, public FileWindowHost {
   std::vector<QAction*> windowListActions_;
   // The child that last received an activation message, until it receives its deactivation.
   QPointer<FileWindow> activeChild_;
+  // The child File > Open chose while the frame was not active, until the frame is active again.
+  QPointer<FileWindow> chosenWhileInactive_;
   // Whether the outer size has been set once the window manager's frame is known.
   bool frameFitted_ = false;
 };
