@@ -106,16 +106,19 @@ MainWindow::MainWindow(Engine& engine) : engine_(engine), form_(this), area_(new
 }
 
 bool MainWindow::event(QEvent* event) {
-  const bool handled = QMainWindow::event(event);
-  if (event->type() == QEvent::WindowActivate && chosenWhileInactive_) {
-    // After the toolkit has restored the focus of the frame it activated.
+  if (event->type() == QEvent::WindowActivate && chosenWhileInactive_ && !restoringFocus_) {
+    // The toolkit now activates the child that had the focus before, within this event and the
+    // focus change that follows it; afterwards the child chosen meanwhile is made active.
+    restoringFocus_ = true;
     QTimer::singleShot(0, this, [this] {
+      restoringFocus_ = false;
       if (!chosenWhileInactive_) return;
       FileWindow* chosen = chosenWhileInactive_;
       chosenWhileInactive_ = nullptr;
       MakeActive(chosen);
     });
   }
+  const bool handled = QMainWindow::event(event);
   // The frame arrives after the window is shown, when the window manager has put its own around
   // it: from then on the outer edges are what sits 40 pixels inside the screen's. A size that
   // someone else gave the window meanwhile is left alone.
@@ -340,6 +343,8 @@ void MainWindow::CloseFileWindow(ShownFile& shown) {
 
 void MainWindow::OnSubWindowActivated(QMdiSubWindow* sub) {
   auto* window = qobject_cast<FileWindow*>(sub);
+  // Another child chosen since (by the user, or a command) is the one to keep.
+  if (!restoringFocus_ && window != chosenWhileInactive_) chosenWhileInactive_ = nullptr;
   if (window == activeChild_) return;
   // The frame itself losing activation (a message box, another program) leaves its active child
   // as it is; only a change among the children counts.

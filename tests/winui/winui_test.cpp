@@ -443,7 +443,7 @@ class WinuiTest : public QObject, MainWindowRig {
   // and the last line.
   void homeAndEndKeys() {
     std::string text;
-    for (int i = 0; i < 100; ++i) text += std::string(i == 3 ? 150 : i == 96 ? 120 : 20, 'x') + "\n";
+    for (int i = 0; i < 100; ++i) text += std::string(i == 3 ? 300 : i == 96 ? 220 : 20, 'x') + "\n";
     FileWindow* child = Open(Write("keys.pas", text));
     window->Tile();
     FileView* view = child->View();
