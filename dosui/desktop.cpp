@@ -8,6 +8,7 @@
 #include "dosui/dialogs/option_dialogs.h"
 #include "dosui/open_dialog.h"
 #include "engine/engine.h"
+#include "runctl/file_identity.h"
 #include "runctl/meaning/guard.h"
 #include "runctl/version.h"
 
@@ -424,8 +425,10 @@ FileWindow* Desktop::WindowNumbered(int number) {
 }
 
 ShownFile* Desktop::FindFileWindow(const std::string& path) {
+  // One file, one window, whatever name it was opened by.
+  const PathIdentity wanted = IdentityOf(path);
   for (FileWindow* window : windows_) {
-    if (window->viewer().Path() == path) return &window->viewer();
+    if (window->viewer().Path() == path || IdentityOf(window->viewer().Path()) == wanted) return &window->viewer();
   }
   return nullptr;
 }

@@ -19,7 +19,7 @@ struct SourceLines;
 class ShownFile {
  public:
   virtual ~ShownFile() = default;
-  // The path the window was opened with, exactly as given.
+  // The path the window was opened with, exactly as given (the caption shows it).
   virtual const std::string& Path() const = 0;
   // The lines the window holds: the input of Reformat Source.
   virtual const SourceLines& Lines() const = 0;
@@ -29,7 +29,8 @@ class ShownFile {
 class FileWindowHost {
  public:
   virtual ~FileWindowHost() = default;
-  // The window that shows exactly path (case-sensitive), or nullptr.
+  // The window that shows the file path names, by the file's identity (SameFile,
+  // runctl/file_identity.h), or nullptr.
   virtual ShownFile* FindFileWindow(const std::string& path) = 0;
   // Opens a new window for path and gives it the focus; reports its own failure to the user
   // and returns nullptr then.

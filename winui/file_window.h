@@ -8,8 +8,10 @@
 #include <QMdiSubWindow>
 #include <QPoint>
 #include <QSize>
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/source/source_lines.h"
 #include "runctl/commands.h"
@@ -30,6 +32,8 @@ class FileView : public QAbstractScrollArea {
   // The scroll position (x, y) in pixels and the largest position on each axis.
   QPoint Position() const;
   QSize Range() const;
+  // Sets the position, brought into range.
+  void ScrollTo(QPoint position);
   // The lines the last paint drew: first and last index (last < first when none).
   int FirstPaintedLine() const { return firstPainted_; }
   int LastPaintedLine() const { return lastPainted_; }
@@ -47,9 +51,14 @@ class FileView : public QAbstractScrollArea {
   void UpdateScroller();
   void MoveBy(int dx, int dy);
   int LineCount() const;
+  // How wide the font draws a line, in pixels (fractional advances summed).
+  qreal LineWidth(std::string_view bytes) const;
+  // The horizontal position that shows the end of the widest line shown.
+  int EndOfShownLines() const;
 
   const SourceLines* lines_ = nullptr;
-  int widestLine_ = 0;    // in character cells, as displayed
+  std::array<qreal, 256> advance_{};  // of each byte's character
+  int widestLine_ = 0;    // in pixels, as drawn
   int clientHeight_ = 0;  // of the last paint (or resize before the first one)
   int charWidth_ = 0;
   int lineHeight_ = 0;

@@ -6,15 +6,20 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
+#include <QTreeView>
 #include <exception>
 
 #include "engine/engine.h"
+#include "runctl/file_identity.h"
 #include "runctl/meaning/guard.h"
 #include "winui/about.h"
 #include "winui/arrange.h"
@@ -60,13 +65,33 @@ const std::vector<Popup>& MainMenu() {
 
 std::uint16_t Ask(MessageKind kind, std::uint16_t buttons) { return static_cast<std::uint16_t>(kind | buttons); }
 
+void FitColumnsOnceListed(QFileDialog& dialog) {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  auto* list = dialog.findChild<QTreeView*>("treeView");
+  if (model == nullptr || list == nullptr) return;
+  // Each folder listed gives every column the width its texts need (the dialog's own widths cut
+  // the type and the date), and the dialog grows to show them all, as far as the screen allows.
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, list] {
+    for (int column = 0; column < list->header()->count(); ++column) list->resizeColumnToContents(column);
+    const int missing = list->header()->length() - list->viewport()->width();
+    if (missing <= 0) return;
+    const QRect screen = dialog.screen()->availableGeometry();
+    const int width = std::min(dialog.width() + missing, screen.width());
+    const int left = std::clamp(dialog.x() - (width - dialog.width()) / 2, screen.left(), screen.right() + 1 - width);
+    dialog.setGeometry(left, dialog.y(), width, dialog.height());
+  });
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Engine& engine) : engine_(engine), form_(this), area_(new QMdiArea(this)) {
   RegisterWinuiResources();
   setObjectName("PASTEL");
   setWindowTitle("PASTEL");
-  setWindowIcon(QIcon(":/winui/aaa_orchard.png"));
+  // The program's icon, also in the title bar of every box and dialog (they have no owner).
+  const QIcon icon(":/winui/aaa_orchard.png");
+  QApplication::setWindowIcon(icon);
+  setWindowIcon(icon);
   setCentralWidget(area_);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   area_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -81,6 +106,18 @@ MainWindow::MainWindow(Engine& engine) : engine_(engine), form_(this), area_(new
 }
 
 bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate && chosenWhileInactive_ && !restoringFocus_) {
+    // The toolkit now activates the child that had the focus before, within this event and the
+    // focus change that follows it; afterwards the child chosen meanwhile is made active.
+    restoringFocus_ = true;
+    QTimer::singleShot(0, this, [this] {
+      restoringFocus_ = false;
+      if (!chosenWhileInactive_) return;
+      FileWindow* chosen = chosenWhileInactive_;
+      chosenWhileInactive_ = nullptr;
+      MakeActive(chosen);
+    });
+  }
   const bool handled = QMainWindow::event(event);
   // The frame arrives after the window is shown, when the window manager has put its own around
   // it: from then on the outer edges are what sits 40 pixels inside the screen's. A size that
@@ -126,6 +163,18 @@ void MainWindow::BuildMenu() {
   // program was made for, which Qt leaves to the desktop.
   auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(menuBar()->actions().front()); });
+  // The keys of a multiple-document program: Ctrl+F6 to the next child (Shift: the one before),
+  // Ctrl+F4 closes the active child.
+  const auto key = [this](QKeyCombination combination, auto slot) {
+    connect(new QShortcut(QKeySequence(combination), this), &QShortcut::activated, area_, slot);
+  };
+  key(Qt::CTRL | Qt::Key_F6, &QMdiArea::activateNextSubWindow);
+  key(Qt::CTRL | Qt::SHIFT | Qt::Key_F6, &QMdiArea::activatePreviousSubWindow);
+  // Qt's children close on the platform's Close keys, Ctrl+F4 only where the desktop's scheme
+  // has it: elsewhere it is added (never twice, as two shortcuts for one key would both be dead).
+  if (!QKeySequence::keyBindings(QKeySequence::Close).contains(QKeySequence(Qt::CTRL | Qt::Key_F4))) {
+    key(Qt::CTRL | Qt::Key_F4, &QMdiArea::closeActiveSubWindow);
+  }
   connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
     if (action->data().isValid()) Dispatch(action->data().toInt());
   });
@@ -177,7 +226,7 @@ void MainWindow::Dispatch(int number) {
       default: {
         const std::vector<FileWindow*> windows = FileWindows();
         const int index = number - command::FirstChild;
-        if (index >= 0 && index < static_cast<int>(windows.size())) area_->setActiveSubWindow(windows[index]);
+        if (index >= 0 && index < static_cast<int>(windows.size())) MakeActive(windows[index]);
         break;
       }
     }
@@ -205,18 +254,26 @@ void MainWindow::ChooseAndOpen() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  FitColumnsOnceListed(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   OpenFile(QFile::encodeName(dialog.selectedFiles().front()).toStdString());
 }
 
 void MainWindow::OpenFile(const std::string& path) {
   if (ShownFile* shown = FindFileWindow(path)) {
-    auto* window = static_cast<FileWindow*>(shown);
-    area_->setActiveSubWindow(window);
-    window->View()->setFocus();
+    MakeActive(static_cast<FileWindow*>(shown));
     return;
   }
   OpenFileWindow(path);
+}
+
+void MainWindow::MakeActive(FileWindow* window) {
+  area_->setActiveSubWindow(window);
+  window->View()->setFocus();
+  // Behind a dialog or a menu (or before the frame is first shown) the frame is not active: when
+  // it is again, the toolkit gives the focus back to the child that had it before. The child
+  // chosen meanwhile is the one that is to be active then.
+  if (!isActiveWindow()) chosenWhileInactive_ = window;
 }
 
 void MainWindow::FrameworkError() {
@@ -234,10 +291,13 @@ std::vector<FileWindow*> MainWindow::FileWindows() const {
 }
 
 ShownFile* MainWindow::FindFileWindow(const std::string& path) {
+  // One file, one window, whatever name it was opened by; of several, the last one opened.
+  const PathIdentity wanted = IdentityOf(path);
+  ShownFile* found = nullptr;
   for (FileWindow* window : FileWindows()) {
-    if (window->Path() == path) return window;
+    if (window->Path() == path || IdentityOf(window->Path()) == wanted) found = window;
   }
-  return nullptr;
+  return found;
 }
 
 ShownFile* MainWindow::OpenFileWindow(const std::string& path) {
@@ -251,10 +311,15 @@ ShownFile* MainWindow::OpenFileWindow(const std::string& path) {
     FrameworkError();
     return nullptr;
   }
-  const QSize client = area_->viewport()->size();
+  const QRect client = ClientRect();
   window->resize(std::max(200, client.width() * 2 / 3), std::max(150, client.height() * 2 / 3));
   window->show();
-  area_->setActiveSubWindow(window);
+  // Where the frame put it, moved back inside where it would stick out (as far as it fits).
+  const QRect placed = window->geometry();
+  const int x = std::max(client.left(), std::min(placed.left(), client.right() + 1 - placed.width()));
+  const int y = std::max(client.top(), std::min(placed.top(), client.bottom() + 1 - placed.height()));
+  window->move(x, y);
+  MakeActive(window);
   return window;
 }
 
@@ -262,8 +327,7 @@ void MainWindow::ReloadFileWindow(ShownFile& shown, bool focus) {
   auto& window = static_cast<FileWindow&>(shown);
   window.Reload();
   if (focus) {
-    area_->setActiveSubWindow(&window);
-    window.View()->setFocus();
+    MakeActive(&window);
   }
 }
 
@@ -279,6 +343,8 @@ void MainWindow::CloseFileWindow(ShownFile& shown) {
 
 void MainWindow::OnSubWindowActivated(QMdiSubWindow* sub) {
   auto* window = qobject_cast<FileWindow*>(sub);
+  // Another child chosen since (by the user, or a command) is the one to keep.
+  if (!restoringFocus_ && window != chosenWhileInactive_) chosenWhileInactive_ = nullptr;
   if (window == activeChild_) return;
   // The frame itself losing activation (a message box, another program) leaves its active child
   // as it is; only a change among the children counts.
@@ -289,26 +355,41 @@ void MainWindow::OnSubWindowActivated(QMdiSubWindow* sub) {
   if (window != nullptr) window->Activation();
 }
 
+QRect MainWindow::ClientRect() const {
+  // The frame's client area as it is without scroll bars: they come up only while a child sticks
+  // out, and go once the children are arranged inside.
+  return QRect(QPoint(0, 0), area_->contentsRect().size());
+}
+
 void MainWindow::Tile() {
   const std::vector<FileWindow*> windows = FileWindows();
-  const auto rects = TileColumnsFirst(static_cast<int>(windows.size()), area_->viewport()->rect());
+  const auto rects = TileColumnsFirst(static_cast<int>(windows.size()), ClientRect());
   if (!rects) return;  // too small a frame for the grid: the windows stay as they are
   for (std::size_t i = 0; i < windows.size(); ++i) {
     windows[i]->showNormal();
     windows[i]->setGeometry((*rects)[i]);
   }
+  BringActiveChildToFront();
 }
 
 void MainWindow::Cascade() {
   const std::vector<FileWindow*> windows = FileWindows();
   const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-  const std::vector<QRect> rects = CascadeRects(static_cast<int>(windows.size()), area_->viewport()->rect(), step);
+  const std::vector<QRect> rects = CascadeRects(static_cast<int>(windows.size()), ClientRect(), step);
   for (std::size_t i = 0; i < windows.size(); ++i) {
     windows[i]->showNormal();
     windows[i]->setGeometry(rects[i]);
     windows[i]->raise();
   }
-  if (activeChild_) area_->setActiveSubWindow(activeChild_);
+  BringActiveChildToFront();
+}
+
+void MainWindow::BringActiveChildToFront() {
+  // Arranging stacks the children in the order they were opened; the active one goes back on
+  // top, with the keyboard focus, so that what the user sees is what the keys and Reformat act on.
+  if (!activeChild_) return;
+  activeChild_->raise();
+  MakeActive(activeChild_);
 }
 
 void MainWindow::Beep() {

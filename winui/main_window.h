@@ -78,6 +78,10 @@ class MainWindow : public QMainWindow, public FileWindowHost {
   void RebuildWindowList();
   void OnSubWindowActivated(QMdiSubWindow* window);
   void ChooseAndOpen();
+  void BringActiveChildToFront();
+  // Activates the child and gives it the keyboard focus, now or once the frame is active again.
+  void MakeActive(FileWindow* window);
+  QRect ClientRect() const;
   void RunCommand(CommandResult (*run)(CommandContext&));
   CommandContext Context();
 
@@ -89,6 +93,10 @@ class MainWindow : public QMainWindow, public FileWindowHost {
   std::vector<QAction*> windowListActions_;
   // The child that last received an activation message, until it receives its deactivation.
   QPointer<FileWindow> activeChild_;
+  // The child File > Open chose while the frame was not active, until the frame is active again.
+  QPointer<FileWindow> chosenWhileInactive_;
+  // From the frame's activation until the toolkit has given the focus back.
+  bool restoringFocus_ = false;
   // Whether the outer size has been set once the window manager's frame is known.
   bool frameFitted_ = false;
 };

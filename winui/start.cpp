@@ -1,13 +1,21 @@
 #include "winui/start.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "winui/main_window.h"
@@ -23,16 +31,54 @@ std::string Value(const char* name) {
 
 bool Set(const char* name) { return !Value(name).empty(); }
 
-// Whether Qt will reach its display through X (else a platform it reaches itself).
-bool UsesX() {
+// Qt ends the program when none of the platforms it tries reaches a display, so the display is
+// looked for first: the platform named in QT_QPA_PLATFORM, otherwise an X display and then a
+// Wayland one (Qt tries Wayland first in a Wayland session and falls back to X).
+enum class Platform { Other, X, Wayland, Default };
+
+Platform Requested() {
   const std::string platform = Value("QT_QPA_PLATFORM");
-  if (!platform.empty()) return platform.rfind("xcb", 0) == 0;
-  return !Set("WAYLAND_DISPLAY");
+  if (platform.empty()) return Platform::Default;
+  if (platform.rfind("xcb", 0) == 0) return Platform::X;
+  if (platform.rfind("wayland", 0) == 0) return Platform::Wayland;
+  return Platform::Other;  // offscreen, vnc, ...: they need no display server
 }
 
-// Qt ends the program when it cannot reach its X display, so the server is asked first. The
-// connection stays open until Qt has its own: an X server whose last client leaves resets, and
-// refuses a client that connects meanwhile.
+// Whether Qt has a Wayland platform plugin to load.
+bool WaylandPluginInstalled() {
+  std::vector<std::string> folders;
+  std::stringstream extra(Value("QT_PLUGIN_PATH"));
+  for (std::string folder; std::getline(extra, folder, ':');) {
+    if (!folder.empty()) folders.push_back(folder);
+  }
+  folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+  std::error_code error;
+  for (const std::string& folder : folders) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/platforms", error)) {
+      if (entry.path().filename().string().rfind("libqwayland", 0) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Whether a Wayland compositor accepts a connection at WAYLAND_DISPLAY and Qt can talk to it.
+bool WaylandAnswers() {
+  const std::string name = Value("WAYLAND_DISPLAY");
+  if (name.empty() || !WaylandPluginInstalled()) return false;
+  const std::string path = name.front() == '/' ? name : Value("XDG_RUNTIME_DIR") + "/" + name;
+  sockaddr_un address{};
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket < 0) return false;
+  const bool connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(socket);
+  return connected;
+}
+
+// An X display that accepts a connection. The connection stays open until Qt has its own: an X
+// server whose last client leaves resets, and refuses a client that connects meanwhile.
 class XProbe {
  public:
   XProbe() : connection_(Set("DISPLAY") ? xcb_connect(nullptr, nullptr) : nullptr) {}
@@ -48,14 +94,32 @@ class XProbe {
   xcb_connection_t* connection_;
 };
 
+// Whether Qt will find a display; probe keeps an X connection that answered open.
+bool FindDisplay(std::optional<XProbe>& probe) {
+  switch (Requested()) {
+    case Platform::Other: return true;
+    case Platform::Wayland: return WaylandAnswers();
+    case Platform::X: return probe.emplace().Answers();
+    case Platform::Default: break;
+  }
+  if (probe.emplace().Answers()) return true;
+  probe.reset();
+  if (!WaylandAnswers()) return false;
+  // Outside a Wayland session Qt would try only X: it is told to use the display there is.
+  ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+  return true;
+}
+
 }  // namespace
 
-bool DisplayAvailable() { return !UsesX() || XProbe().Answers(); }
+bool DisplayAvailable() {
+  std::optional<XProbe> probe;
+  return FindDisplay(probe);
+}
 
 int StartWindowedInterface(Engine& engine, const std::string& fileToOpen, int argc, char** argv) {
   std::optional<XProbe> probe;
-  if (UsesX()) probe.emplace();
-  if (probe && !probe->Answers()) {
+  if (!FindDisplay(probe)) {
     std::cerr << "pastelw: no display to show the windows on (set DISPLAY, or run with /B for batch mode)\n";
     return 1;
   }

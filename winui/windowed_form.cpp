@@ -32,7 +32,18 @@ std::uint16_t AnswerOf(QMessageBox::StandardButton button) {
 
 WindowedForm::~WindowedForm() = default;
 
+void WindowedForm::ShowLatestLine() {
+  if (!wait_ || !reportedAny_ || (shownAny_ && shownLine_ == reportedLine_)) return;
+  wait_->SetLine(reportedLine_);
+  lastShown_ = now_();
+  shownLine_ = reportedLine_;
+  shownAny_ = true;
+}
+
 std::uint16_t WindowedForm::ShowMessage(const std::string& text, std::uint16_t options) {
+  // A message during a run (an abort, a question) stands in front of the WAIT box: the box
+  // shows the line the run reached, which the throttle may have held back.
+  ShowLatestLine();
   const MessageBoxLook look = LookOf(options);
   // A carriage return starts a new line in the box.
   const QString body = QString::fromStdString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -44,6 +55,7 @@ std::uint16_t WindowedForm::ShowMessage(const std::string& text, std::uint16_t o
 std::uint16_t WindowedForm::InputText(const std::string&, const std::string& label, std::string& text,
                                       int limit) {
   // The prompt carries its own caption, "Capitalize".
+  ShowLatestLine();
   return RunCapitalizeDialog(parent_, label, text, limit);
 }
 
@@ -55,10 +67,13 @@ void WindowedForm::ProgressOpen(const std::string&) {
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   wait_->repaint();
   shownAny_ = false;
+  reportedAny_ = false;
 }
 
 void WindowedForm::ProgressLine(std::int32_t index) {
   if (!wait_) return;
+  reportedLine_ = index;
+  reportedAny_ = true;
   const Clock::time_point now = now_();
   if (shownAny_ && now - lastShown_ < kProgressInterval) return;
   // The box repaints its field at once: the engine keeps control until the run ends.

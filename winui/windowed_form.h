@@ -45,12 +45,17 @@ class WindowedForm : public InteractionForm {
   void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
 
  private:
+  // Puts the last line reported into the WAIT box, if the throttle held it back.
+  void ShowLatestLine();
+
   QWidget* parent_;
   std::unique_ptr<WaitDialog> wait_;
   std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
   Clock::time_point lastShown_;
   std::int32_t shownLine_ = 0;
   bool shownAny_ = false;
+  std::int32_t reportedLine_ = 0;  // the last line the run reported, shown or not
+  bool reportedAny_ = false;
 };
 
 }  // namespace pastel::winui

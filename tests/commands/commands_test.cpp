@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/source/word_table.h"
 #include "runctl/commands.h"
+#include "runctl/file_identity.h"
 #include "runctl/meaning/guard.h"
 #include "support/scripted_form.h"
 
@@ -42,7 +43,7 @@ class FakeHost : public FileWindowHost {
 
   ShownFile* FindFileWindow(const std::string& path) override {
     for (auto& window : windows) {
-      if (window->Path() == path) return window.get();
+      if (SameFile(window->Path(), path)) return window.get();
     }
     return nullptr;
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of pastelw: batch mode works with no display at all; the interactive program without a
-# display says so in one line on standard error and ends with status 1; on a screen, a single
+# display (no X display, nor a Wayland one however named) says so in one line on standard error
+# and ends with status 1; on a screen, a single
 # argument that names no file gives the "Cannot open" box, and one that names a file opens it
 # (Reformat Source then writes its copy).
 #
@@ -23,7 +24,17 @@ if [ -z "${PASTELW_ON_SCREEN:-}" ]; then
   [ "$status" = 1 ] || { echo "FAIL: no display: status $status, not 1"; exit 1; }
   [ ! -s "$work/out" ] || { echo "FAIL: no display: output on stdout"; cat "$work/out"; exit 1; }
   [ "$(wc -l < "$work/err")" = 1 ] || { echo "FAIL: no display: not one line on stderr"; cat "$work/err"; exit 1; }
-  grep -q "display" "$work/err" || { echo "FAIL: the line does not name the display"; exit 1; }
+  grep -q "^pastelw: no display" "$work/err" || { echo "FAIL: the line does not name the display"; exit 1; }
+
+  # A Wayland display named, no compositor behind it and no X display: the same line, no abort.
+  WAYLAND_DISPLAY=wayland-0 XDG_RUNTIME_DIR="$work" "$work/prog/pastelw" > "$work/out" 2> "$work/err" \
+    && status=0 || status=$?
+  [ "$status" = 1 ] && [ "$(wc -l < "$work/err")" = 1 ] && grep -q "^pastelw: no display" "$work/err" \
+    || { echo "FAIL: WAYLAND_DISPLAY without a display: status $status"; cat "$work/err"; exit 1; }
+  QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-0 XDG_RUNTIME_DIR="$work" "$work/prog/pastelw" > "$work/out" \
+    2> "$work/err" && status=0 || status=$?
+  [ "$status" = 1 ] && [ "$(wc -l < "$work/err")" = 1 ] \
+    || { echo "FAIL: QT_QPA_PLATFORM=wayland without a display: status $status"; cat "$work/err"; exit 1; }
 
   # The X platform asked for by name, with no X server to reach: the same line, no crash.
   QT_QPA_PLATFORM=xcb "$work/prog/pastelw" > "$work/out" 2> "$work/err" && status=0 || status=$?

@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
@@ -24,6 +27,7 @@
 #include "engine/engine.h"
 #include "engine/source/word_table.h"
 #include "winui/arrange.h"
+#include "winui/dialogs/dialog_units.h"
 #include "winui/file_window.h"
 #include "winui/main_window.h"
 #include "winui/main_window_rig.h"
@@ -47,6 +51,7 @@ class ModalAnswerer : public QObject {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     int beeps = 0;  // the beeps heard before the box came up
+    QImage icon32;  // the icon of its title bar
   };
 
   explicit ModalAnswerer(const MainWindow* window = nullptr) : window_(window) {
@@ -56,6 +61,8 @@ class ModalAnswerer : public QObject {
 
   std::deque<QMessageBox::StandardButton> answers;
   std::vector<Seen> seen;
+  // Called with each box before it is answered, while it is up.
+  std::function<void(QWidget*)> look;
 
   QStringList Texts() const {
     QStringList texts;
@@ -71,6 +78,8 @@ class ModalAnswerer : public QObject {
     Seen s;
     s.caption = modal->windowTitle();
     s.beeps = window_ != nullptr ? window_->beepCount : 0;
+    if (look) look(modal);
+    s.icon32 = modal->windowIcon().pixmap(32, 32).toImage();
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box == nullptr) {
       s.name = modal->objectName();
@@ -222,6 +231,36 @@ class WinuiTest : public QObject, MainWindowRig {
     QCOMPARE(window->Selection().currentFile, a);
   }
 
+  // The keys of an MDI program: Ctrl+F6 goes to the next child (after the last, the first again),
+  // Ctrl+Shift+F6 back, Ctrl+F4 closes the active one.
+  void mdiKeysMoveBetweenAndCloseTheChildren() {
+    std::vector<FileWindow*> children;
+    for (const char* name : {"a.pas", "b.pas", "c.pas"}) children.push_back(Open(Write(name, kSource)));
+    Activate(children[0]);
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers) {
+      QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+      QCoreApplication::processEvents();
+    };
+    for (int want : {1, 2, 0}) {
+      press(Qt::Key_F6, Qt::ControlModifier);
+      QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(children[static_cast<std::size_t>(want)]));
+      QCOMPARE(QApplication::focusWidget(), children[static_cast<std::size_t>(want)]->View());
+    }
+    press(Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(children[2]));
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_COMPARE(window->FileWindows().size(), 2u);
+    QCOMPARE(window->FindFileWindow(Path("c.pas")), nullptr);
+    QVERIFY(window->Selection().currentWindow != nullptr);
+    QCOMPARE(QApplication::focusWidget(),
+             static_cast<FileWindow*>(window->Selection().currentWindow)->View());
+    press(Qt::Key_F4, Qt::ControlModifier);
+    press(Qt::Key_F4, Qt::ControlModifier);
+    QTRY_VERIFY(window->FileWindows().empty());
+    QCOMPARE(window->Selection().currentWindow, nullptr);
+    QVERIFY(window->isVisible());  // the frame itself stays
+  }
+
   void commandsWithoutAWindowSayNoFileSelected() {
     ModalAnswerer answerer;
     ActionFor(*window, command::ReformatSource)->trigger();
@@ -277,6 +316,51 @@ class WinuiTest : public QObject, MainWindowRig {
     QCOMPARE(std::string(first->Lines()[0]), std::string("one"));
   }
 
+  // One file, one window: the name given at start (relative to the working folder), then the
+  // absolute one File > Open gives, find the same window; Replace then finds its scratch copy
+  // under either name.
+  void aFileNamedTwoWaysHasOneWindow() {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    struct Back {
+      fs::path to;
+      ~Back() { fs::current_path(to); }
+    } back{before};
+    Write("ZEIGE.PAS", kSource);
+    FileWindow* relative = Open("ZEIGE.PAS");
+    QVERIFY(relative != nullptr);
+    Write("OTHER.PAS", kSource);
+    Open(Path("OTHER.PAS"));
+
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog == nullptr) return;
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      name->setText(QString::fromStdString(Path("ZEIGE.PAS")));
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+    window->Dispatch(command::Open);
+    QCOMPARE(window->FileWindows().size(), 2u);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(relative));
+    QCOMPARE(window->FindFileWindow("./ZEIGE.PAS"), static_cast<ShownFile*>(relative));
+
+    // The scratch copy opened by its absolute name; the source window has the relative one.
+    window->Dispatch(command::ReformatSource);
+    window->CloseFileWindow(*window->FindFileWindow("ZEIGE.PTL"));
+    FileWindow* scratch = Open(Path("ZEIGE.PTL"));
+    QVERIFY(scratch != nullptr);
+    QCOMPARE(window->FileWindows().size(), 3u);
+    QCOMPARE(scratch->Path(), Path("ZEIGE.PTL"));
+    Activate(relative);
+    ModalAnswerer answerer(window.get());
+    answerer.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Yes};
+    window->Dispatch(command::ReplaceOriginalFile);
+    QVERIFY(!answerer.Texts().contains("Replacement file must be in open window."));
+    QVERIFY(ReadBytes(Path("ZEIGE.PAS")).find("  x := 1") != std::string::npos);
+    QVERIFY(!fs::exists(Path("ZEIGE.PTL")));
+    QCOMPARE(window->FileWindows().size(), 2u);
+  }
+
   void childShowsCp437AndKeepsTheBytes() {
     FileWindow* child = Open(Write("box.pas", "a\tb\xB3\xC4\r\nsecond\r\n"));
     QCOMPARE(child->windowTitle(), QString::fromStdString(Path("box.pas")));
@@ -296,7 +380,10 @@ class WinuiTest : public QObject, MainWindowRig {
     Paint(view);
     const int cw = view->CharWidth(), lh = view->LineHeight();
     const QSize client = view->viewport()->size();
-    const QSize range(150 * cw - client.width(), 101 * lh - client.height());
+    // As wide as the font draws the widest line, which may be more than 150 whole pixel steps.
+    const int widest = static_cast<int>(std::ceil(QFontMetricsF(view->font()).horizontalAdvance(view->DisplayText(7))));
+    QVERIFY(widest >= 150 * cw);
+    const QSize range(widest - client.width(), 101 * lh - client.height());
     QVERIFY(range.width() > 0 && range.height() > 0);
     QCOMPARE(view->Range(), range);
 
@@ -352,6 +439,87 @@ class WinuiTest : public QObject, MainWindowRig {
     }
   }
 
+  // Home and End: the start and the end of the lines shown; Ctrl+Home and Ctrl+End: the first
+  // and the last line.
+  void homeAndEndKeys() {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += std::string(i == 3 ? 300 : i == 96 ? 220 : 20, 'x') + "\n";
+    FileWindow* child = Open(Write("keys.pas", text));
+    window->Tile();
+    FileView* view = child->View();
+    Paint(view);
+    const QSize client = view->viewport()->size();
+    const QFontMetricsF metrics(view->font());
+    const auto endOf = [&](int line) {
+      return std::max(0, static_cast<int>(std::ceil(metrics.horizontalAdvance(view->DisplayText(line)))) - client.width());
+    };
+    const int bottom = view->Range().height();
+    QVERIFY(endOf(3) > endOf(96) && endOf(96) > 0 && bottom > 0);
+    struct Press {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      QPoint position;
+    };
+    const std::vector<Press> presses = {
+        {Qt::Key_End, {}, {endOf(3), 0}},        // line 3, the widest shown, to its end
+        {Qt::Key_Home, {}, {0, 0}},
+        {Qt::Key_End, Qt::ControlModifier, {0, bottom}},
+        {Qt::Key_End, {}, {endOf(96), bottom}},  // line 96 is the widest at the bottom
+        {Qt::Key_Home, Qt::ControlModifier, {endOf(96), 0}},
+        {Qt::Key_End, {}, {endOf(3), 0}},
+        {Qt::Key_Home, {}, {0, 0}},
+        {Qt::Key_Home, {}, {0, 0}},
+        {Qt::Key_Home, Qt::ControlModifier, {0, 0}},
+    };
+    for (const Press& press : presses) {
+      QTest::keyClick(view, press.key, press.modifiers);
+      Paint(view);
+      QCOMPARE(view->Position(), press.position);
+    }
+    // Lines 4 on (up to 95): they fit, End leaves the view where it is.
+    QVERIFY(client.height() / view->LineHeight() < 90);
+    view->verticalScrollBar()->setValue(4 * view->LineHeight());
+    Paint(view);
+    QTest::keyClick(view, Qt::Key_End);
+    Paint(view);
+    QCOMPARE(view->Position(), QPoint(0, 4 * view->LineHeight()));
+  }
+
+  // The widest line can be scrolled until its last character shows, measured as the font draws
+  // it, whatever its fractional advance: a line of 205 blanks and a mark, at the end of the range.
+  void theEndOfTheWidestLineCanBeReached() {
+    FileWindow* child = Open(Write("wide.pas", "short\n" + std::string(205, ' ') + "#\nshort\n"));
+    window->Tile();
+    FileView* view = child->View();
+    Paint(view);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    Paint(view);
+    const QString line = view->DisplayText(1);
+    QCOMPARE(line.size(), 206);
+    const int right = QFontMetrics(view->font()).horizontalAdvance(line);
+    QVERIFY(right > 0);
+    QVERIFY2(right - view->Position().x() <= view->viewport()->width(),
+             qPrintable(QString("line ends at %1, client %2").arg(right - view->Position().x()).arg(view->viewport()->width())));
+    // The mark is drawn: ink in the client area, within the last character cell.
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRgb paper = shot.pixel(0, shot.height() - 1);
+    int inkRight = -1;
+    for (int x = 0; x < shot.width(); ++x) {
+      for (int y = 0; y < 3 * view->LineHeight() && y < shot.height(); ++y) {
+        if (shot.pixel(x, y) != paper) inkRight = x;
+      }
+    }
+    QVERIFY2(inkRight >= 0, "the last character is not drawn");
+    QVERIFY(inkRight > view->viewport()->width() - 2 * view->CharWidth());
+    // End goes there from the start of the lines too.
+    QTest::keyClick(view, Qt::Key_Home);
+    Paint(view);
+    QCOMPARE(view->Position().x(), 0);
+    QTest::keyClick(view, Qt::Key_End);
+    Paint(view);
+    QCOMPARE(view->Position().x(), view->Range().width());
+  }
+
   void activationMovesTheCurrentFile() {
     const std::string a = Write("a.pas", kSource), b = Write("b.pas", kSource);
     FileWindow* first = Open(a);
@@ -405,6 +573,54 @@ class WinuiTest : public QObject, MainWindowRig {
     const std::vector<QRect> tiles = TileColumnsFirst(2, window->Area()->viewport()->rect()).value();
     QCOMPARE(sourceWindow->geometry(), tiles[0]);
     QCOMPARE(scratchWindow->geometry(), tiles[1]);
+  }
+
+  // A reloaded window stays where it was scrolled to: the scratch copy after a second
+  // Reformat, the source after Replace, and a file that got shorter as far as its new end.
+  void reloadKeepsTheScrollPosition() {
+    std::string text = "program P;\nbegin\n";
+    for (int i = 0; i < 150; ++i) text += "x:=" + std::to_string(i) + ";\n";
+    text += "end.\n";
+    const std::string source = Write("Main.pas", text), scratch = Path("Main.PTL");
+    FileWindow* sourceWindow = Open(source);
+    window->Dispatch(command::ReformatSource);
+    auto* scratchWindow = static_cast<FileWindow*>(window->FindFileWindow(scratch));
+    QVERIFY(scratchWindow != nullptr);
+    const auto scrollTo = [](FileWindow* child, int line) {
+      Paint(child->View());
+      child->View()->verticalScrollBar()->setValue(line * child->View()->LineHeight());
+      Paint(child->View());
+      return child->View()->Position();
+    };
+    const QPoint scratchAt = scrollTo(scratchWindow, 60);
+    QVERIFY(scratchAt.y() > 0);
+
+    Activate(sourceWindow);
+    window->Dispatch(command::ReformatSource);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(scratchWindow));
+    Paint(scratchWindow->View());
+    QCOMPARE(scratchWindow->View()->Position(), scratchAt);
+    QCOMPARE(scratchWindow->View()->FirstPaintedLine(), 60);
+
+    const QPoint sourceAt = scrollTo(sourceWindow, 40);
+    QVERIFY(sourceAt.y() > 0);
+    Activate(sourceWindow);
+    {
+      ModalAnswerer answerer(window.get());
+      answerer.answers = {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::No};  // copy, saved, keep the copy
+      window->Dispatch(command::ReplaceOriginalFile);
+      QCOMPARE(answerer.seen.size(), 3u);
+    }
+    QCOMPARE(ReadBytes(source), ReadBytes(scratch));
+    Paint(sourceWindow->View());
+    QCOMPARE(sourceWindow->View()->Position(), sourceAt);
+
+    // Shorter now: the position comes back to the new end.
+    WriteBytes(source, "program P;\nbegin\nend.\n");
+    scrollTo(sourceWindow, 100);
+    window->ReloadFileWindow(*sourceWindow, false);
+    Paint(sourceWindow->View());
+    QCOMPARE(sourceWindow->View()->Position().y(), sourceWindow->View()->Range().height());
   }
 
   void longPathsAreUsedAtFullLength() {
@@ -546,6 +762,9 @@ class WinuiTest : public QObject, MainWindowRig {
     QCOMPARE(int(answerer.seen[0].icon), icon);
     QCOMPARE(int(answerer.seen[0].buttons), buttons);
     QCOMPARE(answerer.seen[0].text, QString("first\nsecond"));
+    // The program's icon in the title bar.
+    QVERIFY(!answerer.seen[0].icon32.isNull());
+    QCOMPARE(answerer.seen[0].icon32, window->windowIcon().pixmap(32, 32).toImage());
   }
 
   void progressBoxLivesForOneRun() {
@@ -603,6 +822,46 @@ class WinuiTest : public QObject, MainWindowRig {
     QCOMPARE(window->Selection().currentFile, Path("Upper.PAS"));
   }
 
+  // At the size it opens with, the Open dialog shows every column of its file list in full.
+  void openDialogShowsItsColumnsInFull() {
+    Write("A source with a rather long name.pas", kSource);
+    Open(Write("a.pas", kSource));
+    QStringList problems;
+    WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (dialog == nullptr) return;
+      auto* model = dialog->findChild<QFileSystemModel*>();
+      auto* tree = dialog->findChild<QTreeView*>("treeView");
+      QHeaderView* header = tree->header();
+      const auto check = [&] {
+        QStringList found;
+        if (!tree->isVisible()) found << "the detail view is not shown";
+        const QModelIndex root = tree->rootIndex();
+        if (model->rowCount(root) < 3) found << "the folder is not listed";
+        for (int column = 0; column < header->count(); ++column) {
+          if (header->isSectionHidden(column)) continue;
+          int wanted = header->sectionSizeHint(column);
+          for (int row = 0; row < model->rowCount(root); ++row) {
+            const int indent = column == 0 && tree->rootIsDecorated() ? tree->indentation() : 0;
+            wanted = std::max(wanted, tree->sizeHintForIndex(model->index(row, column, root)).width() + indent);
+          }
+          if (header->sectionSize(column) < wanted) {
+            found << QString("column %1 is %2 wide, wants %3").arg(column).arg(header->sectionSize(column)).arg(wanted);
+          }
+        }
+        if (header->length() > tree->viewport()->width()) {
+          found << QString("the columns need %1, the list is %2").arg(header->length()).arg(tree->viewport()->width());
+        }
+        return found;
+      };
+      // The folder is read in the background; the dialog is given a second to list it.
+      for (int i = 0; i < 200 && !(problems = check()).isEmpty(); ++i) QTest::qWait(5);
+      dialog->reject();
+    });
+    window->Dispatch(command::Open);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+  }
+
   void hugeFilePaintsOnlyTheVisibleLines() {
     std::string text;
     for (int i = 0; i < 100000; ++i) text += "line " + std::to_string(i) + "\n";
@@ -622,6 +881,29 @@ class WinuiTest : public QObject, MainWindowRig {
     Paint(view);
     QCOMPARE(view->LastPaintedLine(), 99999);
     QVERIFY(view->LastPaintedLine() - view->FirstPaintedLine() <= visible);
+  }
+
+  // An abort in the middle of a run: behind its message, the WAIT box shows the line the run
+  // reached, not the first line it showed before the throttle held the rest back.
+  void progressBoxShowsTheLineReachedBehindAMessage() {
+    WindowedForm& form = window->Form();
+    WindowedForm::Clock::time_point now{};
+    form.SetClock([&] { return now; });  // the clock stands still: only line 0 passes the throttle
+    std::string text = "program P;\nbegin\n";
+    for (int i = 0; i < 252; ++i) text += "  x := " + std::to_string(i) + ";\n";
+    text += "  x := ` 1;\nend.\n";
+    FileWindow* child = Open(Write("Broken.pas", text));
+    QVERIFY(child != nullptr);
+    QString shown = "(no WAIT box)";
+    ModalAnswerer answerer;
+    answerer.look = [&](QWidget*) {
+      if (form.ProgressBox() != nullptr) shown = qobject_cast<QLabel*>(FindControl(*form.ProgressBox(), 99))->text();
+    };
+    window->Dispatch(command::ReformatSource);
+    QCOMPARE(answerer.seen.size(), 1u);
+    // Line 255 of the file is the one with the stray character; the box counts from 0.
+    QVERIFY(answerer.seen[0].text.startsWith("Abort at line 255."));
+    QCOMPARE(shown, QString("254"));
   }
 
   void progressLinesAreThrottled() {
@@ -724,6 +1006,74 @@ class WinuiTest : public QObject, MainWindowRig {
     QCOMPARE(children[2]->pos() - children[1]->pos(), step);
     QCOMPARE(children[2]->geometry().bottomRight(), area.bottomRight());
     for (FileWindow* child : children) QCOMPARE(child->size(), children[0]->size());
+  }
+
+  // New children lie inside the frame (no scroll bars come up), and Tile then fills the client
+  // area to its edges the first time.
+  void newChildrenLieInsideTheFrame() {
+    QMdiArea* area = window->Area();
+    std::vector<FileWindow*> children;
+    for (const char* name : {"a.pas", "b.pas", "c.pas", "d.pas"}) {
+      children.push_back(Open(Write(name, kSource)));
+      QCoreApplication::processEvents();
+      const QRect client = area->viewport()->rect();
+      for (FileWindow* child : children) {
+        QVERIFY2(client.contains(child->geometry()), name);
+      }
+      QVERIFY(!area->horizontalScrollBar()->isVisible());
+      QVERIFY(!area->verticalScrollBar()->isVisible());
+    }
+    window->Dispatch(command::Tile);
+    QCoreApplication::processEvents();
+    const QRect client = area->viewport()->rect();
+    QRect covered;
+    for (FileWindow* child : children) covered |= child->geometry();
+    QCOMPARE(covered, client);
+    // A child the user moved half out of the frame brings up the scroll bars; Tile fills the
+    // whole client area all the same, as it stands once they are gone.
+    children[3]->move(client.width() - children[3]->width() / 2, client.height() - children[3]->height() / 2);
+    QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
+    window->Dispatch(command::Tile);
+    QTRY_VERIFY(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible());
+    covered = QRect();
+    for (FileWindow* child : children) covered |= child->geometry();
+    QCOMPARE(covered, area->viewport()->rect());
+  }
+
+  // The active child comes out of Cascade and Tile in front of the others, so that the window
+  // the keys and Reformat act on is the one the user sees.
+  void arrangingKeepsTheActiveChildInFront_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("active");
+    QTest::newRow("cascade, first active") << command::Cascade << 0;
+    QTest::newRow("cascade, middle active") << command::Cascade << 1;
+    QTest::newRow("tile, first active") << command::Tile << 0;
+  }
+  void arrangingKeepsTheActiveChildInFront() {
+    QFETCH(int, command);
+    QFETCH(int, active);
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+    std::vector<FileWindow*> children;
+    for (const char* name : {"a.pas", "b.pas", "c.pas"}) children.push_back(Open(Write(name, text)));
+    // Overlapping first, whatever the command, so that the order of the stack shows.
+    window->Cascade();
+    Activate(children[static_cast<std::size_t>(active)]);
+    FileWindow* chosen = children[static_cast<std::size_t>(active)];
+    ActionFor(*window, command)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(window->Area()->subWindowList(QMdiArea::StackingOrder).back(), chosen);
+    QCOMPARE(window->Area()->activeSubWindow(), chosen);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(chosen));
+    // The keys go to the window in front.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    Paint(chosen->View());
+    QVERIFY(chosen->View()->Position().y() > 0);
+    // And where it lies on top, a click lands in it.
+    const QPoint middle = chosen->geometry().center();
+    QWidget* hit = window->Area()->viewport()->childAt(middle);
+    while (hit != nullptr && qobject_cast<FileWindow*>(hit) == nullptr) hit = hit->parentWidget();
+    QCOMPARE(hit, chosen);
   }
 };
 

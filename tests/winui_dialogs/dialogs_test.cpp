@@ -695,7 +695,7 @@ void DialogsTest::transfer_data() {
         << dialog << id << QString::fromStdString(field) << "check" << "" << "" << "" << "";
   };
   auto edit = [](int id, const char* field, const char* value, const QString& text, const QString& typed, const char* stored) {
-    QTest::addRow("GENERAL %d %s %s", id, field, stored)
+    QTest::addRow("GENERAL %d %s %s typed %s", id, field, stored, qPrintable(typed))
         << OptionDialog::General << id << field << "edit" << value << text << typed << stored;
   };
 
@@ -719,8 +719,11 @@ void DialogsTest::transfer_data() {
   edit(502, "backupext", "$", "$", "$", "$");
   edit(502, "backupext", "#156", QString(QChar(0x00A3)), "!", "!");
   edit(503, "indent", "7", "7", "7", "7");
-  edit(503, "indent", "10", "10", "10", "1");
+  edit(503, "indent", "10", "10", "10", "10");
+  edit(503, "indent", "3", "3", "100", "10");
   edit(504, "wrap", "5", "5", "5", "5");
+  edit(504, "wrap", "20", "20", "20", "20");
+  edit(504, "wrap", "4", "4", "159", "15");
   edit(504, "wrap", "12", "12", "x", "1");
   edit(524, "Minll", "25", "25", "25", "25");
   edit(524, "Minll", "40", "40", "40", "40");

@@ -54,7 +54,8 @@ const std::array kSpaces{
 
 const std::array kGeneral{
     ControlBinding{501, &S::scratch, 4},    ControlBinding{502, &S::backupext},
-    ControlBinding{503, &S::indent, 1},     ControlBinding{504, &S::wrap, 1},
+    // Indent Spaces and Line Wrap Indent read back the two digits their ranges need (10, 20).
+    ControlBinding{503, &S::indent, 2},     ControlBinding{504, &S::wrap, 2},
     ControlBinding{524, &S::Minll, 3},      ControlBinding{505, &S::wrappunct},
     ControlBinding{506, &S::blankafterwrap}, ControlBinding{509, &S::leftm, 2},
     ControlBinding{510, &S::rightm, 3},     ControlBinding{511, &S::breakline},
