@@ -45,11 +45,12 @@ fail() {
   failures=$((failures + 1))
 }
 
-# run_batch NAME DIR EXPECTED_SAVED: runs a batch over DIR and checks its end.
+# run_batch NAME DIR EXPECTED_SAVED [EXPECTED_STATUS]: runs a batch over DIR and checks its end
+# (status 0, or 2 for a batch that stops at a file it cannot format).
 run_batch() {
-  local name=$1 dir=$2 expected=$3 rc=0
+  local name=$1 dir=$2 expected=$3 status=${4:-0} rc=0
   "${runner[@]}" "$prog/pastel" "$dir/*.pas" /B /S >"$work/$name.console" 2>"$work/$name.errors" || rc=$?
-  if ((rc != 0)) || grep -q ThreadSanitizer "$work/$name.errors"; then
+  if ((rc != status)) || grep -q ThreadSanitizer "$work/$name.errors"; then
     fail "$name: exit status $rc"
     sed 's/^/    /' "$work/$name.errors" | head -n 60
   fi
@@ -83,7 +84,7 @@ rm -f "$prog/PASTEL.INI" "$prog/PASTEL.CAP"
 # A file that cannot be scanned, in the middle of the byte order: the batch stops there.
 middle=$(find "$work/fv-stop" -name '*.pas' -printf '%f\n' | LC_ALL=C sort | sed -n "$((count / 2))p")
 printf 'program broken;\nbegin\n  x := 1 ! 2\nend.\n' >"$work/fv-stop/${middle%.pas}_.pas"
-run_batch stop "$work/fv-stop" "$((count / 2))"
+run_batch stop "$work/fv-stop" "$((count / 2))" 2
 
 # Each file formatted in parts on several threads (cut at every routine heading it has) gives
 # the text of one engine.
