@@ -7,6 +7,7 @@
 #include "dosui/desktop.h"
 #include "dosui/text_application.h"
 #include "engine/engine.h"
+#include "runctl/commands.h"
 #include "services/stop_signals.h"
 
 namespace pastel::dosui {
@@ -40,6 +41,8 @@ int StartTextInterface(Engine& engine, const std::string& fileToOpen, int argc, 
   desktop.show();
   desktop.ShowFields();
   application.redraw();
+  // A PASTEL.INI that the start-up read refused is said over the desktop.
+  ShowPreferenceRefusal(engine);
   // SIGINT and SIGTERM end the program through the event loop too (status 130, 143), after the
   // terminal library has set up its own handlers.
   StopSignals signals;

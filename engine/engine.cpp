@@ -29,6 +29,11 @@ void Engine::ApplySettings() {
     prefs.acceptedsettings = settings;
   } else {
     prefs.LoadSettings();
+    // A refused record is said at once while a user interface is there (before each run); the
+    // start-up read, the batch and the command line say it themselves.
+    if (!prefs.refusal.empty() && interaction.interactive && interaction.form != nullptr) {
+      interaction.ShowMessage(prefs.refusal, static_cast<std::uint16_t>(Error | mfOKButton), cmOK);
+    }
   }
   layout.BuildLayoutSets(settings);
 }

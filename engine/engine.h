@@ -31,7 +31,9 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // LoadSettings, then BuildLayoutSets.
+  // LoadSettings, then BuildLayoutSets. When the record read fails the preference checks, the
+  // last accepted one is used and prefs.refusal says why; while the interaction has a user
+  // interface's form, the refusal is also shown there (Error, OK).
   void ApplySettings();
 
   // When set, ApplySettings uses this record instead of reading PASTEL.INI (tests, fuzzing,

@@ -326,6 +326,18 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   log << "*** " << memory.Line() << "\n";
   abort.batchLog = &log;
 
+  // The preferences are read again before anything is looked at: a record that fails the
+  // preference checks formats no file at all. The same holds for the read before each file.
+  bool preferencesRefused = false;
+  const auto refusePreferences = [&](const std::string& refusal) {
+    log << refusal << "\n";
+    console << refusal << "\n";
+    flush();
+    preferencesRefused = true;
+  };
+  engine.ApplySettings();
+  if (!engine.prefs.refusal.empty()) refusePreferences(engine.prefs.refusal);
+
   // Every parameter that is no option parameter is a file specification: the files of each, in
   // order, one after the other; a file that two of them match is taken once, where it comes first.
   const std::string scratchPath = engine.files.ProgramFileName(".TMP");
@@ -340,7 +352,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     console << line << "\n";
     specFailed = true;
   };
-  for (const std::string& spec : FileSpecifications(args)) {
+  for (const std::string& spec : preferencesRefused ? std::vector<std::string>() : FileSpecifications(args)) {
     const PathParts specParts = SplitPath(spec);
     std::error_code dirError;
     const std::vector<std::string> names = MatchFiles(specParts.dir, specParts.name + specParts.ext, dirError);
@@ -379,6 +391,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     next.backupNameTaken = !backupNames.insert(BackupPath(next.source, next.backupext)).second;
     engine.ApplySettings();
     next.settings = engine.settings;
+    next.preferencesRefused = engine.prefs.refusal;
     backupext = next.settings.backupext;
     next.sizeHint = FileSize(next.source);
   });
@@ -396,6 +409,12 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     console << memoryLine << "\n";
     flush();
     log << memoryLine << "\n";
+    // Preferences changed since the last file into a record the checks refuse: this file and the
+    // rest are left alone.
+    if (!run.preferencesRefused.empty()) {
+      refusePreferences(run.preferencesRefused);
+      break;
+    }
 
     pool.Take(run);
     // A file that is its own backup is never formatted in place, silent or not.
@@ -487,8 +506,8 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     status = kSourceLeftAlone;
   }
 
-  if (abort.IsAborted()) console << "Error in processing, see LogFile.\n";
-  if (status == 0 && (abort.IsAborted() || specFailed)) status = 2;
+  if (abort.IsAborted() || preferencesRefused) console << "Error in processing, see LogFile.\n";
+  if (status == 0 && (abort.IsAborted() || specFailed || preferencesRefused)) status = 2;
   engine.dictionary.ReleaseDictionary();
   log << "*** " << memory.Line() << "\n";
   abort.batchLog = nullptr;

@@ -31,8 +31,10 @@ std::vector<std::string> MatchFiles(const std::string& dir, const std::string& p
 // True when the command line selected batch mode; the batch has then run to its end. SIGINT and
 // SIGTERM during the batch stop it after the file being replaced; status is then 130 or 143
 // (128 + the signal's number). Otherwise it is 2 when the batch failed: "Error in processing, see
-// LogFile." was shown, the log could not be opened or written, a file specification matched
-// nothing or its directory could not be read; and 0 when it did not.
+// LogFile." was shown (also after a PASTEL.INI that fails the preference checks, which the log
+// and the console name with the field at fault: no file is formatted from then on), the log could
+// not be opened or written, a file specification matched nothing or its directory could not be
+// read; and 0 when it did not.
 bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream& console, int& status);
 bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream& console);
 

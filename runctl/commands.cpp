@@ -193,9 +193,16 @@ bool SaveDialogSettings(Engine& engine, const Settings& edited) {
   return engine.prefs.acceptedsettings == edited;
 }
 
+void ShowPreferenceRefusal(Engine& engine) {
+  if (engine.prefs.refusal.empty()) return;
+  ShowError(engine, engine.prefs.refusal);
+  engine.prefs.refusal.clear();
+}
+
 void RefreshSettingsForDialog(Engine& engine) {
   if (engine.fixedSettings != nullptr) return;
   if (engine.prefs.RefreshSettings()) engine.layout.BuildLayoutSets(engine.settings);
+  ShowPreferenceRefusal(engine);
 }
 
 bool SaveDialogSettings(Engine& engine, const Settings& shown, const Settings& edited) {

@@ -102,9 +102,16 @@ void ResetToDefaults(Engine& engine);
 // whether edited was accepted.
 bool SaveDialogSettings(Engine& engine, const Settings& edited);
 
+// The message of a preference record that was read and refused (engine.prefs.refusal: the file
+// and the fields at fault), shown as an error once; nothing when there is none. The interfaces
+// call it once they are up, for the record read at start-up.
+void ShowPreferenceRefusal(Engine& engine);
+
 // Before an option dialog shows the preferences: PASTEL.INI is read again, so that the dialog
 // shows what another instance of the program saved meanwhile instead of this one's older record
-// (which its OK would then write over the other's change).
+// (which its OK would then write over the other's change). A new record there that fails the
+// preference checks is said (ShowPreferenceRefusal) and the dialog shows the last accepted one;
+// the file stays as it is until an OK saves.
 void RefreshSettingsForDialog(Engine& engine);
 
 // The OK of an option dialog that opened with shown: the preferences the user changed (those in

@@ -36,6 +36,9 @@ struct FileRun {
   // An earlier file of the batch has the same backup name: this one has none of its own.
   bool backupNameTaken = false;
   std::size_t sizeHint = 0;   // the file's size when the run was handed out
+  // Why the preferences read for this run were refused (settings then holds the last accepted
+  // record); the driver formats neither this file nor any after it.
+  std::string preferencesRefused;
 
   // Set by the run.
   FileIdentity read;  // the source as the run began to read it

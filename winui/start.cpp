@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "runctl/commands.h"
 #include "winui/main_window.h"
 
 namespace pastel::winui {
@@ -128,6 +129,8 @@ int StartWindowedInterface(Engine& engine, const std::string& fileToOpen, int ar
   MainWindow window(engine);
   engine.interaction.form = &window.Form();
   window.show();
+  // A PASTEL.INI that the start-up read refused is said over the window.
+  pastel::ShowPreferenceRefusal(engine);
   if (!fileToOpen.empty()) {
     try {
       window.OpenFile(fileToOpen);

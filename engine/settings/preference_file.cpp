@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/settings/settings.h"
+#include "engine/settings/preference_text.h"
 #include "services/files.h"
 #include "services/interaction.h"
 
@@ -235,18 +236,46 @@ std::optional<SettingsBytes> ReadRecord(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// "" when the record read from path passes the preference checks; otherwise the message that
+// names the file, the fields at fault with their values and the check's own words.
+std::string RefusalOf(const std::string& path, const Settings& record) {
+  const std::string message = PreferenceCheckMessage(record);
+  if (message.empty()) return "";
+  std::string named;
+  for (const std::string& field : FieldsAtFault(record)) {
+    named += (named.empty() ? "" : ", ") + field + "=" + GetSettingsField(record, field);
+  }
+  return "Preferences in " + path + " not used: " + (named.empty() ? message : named + ": " + message);
+}
+
+}  // namespace
+
 void SettingsStore::LoadSettings() {
-  SetDefaults();
-  known_ = ReadRecord(files_.ProgramFileName(".INI"));
-  if (known_) settings = DecodeSettings(*known_);
+  refusal.clear();
+  const std::string path = files_.ProgramFileName(".INI");
+  known_ = ReadRecord(path);
+  if (!known_) {
+    SetDefaults();
+  } else {
+    const Settings record = DecodeSettings(*known_);
+    refusal = RefusalOf(path, record);
+    settings = refusal.empty() ? record : acceptedsettings;
+  }
   acceptedsettings = settings;
 }
 
 bool SettingsStore::RefreshSettings() {
-  const std::optional<SettingsBytes> now = ReadRecord(files_.ProgramFileName(".INI"));
+  refusal.clear();
+  const std::string path = files_.ProgramFileName(".INI");
+  const std::optional<SettingsBytes> now = ReadRecord(path);
   if (!now || (known_ && *now == *known_)) return false;
   known_ = now;
-  settings = DecodeSettings(*now);
+  const Settings record = DecodeSettings(*now);
+  refusal = RefusalOf(path, record);
+  if (!refusal.empty()) return false;
+  settings = record;
   acceptedsettings = settings;
   return true;
 }

@@ -125,7 +125,10 @@ class SettingsStore {
   bool CheckCondition(const std::string& name, bool holds);
   bool CheckExtension(const std::string& text);
 
-  // Fills settings from PASTEL.INI, or with the defaults; refreshes acceptedsettings.
+  // Fills settings from PASTEL.INI, or with the defaults; refreshes acceptedsettings. A record
+  // that fails the preference checks is not used: the last accepted record (the defaults, before
+  // any was accepted) stays in force and refusal says why. Nothing is shown here; the caller
+  // says the refusal (see Engine::ApplySettings). The file is left as it is.
   void LoadSettings();
   // Validates; refuses (restoring acceptedsettings) or accepts and writes PASTEL.INI.
   void SaveSettings();
@@ -133,7 +136,8 @@ class SettingsStore {
   // or wrote (another instance saved its preferences meanwhile), that record becomes the one in
   // force and the last accepted one; returns whether it did. A missing or unreadable file, or
   // the record last seen, changes nothing (the preferences in memory may be newer when the
-  // last save could not write the file).
+  // last save could not write the file). A new record that fails the preference checks changes
+  // nothing either, and refusal says why.
   bool RefreshSettings();
 
   Settings settings;
@@ -141,6 +145,10 @@ class SettingsStore {
   // The preference of the first check that ValidateSettings found failing (a field name of
   // SettingsFieldNames), empty when all passed.
   std::string failedField;
+  // Why the record the last LoadSettings or RefreshSettings read was not used, naming the file
+  // and the fields at fault ("Preferences in PATH not used: leftm=32767: Left Margin out of range
+  // (0,80)"); empty when it was used or there was none.
+  std::string refusal;
 
  private:
   std::optional<SettingsBytes> known_;  // the record last read from or written to the file

@@ -288,6 +288,56 @@ TEST_P(BatchRun, AbortInTheSecondOfThreeFilesStopsTheBatch) {
   EXPECT_EQ(SourceFolderNames(), (std::vector<std::string>{"a.pas", "a.~as", "b.pas", "c.pas"}));
 }
 
+// A PASTEL.INI whose record fails the preference checks formats no file: the console and the
+// log name the file and the field at fault, and the batch ends with status 2, every source,
+// the preference file and the folder as they were.
+TEST_P(BatchRun, APreferenceFileThatFailsTheChecksFormatsNoFile) {
+  const struct {
+    const char* pairs;
+    const char* named;
+  } rows[] = {
+      {"leftm=32767", "leftm=32767: Left Margin out of range (0,80)"},
+      {"rightm=128", "rightm=128: Right margin < 128 -- condition failed"},
+      {"scratch=.pas", "scratch=.pas: .pas -- bad file extension"},
+      {"indent=-3", "indent=-3: Indent spaces out of range (0,10)"},
+  };
+  Put("a.pas", kFirst);
+  Put("b.pas", kSecond);
+  const fs::path ini = box.prog / "PASTEL.INI";
+  for (const auto& row : rows) {
+    Settings bad;
+    ASSERT_EQ(ApplySettingsText(bad, row.pairs), "");
+    const SettingsBytes record = EncodeSettings(bad);
+    const std::string file(record.begin(), record.end());
+    WriteBytes(ini, file);
+    const RunResult r = Run({Spec("*.pas"), "/B"});
+    ExpectFailed(r);
+    const std::string refusal = "Preferences in " + ini.string() + " not used: " + row.named;
+    std::vector<std::string> console{refusal, "Error in processing, see LogFile."};
+    for (const std::string& line : Closing()) console.push_back(line);
+    EXPECT_EQ(r.console, console) << row.pairs;
+    EXPECT_EQ(box.LogLines(), (std::vector<std::string>{kMemHeader, refusal, kMemHeader})) << row.pairs;
+    EXPECT_EQ(Get("a.pas"), kFirst) << row.pairs;
+    EXPECT_EQ(Get("b.pas"), kSecond) << row.pairs;
+    EXPECT_EQ(SourceFolderNames(), (std::vector<std::string>{"a.pas", "b.pas"})) << row.pairs;
+    EXPECT_FALSE(fs::exists(box.ScratchPath())) << row.pairs;
+    EXPECT_EQ(ReadBytes(ini), file) << row.pairs;
+  }
+  // The same folder with a record that passes is formatted.
+  Settings good;
+  good.indent = 4;
+  const SettingsBytes record = EncodeSettings(good);
+  WriteBytes(ini, std::string(record.begin(), record.end()));
+  ExpectClean(Run({Spec("*.pas"), "/B"}));
+  ProgramFiles noSideFiles;
+  noSideFiles.SetDirectory((fs::temp_directory_path() / "pastel-no-side-files/").string());
+  Engine engine(noSideFiles);
+  const std::string expected = FormatText(engine, kFirst, good).output;
+  ASSERT_NE(expected, Formatted(kFirst));
+  EXPECT_EQ(Get("a.pas"), expected);
+  EXPECT_EQ(Get("a.~as"), kFirst);
+}
+
 struct EmptyBatchCase {
   const char* name;
   std::vector<std::string> args;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,80 @@ TEST_P(CommandsTest, PreferenceCommands) {
   ResetToDefaults(*engine);
   engine->prefs.LoadSettings();
   EXPECT_EQ(engine->settings, Settings{});
+}
+
+// A PASTEL.INI whose record fails the preference checks, in the programs with a screen: before
+// each Reformat and each dialog the message box names the file and the field, the run and the
+// dialog use the last accepted preferences, and the file is rewritten only by an OK.
+TEST_P(CommandsTest, ARefusedPreferenceFileIsSaidAndTheAcceptedPreferencesAreUsed) {
+  const std::string ini = files.ProgramFileName(".INI");
+  Settings bad;
+  bad.leftm = 32767;
+  bad.indent = 4;
+  const SettingsBytes badRecord = EncodeSettings(bad);
+  const std::string badFile(badRecord.begin(), badRecord.end());
+  WriteBytes(ini, badFile);
+  const std::string refusal = "Preferences in " + ini + " not used: leftm=32767: Left Margin out of range (0,80)";
+
+  // Reformat: the message, then the run with the defaults (no 32767 blanks before every line).
+  WriteBytes(source, kSource);
+  Open(source);
+  ASSERT_EQ(Reformat(), CommandResult::Done);
+  ASSERT_FALSE(form.messages.empty());
+  EXPECT_EQ(form.messages[0].text, refusal);
+  EXPECT_EQ(form.messages[0].options, Error | mfOKButton);
+  EXPECT_EQ(ReadBytes(scratch), kFormatted);
+  EXPECT_EQ(engine->settings, Settings{});
+  EXPECT_EQ(ReadBytes(ini), badFile);
+
+  // A dialog shows the accepted preferences; the refused record, already said, is not said again
+  // until it changes; Cancel leaves the file as it is.
+  form.messages.clear();
+  RefreshSettingsForDialog(*engine);
+  EXPECT_TRUE(form.messages.empty());
+  EXPECT_EQ(engine->settings, Settings{});
+  Settings worse = bad;
+  worse.rightm = 500;
+  const SettingsBytes worseRecord = EncodeSettings(worse);
+  WriteBytes(ini, std::string(worseRecord.begin(), worseRecord.end()));
+  RefreshSettingsForDialog(*engine);
+  ASSERT_EQ(form.messages.size(), 1u);
+  EXPECT_NE(form.messages[0].text.find("Preferences in " + ini + " not used: "), std::string::npos);
+  EXPECT_NE(form.messages[0].text.find("rightm=500"), std::string::npos);
+  EXPECT_EQ(engine->settings, Settings{});
+
+  // OK writes what the user changed onto the accepted record, none of the refused values.
+  form.messages.clear();
+  const Settings shown = engine->settings;
+  Settings edited = shown;
+  edited.wrap = 6;
+  ASSERT_TRUE(SaveDialogSettings(*engine, shown, edited));
+  EXPECT_TRUE(form.messages.empty());
+  Engine reader(files);
+  reader.ApplySettings();
+  EXPECT_EQ(reader.prefs.refusal, "");
+  EXPECT_EQ(reader.settings, edited);
+}
+
+// The record read at start-up, before an interface is up, is said once the interface shows it.
+TEST_P(CommandsTest, ARecordRefusedAtStartUpIsSaidOnceTheInterfaceIsUp) {
+  const std::string ini = files.ProgramFileName(".INI");
+  Settings bad;
+  bad.scratch = ".PAS";
+  const SettingsBytes record = EncodeSettings(bad);
+  WriteBytes(ini, std::string(record.begin(), record.end()));
+  Engine starting(files);
+  std::ostringstream console;
+  starting.interaction.console = &console;
+  starting.ApplySettings();
+  EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(starting.settings, Settings{});
+  test::ScriptedForm screen;
+  screen.Install(starting.interaction);
+  ShowPreferenceRefusal(starting);
+  ShowPreferenceRefusal(starting);
+  ASSERT_EQ(screen.messages.size(), 1u);
+  EXPECT_EQ(screen.messages[0].text, "Preferences in " + ini + " not used: scratch=.PAS: .PAS -- bad file extension");
 }
 
 // The standard guard against an engine made to drop or change a token: the source stays as it

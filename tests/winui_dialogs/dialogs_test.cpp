@@ -400,6 +400,8 @@ class DialogsTest : public QObject {
   void fileWrittenByDialogsMatchesTextModeSave();
   void preferenceFileSharedWithTextMode_data();
   void preferenceFileSharedWithTextMode();
+  void anotherInstancesSaveDuringTheDialogIsKept_data();
+  void anotherInstancesSaveDuringTheDialogIsKept();
 
  private:
   Engine& engine() { return *program->engine; }
@@ -1137,6 +1139,56 @@ void DialogsTest::preferenceFileSharedWithTextMode() {
   Program elsewhere;
   QVERIFY(SaveDialogSettings(*elsewhere.engine, entered));
   QVERIFY(ReadBytes(program->Ini()) == ReadBytes(elsewhere.Ini()));
+}
+
+// Two instances on one PASTEL.INI: while a windowed option dialog is open, the other instance
+// (the text-mode program, or another pastelw) saves its own changes. The dialog's OK puts only
+// what its user changed onto the record the file holds by then, so neither change is lost,
+// whether the other's change is to a preference this dialog shows or to one it does not.
+void DialogsTest::anotherInstancesSaveDuringTheDialogIsKept_data() {
+  QTest::addColumn<bool>("otherIsWindowed");
+  QTest::newRow("the text-mode program saves meanwhile") << false;
+  QTest::newRow("another pastelw saves meanwhile") << true;
+}
+
+void DialogsTest::anotherInstancesSaveDuringTheDialogIsKept() {
+  QFETCH(bool, otherIsWindowed);
+  Program other(program->dir);
+  QVERIFY(other.engine->settings == Settings{});
+
+  WhenModal(Named("GENERAL"), [&](QWidget* dialog) {
+    if (otherIsWindowed) {
+      // The other pastelw's Spaces and General dialogs, answered while this one is open.
+      WhenModal(Named("SPACES"), [](QWidget* spaces) {
+        Control<QCheckBox>(*spaces, 507)->setChecked(false);
+        Click(*spaces, 1);
+      });
+      RunOptionDialog(nullptr, *other.engine, OptionDialog::Spaces);
+      WhenModal(Named("GENERAL"), [](QWidget* general) {
+        Type(*general, 503, "7");
+        Click(*general, 1);
+      });
+      RunOptionDialog(nullptr, *other.engine, OptionDialog::General);
+    } else {
+      RefreshSettingsForDialog(*other.engine);
+      const Settings shown = other.engine->settings;
+      Settings edited = shown;
+      edited.sparith = false;
+      edited.indent = 7;
+      SaveDialogSettings(*other.engine, shown, edited);
+    }
+    Type(*dialog, 510, "100");  // this user's change: the right margin
+    Click(*dialog, 1);
+  });
+  QVERIFY(RunOptionDialog(nullptr, engine(), OptionDialog::General));
+
+  Program reader(program->dir);
+  QCOMPARE(reader.engine->settings.indent, std::int16_t{7});
+  QCOMPARE(reader.engine->settings.sparith, false);
+  QCOMPARE(reader.engine->settings.rightm, std::int16_t{100});
+  QVERIFY(engine().settings == reader.engine->settings);
+  QVERIFY(program->form.messages.empty());
+  QVERIFY(other.form.messages.empty());
 }
 
 }  // namespace pastel::winui

@@ -80,7 +80,7 @@ void ConnectOkCancel(QDialog& dialog) {
 }  // namespace
 
 OptionForm::OptionForm(QWidget* parent, pastel::Engine& engine, OptionDialog which)
-    : QDialog(parent), engine_(engine), which_(which) {
+    : QDialog(parent), engine_(engine), which_(which), shown_(engine.settings) {
   BuildForm(*this, which);
   UseDialogFrame(*this);
   PlaceFromDialogUnits(*this, parent);
@@ -88,13 +88,13 @@ OptionForm::OptionForm(QWidget* parent, pastel::Engine& engine, OptionDialog whi
   for (const NoteButton& note : NoteButtonsOf(which)) {
     OnClick(*this, note.id, [this, note] { RunNoteDialog(this, note.note); });
   }
-  FillControls(*this, BindingsOf(which), engine.settings);
+  FillControls(*this, BindingsOf(which), shown_);
 }
 
 void OptionForm::accept() {
-  Settings edited = engine_.settings;
+  Settings edited = shown_;
   ReadControls(*this, BindingsOf(which_), edited);
-  accepted_ = pastel::SaveDialogSettings(engine_, edited);
+  accepted_ = pastel::SaveDialogSettings(engine_, shown_, edited);
   QDialog::accept();
 }
 

@@ -5,14 +5,16 @@
 #include <QDialog>
 #include <string>
 
+#include "engine/settings/settings.h"
 #include "winui/dialogs/option_dialogs.h"
 #include "winui/dialogs/transfer.h"
 
 namespace pastel::winui {
 
 // An option dialog built from its form, placed in dialog units and filled from the settings in
-// force. OK reads every control into a copy of them and saves it through SaveDialogSettings;
-// Cancel and closing read nothing.
+// force. OK reads every control into a copy of them and saves the preferences the user changed
+// onto the record PASTEL.INI holds by then (SaveDialogSettings with the record shown), so that
+// what another instance saved while the dialog was open is kept; Cancel and closing read nothing.
 class OptionForm : public QDialog {
   Q_OBJECT
 
@@ -27,6 +29,7 @@ class OptionForm : public QDialog {
  private:
   pastel::Engine& engine_;
   OptionDialog which_;
+  pastel::Settings shown_;  // the preferences the controls were filled from
   bool accepted_ = false;
 };
 

@@ -340,6 +340,86 @@ TEST(LoadSettings, AFolderInPlaceOfTheFileGivesTheDefaults) {
   EXPECT_EQ(p.store.settings, Settings{});
 }
 
+// A record that fails the preference checks is never put in force, wherever it is read: the
+// last accepted record stays (the defaults before any), the refusal names the file, the field
+// at fault with its value and the check's message, nothing is shown by the store itself, and
+// the file is left as it is.
+TEST(LoadSettings, ARecordThatFailsTheChecksIsNotUsed) {
+  const struct {
+    const char* pairs;
+    const char* named;  // what the refusal says after the file's name
+  } rows[] = {
+      {"leftm=32767", "leftm=32767: Left Margin out of range (0,80)"},
+      {"indent=11", "indent=11: Indent spaces out of range (0,10)"},
+      {"wrap=-1", "wrap=-1: Line Wrap spaces out of range (0,20)"},
+      {"rightm=200", "rightm=200: Right margin < 128 -- condition failed"},
+      {"Minll=0", "Minll=0: Minimum Line Length > 0 -- condition failed"},
+      {"scratch=.PAS", "scratch=.PAS: .PAS -- bad file extension"},
+      {"backupext=#32", "backupext=#32: . xx -- bad file extension"},
+  };
+  Settings earlier;
+  earlier.indent = 4;
+  earlier.spbeforecolon = true;
+  for (const auto& row : rows) {
+    for (const bool acceptedBefore : {false, true}) {
+      const std::string label = std::string(row.pairs) + (acceptedBefore ? " after a good record" : " first");
+      TempDir dir;
+      ASSERT_TRUE(dir.ok());
+      Prefs p(dir.dir());
+      if (acceptedBefore) {
+        WriteFile(p.Ini(), AsString(EncodeSettings(earlier)));
+        p.store.LoadSettings();
+        ASSERT_EQ(p.store.settings, earlier) << label;
+        ASSERT_EQ(p.store.refusal, "") << label;
+      }
+      Settings bad = acceptedBefore ? earlier : Settings{};
+      ASSERT_EQ(ApplySettingsText(bad, row.pairs), "") << label;
+      const std::string file = AsString(EncodeSettings(bad));
+      WriteFile(p.Ini(), file);
+      for (int read = 0; read < 2; ++read) {  // at start-up and before a later run alike
+        p.store.LoadSettings();
+        const Settings expected = acceptedBefore ? earlier : Settings{};
+        EXPECT_EQ(p.store.settings, expected) << label;
+        EXPECT_EQ(p.store.acceptedsettings, expected) << label;
+        EXPECT_EQ(p.store.refusal, "Preferences in " + p.Ini() + " not used: " + row.named) << label;
+      }
+      EXPECT_TRUE(p.form.messages.empty()) << label;
+      EXPECT_EQ(ReadFile(p.Ini()), file) << label << ": the file is left as it is";
+    }
+  }
+}
+
+// RefreshSettings (before a dialog) refuses such a record too, and says so once for the record:
+// the same refused record read again is no news; a good record later is taken.
+TEST(RefreshSettings, ARecordThatFailsTheChecksIsRefusedOnce) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  Prefs p(dir.dir());
+  Settings earlier;
+  earlier.wrap = 6;
+  WriteFile(p.Ini(), AsString(EncodeSettings(earlier)));
+  p.store.LoadSettings();
+  ASSERT_EQ(p.store.settings, earlier);
+
+  Settings bad = earlier;
+  bad.leftm = 32767;
+  WriteFile(p.Ini(), AsString(EncodeSettings(bad)));
+  EXPECT_FALSE(p.store.RefreshSettings());
+  EXPECT_EQ(p.store.settings, earlier);
+  EXPECT_EQ(p.store.acceptedsettings, earlier);
+  EXPECT_EQ(p.store.refusal, "Preferences in " + p.Ini() + " not used: leftm=32767: Left Margin out of range (0,80)");
+  EXPECT_FALSE(p.store.RefreshSettings());
+  EXPECT_EQ(p.store.refusal, "");
+
+  Settings good = earlier;
+  good.indent = 7;
+  WriteFile(p.Ini(), AsString(EncodeSettings(good)));
+  EXPECT_TRUE(p.store.RefreshSettings());
+  EXPECT_EQ(p.store.settings, good);
+  EXPECT_EQ(p.store.refusal, "");
+  EXPECT_TRUE(p.form.messages.empty());
+}
+
 TEST(SaveSettings, AcceptedPreferencesAreWrittenAsOneRecord) {
   TempDir dir;
   ASSERT_TRUE(dir.ok());
