@@ -41,20 +41,55 @@ struct Unit {
   std::size_t offset = 0;  // where in the text the unit comes from
 };
 
-bool IsBlank(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13) || c == 0; }
-bool IsTrim(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-bool IsDigitChar(int c) { return c >= '0' && c <= '9'; }
-bool IsLetterChar(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsWordChar(int c) { return IsLetterChar(c) || IsDigitChar(c) || c == '_'; }
-bool IsHexChar(int c) {
-  return IsDigitChar(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+// The classes of a byte, looked up once per byte instead of tested by ranges: the lexer asks
+// these questions of nearly every byte of both texts.
+enum ByteClass : unsigned char {
+  kBlankByte = 1,   // space, TAB to CR, NUL
+  kTrimByte = 2,    // space, TAB to CR
+  kDigitByte = 4,
+  kLetterByte = 8,
+  kWordByte = 16,   // letter, digit, underscore
+  kHexByte = 32,
+};
+
+struct ByteTables {
+  unsigned char classes[256] = {};
+  unsigned char folded[256] = {};
+};
+
+constexpr ByteTables MakeByteTables() {
+  ByteTables t;
+  for (int c = 0; c < 256; ++c) {
+    unsigned char k = 0;
+    const bool trim = c == ' ' || (c >= 9 && c <= 13);
+    const bool digit = c >= '0' && c <= '9';
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (trim || c == 0) k |= kBlankByte;
+    if (trim) k |= kTrimByte;
+    if (digit) k |= kDigitByte | kWordByte | kHexByte;
+    if (letter) k |= kLetterByte | kWordByte;
+    if (c == '_') k |= kWordByte;
+    if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) k |= kHexByte;
+    t.classes[c] = k;
+    t.folded[c] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+  }
+  return t;
 }
+
+constexpr ByteTables kBytes = MakeByteTables();
+
+bool HasClass(unsigned char c, ByteClass k) { return (kBytes.classes[c] & k) != 0; }
+bool IsBlank(unsigned char c) { return HasClass(c, kBlankByte); }
+bool IsTrim(unsigned char c) { return HasClass(c, kTrimByte); }
+bool IsDigitChar(unsigned char c) { return HasClass(c, kDigitByte); }
+bool IsWordChar(unsigned char c) { return HasClass(c, kWordByte); }
+bool IsHexChar(unsigned char c) { return HasClass(c, kHexByte); }
 // The two-character symbols: written apart, their halves are other tokens.
 bool IsPair(int a, int b) {
   return (a == ':' && b == '=') || (a == '.' && b == '.') || (a == '<' && (b == '>' || b == '=')) ||
          (a == '>' && b == '=') || (a == '(' && b == '.') || (a == '.' && b == ')');
 }
-int Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+int Fold(unsigned char c) { return kBytes.folded[c]; }
 // The characters that may follow a caret in a control-character constant such as ^M.
 bool IsCaretLetter(unsigned char c) { return (c >= 64 && c <= 95) || (c >= 'a' && c <= 'z'); }
 
