@@ -50,6 +50,8 @@ enum ByteClass : unsigned char {
   kLetterByte = 8,
   kWordByte = 16,   // letter, digit, underscore
   kHexByte = 32,
+  kPairEndByte = 64,  // the second character of a two-character symbol: = . > )
+  kCommentStopByte = 128,  // a blank or a character that may close a comment: } )
 };
 
 struct ByteTables {
@@ -70,6 +72,8 @@ constexpr ByteTables MakeByteTables() {
     if (letter) k |= kLetterByte | kWordByte;
     if (c == '_') k |= kWordByte;
     if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) k |= kHexByte;
+    if (c == '=' || c == '.' || c == '>' || c == ')') k |= kPairEndByte;
+    if (trim || c == 0 || c == '}' || c == ')') k |= kCommentStopByte;
     t.classes[c] = k;
     t.folded[c] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
   }
@@ -84,8 +88,10 @@ bool IsTrim(unsigned char c) { return HasClass(c, kTrimByte); }
 bool IsDigitChar(unsigned char c) { return HasClass(c, kDigitByte); }
 bool IsWordChar(unsigned char c) { return HasClass(c, kWordByte); }
 bool IsHexChar(unsigned char c) { return HasClass(c, kHexByte); }
-// The two-character symbols: written apart, their halves are other tokens.
-bool IsPair(int a, int b) {
+// The two-character symbols: written apart, their halves are other tokens. Most characters end
+// none, which one look-up tells.
+bool IsPair(int a, unsigned char b) {
+  if (!HasClass(b, kPairEndByte)) return false;
   return (a == ':' && b == '=') || (a == '.' && b == '.') || (a == '<' && (b == '>' || b == '=')) ||
          (a == '>' && b == '=') || (a == '(' && b == '.') || (a == '.' && b == ')');
 }
@@ -135,7 +141,8 @@ class Lexer {
   // The next unit begins at a caret whose reading depends on whether the formatter was inside
   // a type (see NextInCode). Next reads it as the pointer symbol unless ForceElement was called.
   bool AtAmbiguity() const {
-    return state_ == State::Code && !hasPending_ && lit_ == Lit::Chain && hash_ == Hash::None &&
+    // The rarest condition first: this is asked before every unit of both texts.
+    return lit_ == Lit::Chain && state_ == State::Code && !hasPending_ && hash_ == Hash::None &&
            pos_ + 1 < n_ && p_[pos_] == '^' && OpensCommentOrString(pos_ + 1);
   }
   void ForceElement() { forceElement_ = true; }
@@ -205,6 +212,8 @@ class Lexer {
   void SkipBreakLines() {
     while (pos_ < n_) {
       std::size_t start = pos_;
+      // Spaces first: they are most of an indentation, and no line end.
+      while (start < n_ && p_[start] == ' ') ++start;
       while (start < n_ && !IsLineEnd(start) && IsTrim(At(start))) ++start;
       const bool mayBe = start + 1 < n_ && p_[start] == '(' && p_[start + 1] == '*';
       if (!mayBe) {
@@ -408,7 +417,7 @@ class Lexer {
       std::size_t j = b.pos_;
       while (i < a.n_ && j < b.n_) {
         const unsigned char c = a.At(i);
-        if (c != b.At(j) || IsBlank(c) || c == '}' || c == ')') break;
+        if (c != b.At(j) || HasClass(c, kCommentStopByte)) break;
         ++i;
         ++j;
       }
@@ -437,7 +446,7 @@ class Lexer {
   }
   // A character of the comment's text follows that is neither a blank nor one that may close it.
   bool CommentTextGoesOn() const {
-    return pos_ < n_ && !IsBlank(At(pos_)) && p_[pos_] != '}' && p_[pos_] != ')';
+    return pos_ < n_ && !HasClass(At(pos_), kCommentStopByte);
   }
 
   // What NextInString does for each character of the literal.
