@@ -212,7 +212,12 @@ class Lexer {
   void SkipBreakLines() {
     while (pos_ < n_) {
       std::size_t start = pos_;
-      // Spaces first: they are most of an indentation, and no line end.
+      // Spaces first, eight at a time: they are most of an indentation, and no line end.
+      constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+      for (std::uint64_t eight = 0; start + 8 <= n_; start += 8) {
+        std::memcpy(&eight, p_ + start, sizeof eight);
+        if (eight != kEightSpaces) break;
+      }
       while (start < n_ && p_[start] == ' ') ++start;
       while (start < n_ && !IsLineEnd(start) && IsTrim(At(start))) ++start;
       const bool mayBe = start + 1 < n_ && p_[start] == '(' && p_[start + 1] == '*';
@@ -397,7 +402,11 @@ class Lexer {
     std::size_t i = a.pos_;
     std::size_t j = b.pos_;
     // Equal folded letters are both word characters when one of them is.
-    while (i < a.n_ && j < b.n_ && IsWordChar(a.At(i)) && Fold(a.At(i)) == Fold(b.At(j))) {
+    const std::size_t room = std::min(a.n_ - i, b.n_ - j);
+    for (std::size_t k = 0; k < room; ++k) {
+      const unsigned char ca = a.At(i);
+      const unsigned char cb = b.At(j);
+      if (!IsWordChar(ca) || (ca != cb && Fold(ca) != Fold(cb))) break;
       ++i;
       ++j;
     }
@@ -415,7 +424,8 @@ class Lexer {
     for (;;) {
       std::size_t i = a.pos_;
       std::size_t j = b.pos_;
-      while (i < a.n_ && j < b.n_) {
+      const std::size_t end = i + std::min(a.n_ - i, b.n_ - j);
+      while (i < end) {
         const unsigned char c = a.At(i);
         if (c != b.At(j) || HasClass(c, kCommentStopByte)) break;
         ++i;
