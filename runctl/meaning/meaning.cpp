@@ -477,7 +477,7 @@ class Lexer {
     return {kComOpen, pos_, Context::Comment};
   }
 
-  Unit NextInComment() {
+  [[gnu::noinline]] Unit NextInComment() {
     for (;;) {
       if (pos_ >= n_) {
         state_ = State::Code;
@@ -514,7 +514,7 @@ class Lexer {
 
   // A literal in quotes up to its closing quote or its line end; a doubled single quote stands for
   // one.
-  Unit BeginString(char quote) {
+  [[gnu::noinline]] Unit BeginString(char quote) {
     const std::size_t start = pos_;
     const std::size_t lineEnd = LineEnd(pos_);
     std::size_t i = start + 1;
@@ -542,7 +542,7 @@ class Lexer {
     return {kStrOpen, start, Context::String};
   }
 
-  Unit NextInString() {
+  [[gnu::noinline]] Unit NextInString() {
     if (strPos_ < strEnd_) {
       const unsigned char c = At(strPos_);
       return {c, strPos_++, Context::String};
