@@ -5,6 +5,8 @@
 #     into one unit, kept only where pastel formats the whole without an abort;
 #   - a directory of many real files: every file of the real-code corpus that pastel formats
 #     without an abort (the same files for both programs);
+#   - the same large source with both programs held to one core (taskset), where the ratio shows
+#     what the whole run costs beside the formatting, and the whole run's MB/s on that core;
 #   - a mixed tree as DOS-era code comes: the Free Vision sources with LF line ends next to CR LF
 #     copies of them with and without a Ctrl-Z and a final line end.
 # pastel runs as `pastel 'DIR/*.pas' /B /S /R` (backups and replacement included), ptop as
@@ -41,6 +43,9 @@ done
 resolve_bin_dir "$bin_arg"
 command -v hyperfine >/dev/null || die "hyperfine not found (apt-get install hyperfine)"
 command -v ptop >/dev/null || die "ptop not found (apt-get install fp-utils)"
+command -v taskset >/dev/null || die "taskset not found (apt-get install util-linux)"
+# The first core this process may use, for the one-core case.
+one_core=$(taskset -cp $$ | sed 's/.*: *//; s/[-,].*//')
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pastel-bench.XXXXXX")
 if [[ -n ${BENCH_KEEP:-} ]]; then echo "scratch folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
@@ -150,6 +155,10 @@ for ((round = 1; round <= rounds; round++)); do
   echo "--- round $round of $rounds"
   bench "large" "$work/large.$round.json" "cp '$work/large.pristine.pas' '$work/large/big.pas'; rm -f '$work/large/big.~as'; sync" \
     "'$prog/pastel' '$work/large/*.pas' /B /S /R" "ptop '$work/large/big.pas' '$work/large.ptop.out'"
+  # The same source with both programs held to one core: the cost of the whole run, not the
+  # number of cores, sets this ratio.
+  bench "large1" "$work/large1.$round.json" "cp '$work/large.pristine.pas' '$work/large/big.pas'; rm -f '$work/large/big.~as'; sync" \
+    "taskset -c $one_core '$prog/pastel' '$work/large/*.pas' /B /S /R" "taskset -c $one_core ptop '$work/large/big.pas' '$work/large.ptop.out'"
   bench "many" "$work/many.$round.json" "rm -rf '$work/many' '$work/many.ptop'; cp -r '$work/many.pristine' '$work/many'; mkdir '$work/many.ptop'; sync" \
     "'$prog/pastel' '$work/many/*.pas' /B /S /R" "bash '$work/ptop_many.sh'"
   bench "mixed" "$work/mixed.$round.json" "rm -rf '$work/mixed' '$work/mixed.ptop'; cp -r '$work/mixed.pristine' '$work/mixed'; mkdir '$work/mixed.ptop'; sync" \
@@ -161,7 +170,7 @@ median_of() { grep -o '"median": *[0-9.e+-]*' "$1" | sed -n "$2p" | sed 's/.*: *
 # middle: the median of the numbers on standard input.
 middle() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo
-for name in large many mixed; do
+for name in large large1 many mixed; do
   : >"$work/$name.medians-pastel" && : >"$work/$name.medians-ptop"
   for ((round = 1; round <= rounds; round++)); do
     p=$(median_of "$work/$name.$round.json" 1)
@@ -174,6 +183,9 @@ for name in large many mixed; do
   t=$(middle <"$work/$name.medians-ptop")
   awk -v n="$name" -v p="$p" -v t="$t" \
     'BEGIN { printf "%-6s pastel %.4f s, ptop %.4f s (medians of the rounds): pastel is %.1f times as fast as ptop\n", n, p, t, t / p }'
+  if [[ $name == large1 ]]; then
+    awk -v p="$p" -v b="$large_bytes" 'BEGIN { printf "large1 the whole run on one core: %.0f MB/s of source\n", b / p / 1e6 }'
+  fi
 done
 
 if [[ -x /usr/bin/time ]] && /usr/bin/time -f %M true >/dev/null 2>&1; then

@@ -25,28 +25,16 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// The number of line feeds in data[0, size), eight bytes at a time: a byte of a word is a line
-// feed exactly when it becomes zero by an exclusive or with the line feed; the zero bytes of a
-// word are marked without a carry from one byte into the next, and the marks summed by a
-// multiplication.
-constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
-
-// One bit (the lowest) set in each byte of word that equals the byte of pattern.
-std::uint64_t EqualBytes(std::uint64_t word, std::uint64_t pattern) {
-  const std::uint64_t v = word ^ pattern;
-  return ~(((v & kLow7) + kLow7) | v | kLow7) >> 7;
-}
-
+// The number of line feeds in data[0, size), found one after the other by memchr, which passes
+// over the bytes between them many at a time.
 std::size_t CountLineFeeds(const char* data, std::size_t size) {
-  constexpr std::uint64_t kLineFeeds = 0x0a0a0a0a0a0a0a0a;
   std::size_t count = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, data + i, 8);
-    count += static_cast<std::size_t>((EqualBytes(word, kLineFeeds) * 0x0101010101010101) >> 56);
+  const char* const end = data + size;
+  for (const char* p = data; p < end; ++count) {
+    const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (hit == nullptr) break;
+    p = static_cast<const char*>(hit) + 1;
   }
-  for (; i < size; ++i) count += data[i] == '\n' ? 1 : 0;
   return count;
 }
 
@@ -55,21 +43,14 @@ std::size_t CountLineFeeds(const char* data, std::size_t size) {
 // line's trailing whitespace, as in CR LF and CR CR LF.
 
 // True when some CR in data[from, to) is followed by a byte other than LF (so that a CR there
-// may end a line). Words without a CR are passed over eight bytes at a time.
+// may end a line). The CRs are found by memchr.
 bool MayHoldLoneCr(const char* data, std::size_t from, std::size_t to, std::size_t size) {
-  constexpr std::uint64_t kCarriageReturns = 0x0d0d0d0d0d0d0d0d;
-  const auto followedByText = [&](std::size_t j) { return data[j] == '\r' && j + 1 < size && data[j + 1] != '\n'; };
-  std::size_t i = from;
-  for (; i + 8 <= to; i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, data + i, 8);
-    if (EqualBytes(word, kCarriageReturns) == 0) continue;
-    for (std::size_t j = i; j < i + 8; ++j) {
-      if (followedByText(j)) return true;
-    }
-  }
-  for (; i < to; ++i) {
-    if (followedByText(i)) return true;
+  for (std::size_t i = from; i < to;) {
+    const void* hit = std::memchr(data + i, '\r', to - i);
+    if (hit == nullptr) return false;
+    const auto j = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+    if (j + 1 < size && data[j + 1] != '\n') return true;
+    i = j + 1;
   }
   return false;
 }

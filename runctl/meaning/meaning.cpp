@@ -41,20 +41,61 @@ struct Unit {
   std::size_t offset = 0;  // where in the text the unit comes from
 };
 
-bool IsBlank(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13) || c == 0; }
-bool IsTrim(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-bool IsDigitChar(int c) { return c >= '0' && c <= '9'; }
-bool IsLetterChar(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsWordChar(int c) { return IsLetterChar(c) || IsDigitChar(c) || c == '_'; }
-bool IsHexChar(int c) {
-  return IsDigitChar(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+// The classes of a byte, looked up once per byte instead of tested by ranges: the lexer asks
+// these questions of nearly every byte of both texts.
+enum ByteClass : unsigned char {
+  kBlankByte = 1,   // space, TAB to CR, NUL
+  kTrimByte = 2,    // space, TAB to CR
+  kDigitByte = 4,
+  kLetterByte = 8,
+  kWordByte = 16,   // letter, digit, underscore
+  kHexByte = 32,
+  kPairEndByte = 64,  // the second character of a two-character symbol: = . > )
+  kCommentStopByte = 128,  // a blank or a character that may close a comment: } )
+};
+
+struct ByteTables {
+  unsigned char classes[256] = {};
+  unsigned char folded[256] = {};
+};
+
+constexpr ByteTables MakeByteTables() {
+  ByteTables t;
+  for (int c = 0; c < 256; ++c) {
+    unsigned char k = 0;
+    const bool trim = c == ' ' || (c >= 9 && c <= 13);
+    const bool digit = c >= '0' && c <= '9';
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (trim || c == 0) k |= kBlankByte;
+    if (trim) k |= kTrimByte;
+    if (digit) k |= kDigitByte | kWordByte | kHexByte;
+    if (letter) k |= kLetterByte | kWordByte;
+    if (c == '_') k |= kWordByte;
+    if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) k |= kHexByte;
+    if (c == '=' || c == '.' || c == '>' || c == ')') k |= kPairEndByte;
+    if (trim || c == 0 || c == '}' || c == ')') k |= kCommentStopByte;
+    t.classes[c] = k;
+    t.folded[c] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+  }
+  return t;
 }
-// The two-character symbols: written apart, their halves are other tokens.
-bool IsPair(int a, int b) {
+
+constexpr ByteTables kBytes = MakeByteTables();
+
+bool HasClass(unsigned char c, ByteClass k) { return (kBytes.classes[c] & k) != 0; }
+bool IsBlank(unsigned char c) { return HasClass(c, kBlankByte); }
+bool IsTrim(unsigned char c) { return HasClass(c, kTrimByte); }
+bool IsDigitChar(unsigned char c) { return HasClass(c, kDigitByte); }
+bool IsWordChar(unsigned char c) { return HasClass(c, kWordByte); }
+bool IsHexChar(unsigned char c) { return HasClass(c, kHexByte); }
+// The two-character symbols: written apart, their halves are other tokens. Most characters end
+// none, which one look-up tells.
+bool IsPair(int a, unsigned char b) {
+  if (!HasClass(b, kPairEndByte)) return false;
   return (a == ':' && b == '=') || (a == '.' && b == '.') || (a == '<' && (b == '>' || b == '=')) ||
          (a == '>' && b == '=') || (a == '(' && b == '.') || (a == '.' && b == ')');
 }
-int Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+int Fold(unsigned char c) { return kBytes.folded[c]; }
 // The characters that may follow a caret in a control-character constant such as ^M.
 bool IsCaretLetter(unsigned char c) { return (c >= 64 && c <= 95) || (c >= 'a' && c <= 'z'); }
 
@@ -100,7 +141,8 @@ class Lexer {
   // The next unit begins at a caret whose reading depends on whether the formatter was inside
   // a type (see NextInCode). Next reads it as the pointer symbol unless ForceElement was called.
   bool AtAmbiguity() const {
-    return state_ == State::Code && !hasPending_ && lit_ == Lit::Chain && hash_ == Hash::None &&
+    // The rarest condition first: this is asked before every unit of both texts.
+    return lit_ == Lit::Chain && state_ == State::Code && !hasPending_ && hash_ == Hash::None &&
            pos_ + 1 < n_ && p_[pos_] == '^' && OpensCommentOrString(pos_ + 1);
   }
   void ForceElement() { forceElement_ = true; }
@@ -170,6 +212,13 @@ class Lexer {
   void SkipBreakLines() {
     while (pos_ < n_) {
       std::size_t start = pos_;
+      // Spaces first, eight at a time: they are most of an indentation, and no line end.
+      constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+      for (std::uint64_t eight = 0; start + 8 <= n_; start += 8) {
+        std::memcpy(&eight, p_ + start, sizeof eight);
+        if (eight != kEightSpaces) break;
+      }
+      while (start < n_ && p_[start] == ' ') ++start;
       while (start < n_ && !IsLineEnd(start) && IsTrim(At(start))) ++start;
       const bool mayBe = start + 1 < n_ && p_[start] == '(' && p_[start + 1] == '*';
       if (!mayBe) {
@@ -353,7 +402,11 @@ class Lexer {
     std::size_t i = a.pos_;
     std::size_t j = b.pos_;
     // Equal folded letters are both word characters when one of them is.
-    while (i < a.n_ && j < b.n_ && IsWordChar(a.At(i)) && Fold(a.At(i)) == Fold(b.At(j))) {
+    const std::size_t room = std::min(a.n_ - i, b.n_ - j);
+    for (std::size_t k = 0; k < room; ++k) {
+      const unsigned char ca = a.At(i);
+      const unsigned char cb = b.At(j);
+      if (!IsWordChar(ca) || (ca != cb && Fold(ca) != Fold(cb))) break;
       ++i;
       ++j;
     }
@@ -371,9 +424,10 @@ class Lexer {
     for (;;) {
       std::size_t i = a.pos_;
       std::size_t j = b.pos_;
-      while (i < a.n_ && j < b.n_) {
+      const std::size_t end = i + std::min(a.n_ - i, b.n_ - j);
+      while (i < end) {
         const unsigned char c = a.At(i);
-        if (c != b.At(j) || IsBlank(c) || c == '}' || c == ')') break;
+        if (c != b.At(j) || HasClass(c, kCommentStopByte)) break;
         ++i;
         ++j;
       }
@@ -402,7 +456,7 @@ class Lexer {
   }
   // A character of the comment's text follows that is neither a blank nor one that may close it.
   bool CommentTextGoesOn() const {
-    return pos_ < n_ && !IsBlank(At(pos_)) && p_[pos_] != '}' && p_[pos_] != ')';
+    return pos_ < n_ && !HasClass(At(pos_), kCommentStopByte);
   }
 
   // What NextInString does for each character of the literal.
@@ -423,7 +477,7 @@ class Lexer {
     return {kComOpen, pos_, Context::Comment};
   }
 
-  Unit NextInComment() {
+  [[gnu::noinline]] Unit NextInComment() {
     for (;;) {
       if (pos_ >= n_) {
         state_ = State::Code;
@@ -460,7 +514,7 @@ class Lexer {
 
   // A literal in quotes up to its closing quote or its line end; a doubled single quote stands for
   // one.
-  Unit BeginString(char quote) {
+  [[gnu::noinline]] Unit BeginString(char quote) {
     const std::size_t start = pos_;
     const std::size_t lineEnd = LineEnd(pos_);
     std::size_t i = start + 1;
@@ -488,7 +542,7 @@ class Lexer {
     return {kStrOpen, start, Context::String};
   }
 
-  Unit NextInString() {
+  [[gnu::noinline]] Unit NextInString() {
     if (strPos_ < strEnd_) {
       const unsigned char c = At(strPos_);
       return {c, strPos_++, Context::String};
