@@ -446,22 +446,11 @@ void ScanPosition::LoadNormalised(std::int32_t& index) {
   currentLine = " ";
 }
 
-void ScanPosition::NextLine() {
-  atEnd = false;
-  ++lineIndex;
-  const std::int32_t count = source == nullptr ? 0 : source->count();
-  if (lineIndex >= count) {
-    interaction_.ProgressLine(lineIndex);
-    atEnd = true;
-    currentLine = {};
-    return;
-  }
-  LoadNormalised(lineIndex);
-  interaction_.ProgressLine(lineIndex);
-  column = 1;
-}
+void ScanPosition::NextLine() { StepToNextLine(true); }
 
-void ScanPosition::NextLineInComment() {
+void ScanPosition::NextLineInComment() { StepToNextLine(false); }
+
+void ScanPosition::StepToNextLine(bool inCode) {
   atEnd = false;
   ++lineIndex;
   const std::int32_t count = source == nullptr ? 0 : source->count();
@@ -471,7 +460,11 @@ void ScanPosition::NextLineInComment() {
     currentLine = {};
     return;
   }
-  currentLine = source->Normalised(lineIndex);
+  if (inCode) {
+    LoadNormalised(lineIndex);
+  } else {
+    currentLine = source->Normalised(lineIndex);
+  }
   interaction_.ProgressLine(lineIndex);
   column = 1;
 }

@@ -148,6 +148,8 @@ class ScanPosition {
   bool IsBreakLineAt(std::int32_t index) const;
   // Loads line index normalised, skipping break lines like FetchLine.
   void LoadNormalised(std::int32_t& index);
+  // Column 1 of the next line; in code break lines are passed over, in a comment they are text.
+  void StepToNextLine(bool inCode);
 
   Interaction& interaction_;
 };
