@@ -63,17 +63,35 @@ answer() {
   waitfor no_window_named "$1"
 }
 
-# menu POPUP-LETTER ITEM-LETTER: Alt with the popup's letter, then the item's.
+# menu_open: one of the program's pull-down menus is on the screen (a window of its own that
+# no window manager handles; the window type Qt gives it is not always the menu's).
+menu_open() {
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+  done
+  return 1
+}
+no_menu_open() { ! menu_open; }
+
+# menu POPUP-LETTER ITEM-LETTER: Alt with the popup's letter, then, once the popup is on the
+# screen, the item's; returns when the popup has closed. A busy program can take long to show
+# the popup, and an item key that comes first goes to the window behind.
 menu() {
-  xdotool windowfocus --sync "$main" key alt+"$1"
-  sleep 0.3
-  xdotool key "$2"
+  xdotool windowfocus --sync "$main" key --clearmodifiers alt+"$1"
+  waitfor menu_open
+  xdotool key --clearmodifiers "$2"
+  waitfor no_menu_open
 }
 
 # open_file PATH: File > Open, the path typed into the file dialog.
 open_file() {
   menu f o
   waitfor window_named Open
+  # The path is typed once the dialog has the keyboard: keys sent earlier go to the main window.
+  local dialog
+  dialog=$(xdotool search --onlyvisible --name '^Open$' | tail -1)
+  xdotool windowfocus --sync "$dialog"
   sleep 0.5
   xdotool type --delay 2 "$1"
   xdotool key Return
