@@ -36,7 +36,7 @@ start_pastelw() {
 fail() {
   echo "FAIL: $1"
   xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | sort -u | sed 's/^/  window: /' || true
-  [ -n "${WORK:-}" ] && ls "$WORK/src" | sed 's/^/  file: /'
+  [ -n "${WORK:-}" ] && find "$WORK/src" -mindepth 1 -printf '  file: %f\n' | sort
   [ -n "${PASTELW_LOG:-}" ] && cat "$PASTELW_LOG"
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null
   exit 1
