@@ -36,6 +36,7 @@ start_pastelw() {
 fail() {
   echo "FAIL: $1"
   xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | sort -u | sed 's/^/  window: /' || true
+  [ -n "${WORK:-}" ] && find "$WORK/src" -mindepth 1 -printf '  file: %f\n' | sort
   [ -n "${PASTELW_LOG:-}" ] && cat "$PASTELW_LOG"
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null
   exit 1
@@ -63,22 +64,65 @@ answer() {
   waitfor no_window_named "$1"
 }
 
-# menu POPUP-LETTER ITEM-LETTER: Alt with the popup's letter, then the item's.
+# menu_open: one of the program's pull-down menus is on the screen (a window of its own that
+# no window manager handles; the window type Qt gives it is not always the menu's).
+menu_open() {
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+  done
+  return 1
+}
+no_menu_open() { ! menu_open; }
+
+# pull_down POPUP-LETTER: Alt with the popup's letter in the main window, again every 2 seconds
+# until the popup is on the screen. The program drops the key while it does not yet count its
+# window as the active one (just after a dialog or a window of its own has closed, which a busy
+# program or window manager can take long to settle).
+pull_down() {
+  local end=$((SECONDS + ${PASTELW_WAIT:-30})) again
+  until menu_open; do
+    [ $SECONDS -lt $end ] || fail "timed out waiting for the menu of Alt+$1"
+    xdotool windowfocus --sync "$main" key --clearmodifiers alt+"$1"
+    again=$((SECONDS + 2))
+    until menu_open || [ $SECONDS -ge $again ]; do sleep 0.05; done
+  done
+}
+
+# menu POPUP-LETTER ITEM-LETTER: Alt with the popup's letter, then, once the popup is on the
+# screen, the item's; returns when the popup has closed. A busy program can take long to show
+# the popup, and an item key that comes first goes to the window behind.
 menu() {
-  xdotool windowfocus --sync "$main" key alt+"$1"
-  sleep 0.3
-  xdotool key "$2"
+  pull_down "$1"
+  xdotool key --clearmodifiers "$2"
+  waitfor no_menu_open
 }
 
 # open_file PATH: File > Open, the path typed into the file dialog.
 open_file() {
   menu f o
   waitfor window_named Open
+  # The path is typed once the dialog has the keyboard: keys sent earlier go to the main window.
+  local dialog
+  dialog=$(xdotool search --onlyvisible --name '^Open$' | tail -1)
+  xdotool windowfocus --sync "$dialog"
   sleep 0.5
   xdotool type --delay 2 "$1"
   xdotool key Return
   waitfor no_window_named Open
-  sleep 0.5
+  settle
+}
+
+# settle: returns once the program counts its window as the active one and has handled what it
+# had queued (a busy program may still be making the file's window the active one after a
+# dialog), so that a shortcut key pressed next is not dropped: the File menu is pulled down and,
+# once it is on the screen, closed with Escape (the second leaves the menu bar).
+settle() {
+  pull_down f
+  xdotool key --clearmodifiers Escape
+  waitfor no_menu_open
+  xdotool key --clearmodifiers Escape
+  sleep 0.2
 }
 
 # click_at FX FY: a click at that fraction (in percent) of the main window's width and height.

@@ -29,8 +29,10 @@ fi
 
 # On the virtual screen from here on.
 src="$WORK/src"
-# keys KEY...: pressed in the main window.
+# keys KEY...: pressed in the main window once it is settled (a shortcut is dropped while the
+# program does not count the window as active).
 keys() {
+  settle
   xdotool windowfocus --sync "$main" key --clearmodifiers "$@"
   sleep 0.4
 }
