@@ -409,14 +409,13 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     console << memoryLine << "\n";
     flush();
     log << memoryLine << "\n";
+    pool.Take(run);
     // Preferences changed since the last file into a record the checks refuse: this file and the
-    // rest are left alone.
+    // rest are left alone. (What the run's preparation found is read only once the run is taken.)
     if (!run.preferencesRefused.empty()) {
       refusePreferences(run.preferencesRefused);
       break;
     }
-
-    pool.Take(run);
     // A file that is its own backup is never formatted in place, silent or not.
     if (IsItsOwnBackup(source, run.backupext)) {
       const std::string line = source + " -- is its own backup, skipped";
