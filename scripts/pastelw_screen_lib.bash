@@ -103,13 +103,24 @@ open_file() {
   menu f o
   waitfor window_named Open
   # The path is typed once the dialog has the keyboard: keys sent earlier go to the main window.
-  local dialog
-  dialog=$(xdotool search --onlyvisible --name '^Open$' | tail -1)
-  xdotool windowfocus --sync "$dialog"
-  sleep 0.5
-  xdotool type --delay 2 "$1"
-  xdotool key Return
-  waitfor no_window_named Open
+  # On a loaded machine a key can still be lost; while the dialog stays open, the path is typed
+  # again over what its name field holds (the same path, so a slow first try does no harm).
+  local dialog tries=0 end=$((SECONDS + ${PASTELW_WAIT:-30}))
+  until no_window_named Open; do
+    [ $SECONDS -lt $end ] || fail "timed out waiting for: no_window_named Open (after $tries tries)"
+    dialog=$(xdotool search --onlyvisible --name '^Open$' | tail -1)
+    [ -z "$dialog" ] || xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    sleep 0.5
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 2 "$1"
+    xdotool key Return
+    tries=$((tries + 1))
+    local waited=0
+    while ! no_window_named Open && ((waited < 60)); do
+      sleep 0.05
+      waited=$((waited + 1))
+    done
+  done
   settle
 }
 
