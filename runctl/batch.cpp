@@ -342,8 +342,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
   // order, one after the other; a file that two of them match is taken once, where it comes first.
   const std::string scratchPath = engine.files.ProgramFileName(".TMP");
   std::vector<std::string> sources;
-  std::set<std::pair<dev_t, ino_t>> filesTaken;
-  std::set<std::string> taken;  // files that cannot be looked at, by name
+  FilesTaken taken;
   // A specification that matches nothing, or whose directory cannot be read, is said in the log
   // and on the console, and the batch fails; the other specifications are taken all the same.
   bool specFailed = false;
@@ -366,9 +365,7 @@ bool RunBatch(Engine& engine, const std::vector<std::string>& args, std::ostream
     for (const std::string& name : names) {
       std::string source = specParts.dir + name;
       // Each file is taken once, whatever names it has among the matches.
-      struct stat st {};
-      const bool known = ::stat(source.c_str(), &st) == 0;
-      if (known ? !filesTaken.insert({st.st_dev, st.st_ino}).second : !taken.insert(source).second) continue;
+      if (!taken.Take(source)) continue;
       sources.push_back(std::move(source));
     }
   }

@@ -382,13 +382,6 @@ std::string ReplaceFile(const std::string& path, const FileIdentity& read, Prepa
   return path + ": " + report;
 }
 
-// The key of a file for taking it once: its device and inode, else its name.
-std::string FileKey(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "name:" + path;
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-}
-
 // A name for a backup path that other spellings of the same path share.
 std::string BackupKey(const std::string& backup) {
   std::error_code ec;
@@ -483,12 +476,12 @@ class ModernRun {
     std::vector<std::string> sources;
     std::vector<FileOutcome> outcomes;
     // Each file is taken once, whatever names it is given under.
-    std::unordered_set<std::string> taken;
+    FilesTaken taken;
     for (const std::string& path : options_.paths) {
       std::error_code ec;
       if (path == "-") {
         // Standard input, once, as a source of the name --stdin-filename gives it.
-        if (!taken.insert(path).second) continue;
+        if (!taken.TakeName(path)) continue;
         stdinText_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         sources.push_back(path);
         outcomes.emplace_back();
@@ -504,7 +497,7 @@ class ModernRun {
         continue;
       }
       for (FoundSource& found : SourcesUnder(path, options_.exts, options_.excludes)) {
-        if (!taken.insert(found.error.empty() ? FileKey(found.path) : "name:" + found.path).second) continue;
+        if (!(found.error.empty() ? taken.Take(found.path) : taken.TakeName(found.path))) continue;
         FileOutcome outcome;
         if (!found.error.empty()) {
           outcome.err = FileMessage(found.path, 1, "cannot read: " + found.error);

@@ -817,6 +817,14 @@ FileIdentity IdentifyFile(const std::string& path) {
   return identity;
 }
 
+bool FilesTaken::Take(const std::string& path) {
+  const FileIdentity identity = IdentifyFile(path);
+  if (!identity.known) return TakeName(path);
+  return files_.insert({identity.device, identity.inode}).second;
+}
+
+bool FilesTaken::TakeName(const std::string& name) { return names_.insert(name).second; }
+
 std::string RefusalMessage(const std::string& source, Refusal refusal) {
   switch (refusal) {
     case Refusal::ReadOnly: return source + ": read-only, not replaced";

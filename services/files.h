@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <string_view>
 
@@ -202,6 +204,23 @@ struct FileIdentity {
 };
 // The identity of the file that path names now (through a symbolic link, the file it leads to).
 FileIdentity IdentifyFile(const std::string& path);
+
+// Taking each file once, whatever names it is given under: two hard links, a name given twice or
+// spelt two ways, a symbolic link and the file it leads to. A file is known by the device and
+// inode its name leads to when it is looked at; a name that cannot be looked at is known by its
+// spelling only. A name whose file was replaced (by a rename over it) between two looks leads to
+// another inode, so it counts as another file.
+class FilesTaken {
+ public:
+  // Whether the file path names now is met for the first time; from here on it is taken.
+  bool Take(const std::string& path);
+  // The same for a name that is to be known by its spelling only (one already found unreadable).
+  bool TakeName(const std::string& name);
+
+ private:
+  std::set<std::pair<dev_t, ino_t>> files_;
+  std::set<std::string> names_;
+};
 
 // Whether and how the replacement keeps the source's old text under its backup name.
 enum class BackupWanted {
