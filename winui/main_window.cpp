@@ -14,8 +14,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
-#include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <exception>
 
 #include "engine/engine.h"
@@ -106,19 +106,20 @@ MainWindow::MainWindow(Engine& engine) : engine_(engine), form_(this), area_(new
 }
 
 bool MainWindow::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && chosenWhileInactive_ && !restoringFocus_) {
-    // The toolkit now activates the child that had the focus before, within this event and the
-    // focus change that follows it; afterwards the child chosen meanwhile is made active.
-    restoringFocus_ = true;
-    QTimer::singleShot(0, this, [this] {
-      restoringFocus_ = false;
-      if (!chosenWhileInactive_) return;
-      FileWindow* chosen = chosenWhileInactive_;
-      chosenWhileInactive_ = nullptr;
-      MakeActive(chosen);
-    });
-  }
+  // The frame active again: the area hands its activation back to a child within this event.
+  // The child chosen meanwhile is made active right after, before the event is over, so that the
+  // focus the toolkit gives the frame next goes to it and a key already waiting acts on it; made
+  // later, it would undo what such a key did (another child chosen, this one closed).
+  const bool reactivating = event->type() == QEvent::WindowActivate && chosenWhileInactive_ && !restoringFocus_;
+  if (reactivating) restoringFocus_ = true;
   const bool handled = QMainWindow::event(event);
+  if (reactivating) {
+    restoringFocus_ = false;
+    FileWindow* chosen = chosenWhileInactive_;
+    chosenWhileInactive_ = nullptr;
+    const std::vector<FileWindow*> windows = FileWindows();
+    if (chosen != nullptr && std::find(windows.begin(), windows.end(), chosen) != windows.end()) MakeActive(chosen);
+  }
   // The frame arrives after the window is shown, when the window manager has put its own around
   // it: from then on the outer edges are what sits 40 pixels inside the screen's. A size that
   // someone else gave the window meanwhile is left alone.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QTreeView>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -115,6 +117,35 @@ QAction* ActionFor(MainWindow& window, int command) {
   }
   return nullptr;
 }
+
+// Posts a key to the frame at the moment the frame is active again, ahead of anything the frame's
+// own handling of that activation schedules: a key the user pressed while the desktop gave the
+// frame back its activation, already waiting in the queue when the activation is handled.
+class KeyOnActivation : public QObject {
+ public:
+  KeyOnActivation(QWidget* frame, Qt::Key key, Qt::KeyboardModifiers modifiers)
+      : frame_(frame), key_(key), modifiers_(modifiers) {
+    qApp->installEventFilter(this);
+  }
+  ~KeyOnActivation() override { qApp->removeEventFilter(this); }
+  bool posted = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == frame_ && event->type() == QEvent::WindowActivate && !posted) {
+      posted = true;
+      if (key_ == 0) return false;  // no key: the activation alone
+      QCoreApplication::postEvent(frame_, new QKeyEvent(QEvent::KeyPress, key_, modifiers_));
+      QCoreApplication::postEvent(frame_, new QKeyEvent(QEvent::KeyRelease, key_, modifiers_));
+    }
+    return false;
+  }
+
+ private:
+  QWidget* frame_;
+  Qt::Key key_;
+  Qt::KeyboardModifiers modifiers_;
+};
 
 const std::string kSource = "program P; begin x:=1 end.\n";
 
@@ -518,6 +549,75 @@ class WinuiTest : public QObject, MainWindowRig {
     QTest::keyClick(view, Qt::Key_End);
     Paint(view);
     QCOMPARE(view->Position().x(), view->Range().width());
+  }
+
+  // A dialog closes, the desktop gives the frame its activation back, and a key the user pressed
+  // meanwhile is already waiting: it acts on the child that is active once the dialog is gone
+  // (the one chosen in the Open dialog, else the one active before), and what it does stays done.
+  void aKeyRightAfterADialogActsOnTheActiveChild_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("chosen");  // the file given to the Open dialog
+    QTest::addColumn<int>("key");         // with Ctrl; 0: none
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("active");  // empty: any of those left, as the frame picks it
+    const int close = Qt::Key_F4, next = Qt::Key_F6;
+    QTest::newRow("open chooses an open child, no key")
+        << command::Open << "a.pas" << 0 << QStringList{"a.pas", "b.pas"} << "a.pas";
+    QTest::newRow("open opens a new child, no key")
+        << command::Open << "c.pas" << 0 << QStringList{"a.pas", "b.pas", "c.pas"} << "c.pas";
+    QTest::newRow("open chooses an open child, Ctrl+F4 closes it")
+        << command::Open << "a.pas" << close << QStringList{"b.pas"} << "b.pas";
+    QTest::newRow("open opens a new child, Ctrl+F4 closes it")
+        << command::Open << "c.pas" << close << QStringList{"a.pas", "b.pas"} << "";
+    QTest::newRow("open chooses an open child, Ctrl+F6 goes on from it")
+        << command::Open << "a.pas" << next << QStringList{"a.pas", "b.pas"} << "b.pas";
+    QTest::newRow("open opens a new child, Ctrl+F6 goes on from it")
+        << command::Open << "c.pas" << next << QStringList{"a.pas", "b.pas", "c.pas"} << "a.pas";
+    QTest::newRow("options dialog, Ctrl+F4 closes the child active before")
+        << command::General << "" << close << QStringList{"a.pas"} << "a.pas";
+    QTest::newRow("options dialog, Ctrl+F6 goes on from the child active before")
+        << command::General << "" << next << QStringList{"a.pas", "b.pas"} << "a.pas";
+  }
+  void aKeyRightAfterADialogActsOnTheActiveChild() {
+    QFETCH(int, command);
+    QFETCH(QString, chosen);
+    QFETCH(int, key);
+    QFETCH(QStringList, left);
+    QFETCH(QString, active);
+    // Whatever the frame does with its children must be done with children it still has.
+    QTest::failOnWarning(QRegularExpression("QMdiArea"));
+    for (const char* name : {"a.pas", "b.pas", "c.pas"}) Write(name, kSource);
+    Open(Path("a.pas"));
+    Activate(Open(Path("b.pas")));
+
+    WhenModal([&](QWidget* modal) {
+      // Up and active, as on a desktop: the frame is not active behind it.
+      modal->activateWindow();
+      for (int i = 0; i < 400 && QApplication::activeWindow() != modal; ++i) QTest::qWait(5);
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(QString::fromStdString(Path(chosen.toStdString())));
+        QTest::keyClick(name, Qt::Key_Return);
+      } else {
+        qobject_cast<QDialog*>(modal)->reject();
+      }
+    });
+    window->Dispatch(command);
+    QVERIFY(!window->isActiveWindow());  // the desktop has not given the activation back yet
+
+    KeyOnActivation pressed(window.get(), static_cast<Qt::Key>(key), Qt::ControlModifier);
+    window->activateWindow();
+    QTRY_VERIFY(pressed.posted);
+    QTest::qWait(50);  // the key, and whatever else the activation set going
+
+    QStringList names;
+    for (FileWindow* child : window->FileWindows()) names << QFileInfo(QString::fromStdString(child->Path())).fileName();
+    QCOMPARE(names, left);
+    auto* current = qobject_cast<FileWindow*>(window->Area()->activeSubWindow());
+    QVERIFY(current != nullptr);
+    if (!active.isEmpty()) QCOMPARE(QFileInfo(QString::fromStdString(current->Path())).fileName(), active);
+    QCOMPARE(window->Selection().currentWindow, static_cast<ShownFile*>(current));
+    QCOMPARE(QApplication::focusWidget(), current->View());
   }
 
   void activationMovesTheCurrentFile() {
