@@ -95,7 +95,7 @@ class MainWindow : public QMainWindow, public FileWindowHost {
   QPointer<FileWindow> activeChild_;
   // The child File > Open chose while the frame was not active, until the frame is active again.
   QPointer<FileWindow> chosenWhileInactive_;
-  // From the frame's activation until the toolkit has given the focus back.
+  // While the frame's activation is handled, until the chosen child is made active again.
   bool restoringFocus_ = false;
   // Whether the outer size has been set once the window manager's frame is known.
   bool frameFitted_ = false;
