@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <barrier>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -43,7 +44,7 @@ struct Unit {
 
 // The classes of a byte, looked up once per byte instead of tested by ranges: the lexer asks
 // these questions of nearly every byte of both texts.
-enum ByteClass : unsigned char {
+enum ByteClass : std::uint16_t {
   kBlankByte = 1,   // space, TAB to CR, NUL
   kTrimByte = 2,    // space, TAB to CR
   kDigitByte = 4,
@@ -52,17 +53,18 @@ enum ByteClass : unsigned char {
   kHexByte = 32,
   kPairEndByte = 64,  // the second character of a two-character symbol: = . > )
   kCommentStopByte = 128,  // a blank or a character that may close a comment: } )
+  kCodeOpenerByte = 256,   // a character that may open a comment or a string, or a literal element: { ( / ' " # ^
 };
 
 struct ByteTables {
-  unsigned char classes[256] = {};
+  std::uint16_t classes[256] = {};
   unsigned char folded[256] = {};
 };
 
 constexpr ByteTables MakeByteTables() {
   ByteTables t;
   for (int c = 0; c < 256; ++c) {
-    unsigned char k = 0;
+    unsigned k = 0;
     const bool trim = c == ' ' || (c >= 9 && c <= 13);
     const bool digit = c >= '0' && c <= '9';
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -74,7 +76,8 @@ constexpr ByteTables MakeByteTables() {
     if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) k |= kHexByte;
     if (c == '=' || c == '.' || c == '>' || c == ')') k |= kPairEndByte;
     if (trim || c == 0 || c == '}' || c == ')') k |= kCommentStopByte;
-    t.classes[c] = k;
+    if (c == '{' || c == '(' || c == '/' || c == '\'' || c == '"' || c == '#' || c == '^') k |= kCodeOpenerByte;
+    t.classes[c] = static_cast<std::uint16_t>(k);
     t.folded[c] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
   }
   return t;
@@ -96,6 +99,58 @@ bool IsPair(int a, unsigned char b) {
          (a == '>' && b == '=') || (a == '(' && b == '.') || (a == '.' && b == ')');
 }
 int Fold(unsigned char c) { return kBytes.folded[c]; }
+// --- Eight bytes at a time ----------------------------------------------------------------------
+//
+// The long runs of plain bytes (indentation, the text of comments) are passed eight at a time:
+// a mask flags (sets the high bit of) each byte of a word of eight that ends the run.
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = kOnes * 0x80;
+
+std::uint64_t LoadEight(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+void StoreEight(char* p, std::uint64_t x) { std::memcpy(p, &x, sizeof x); }
+
+// How many bytes, in text order, come before the first flagged one (8 when none is).
+unsigned BeforeFlagged(std::uint64_t mask) {
+  if (mask == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<unsigned>(std::countr_zero(mask)) / 8;
+  } else {
+    return static_cast<unsigned>(std::countl_zero(mask)) / 8;
+  }
+}
+
+// Flags the bytes equal to c. (Seven bits are added at a time, so no carry crosses a byte.)
+std::uint64_t EqualBytes(std::uint64_t x, unsigned char c) {
+  const std::uint64_t z = x ^ (kOnes * c);
+  return ~(((z & ~kHighs) + ~kHighs) | z) & kHighs;
+}
+// Flags the bytes below 128 that are at most c (c below 128).
+std::uint64_t AtMostBytes(std::uint64_t x, unsigned char c) {
+  return ~(((x & ~kHighs) + kOnes * (0x7F - c)) | x) & kHighs;
+}
+
+// The position after the spaces from pos on.
+std::size_t PassSpaces(const char* p, std::size_t pos, std::size_t n) {
+  for (; pos + 8 <= n; pos += 8) {
+    const unsigned spaces = BeforeFlagged(~EqualBytes(LoadEight(p + pos), ' ') & kHighs);
+    if (spaces < 8) return pos + spaces;
+  }
+  while (pos < n && p[pos] == ' ') ++pos;
+  return pos;
+}
+
+// Flags the bytes that a run of comment text stops at: blanks and other bytes up to a space,
+// the characters that may close a comment, and every byte from 128 on (which covers 255, a code
+// written in two bytes). The bytes of other control characters and from 128 on are plain text
+// of a comment, and are read one at a time.
+std::uint64_t CommentRunStops(std::uint64_t x) {
+  return AtMostBytes(x, ' ') | EqualBytes(x, '}') | EqualBytes(x, ')') | (x & kHighs);
+}
+
 // The characters that may follow a caret in a control-character constant such as ^M.
 bool IsCaretLetter(unsigned char c) { return (c >= 64 && c <= 95) || (c >= 'a' && c <= 'z'); }
 
@@ -161,7 +216,181 @@ class Lexer {
     }
   }
 
+  // --- The quick reading: the codes of the units, written out as bytes ---------------------------
+  //
+  // Two texts read the same exactly when their lexers, each reading every caret the first way,
+  // give the same codes one after the other to the end: the comparison of units then takes each
+  // pair as equal, tries no other reading and says "same". (The context and the token start of a
+  // unit come into it only where two codes differ.) So the codes alone, written out by Fill and
+  // compared in blocks, prove two texts the same; where they differ the comparison of units runs.
+  //
+  // A code below 255 is written as its byte, any other (255 and the markers) as 0xFF and the code
+  // less 255: no code's bytes begin another's, so equal bytes are equal codes.
+  static constexpr std::size_t kFillSlack = 16;  // bytes that Fill may write past its limit
+
+  // Writes the codes of the units that Next would give from here on (reading carets the first
+  // way), until out reaches limit or the end marker is written (Ended). The frequent units, the
+  // characters of code, comments and string literals, are read by loops of their own that do what
+  // Next does for them; every other unit is taken from Next. Token starts are not written, so the
+  // word or number being read (tok_, numberAfterE_) is left as it was: it decides only them.
+  char* Fill(char* out, const char* limit) {
+    while (out < limit && !ended_) {
+      if (!hasPending_) {
+        if (state_ == State::Code && hash_ == Hash::None) {
+          out = FillCode(out, limit);
+        } else if (state_ == State::Comment) {
+          out = FillComment(out, limit);
+        } else if (state_ == State::String) {
+          out = FillString(out, limit);
+        }
+        if (out >= limit) break;
+      }
+      const int code = Next().code;
+      out = Put(out, code);
+      ended_ = code == kEnd;
+    }
+    return out;
+  }
+  bool Ended() const { return ended_; }
+
  private:
+  static char* Put(char* out, int code) {
+    if (code < 255) {
+      *out++ = static_cast<char>(code);
+    } else {
+      *out++ = static_cast<char>(0xFF);
+      *out++ = static_cast<char>(code - 255);
+    }
+    return out;
+  }
+
+  // What NextInCode does, up to the first character that it reads otherwise than as one folded
+  // code character (perhaps after a gap): the end, a character that may open a comment, a string
+  // or a literal element. There pos_ goes back to before the blanks, for Next to read them again
+  // (passing blanks and break lines changes nothing but pos_). The loops work on copies of the
+  // members, since a write through out could otherwise change any of them.
+  char* FillCode(char* out, const char* limit) {
+    const char* const p = p_;
+    const std::size_t n = n_;
+    std::size_t pos = pos_;
+    bool prevWord = prevWord_;
+    int lastCode = lastCode_;
+    while (out < limit) {
+      const std::size_t blanksFrom = pos;
+      while (pos < n && IsBlank(static_cast<unsigned char>(p[pos]))) {
+        if (p[pos] == ' ') {
+          pos = PassSpaces(p, pos, n);
+        } else {
+          pos_ = pos;
+          Consume();  // a line end looks for break lines
+          pos = pos_;
+        }
+      }
+      if (pos >= n) {
+        pos = blanksFrom;
+        break;
+      }
+      const auto c = static_cast<unsigned char>(p[pos]);
+      if (HasClass(c, kCodeOpenerByte)) {
+        const unsigned char next = pos + 1 < n ? static_cast<unsigned char>(p[pos + 1]) : 0;
+        if ((c != '(' || next == '*') && (c != '/' || next == '/')) {
+          pos = blanksFrom;
+          break;
+        }
+      }
+      const bool word = IsWordChar(c);
+      const bool pair = IsPair(lastCode, c);
+      if (pos != blanksFrom && ((prevWord && word) || pair)) {
+        out = Put(out, kGap);
+        lastCode = c;  // the blank kept the two apart: c may pair with what follows
+      } else {
+        lastCode = pair ? -1 : c;
+      }
+      out = Put(out, Fold(c));
+      ++pos;
+      prevWord = word;
+      if (!word) continue;
+      // The rest of the word: each character is written folded and pairs with nothing.
+      const std::size_t room = out < limit ? static_cast<std::size_t>(limit - out) : 0;
+      const std::size_t end = pos + std::min(n - pos, room);
+      while (pos < end && IsWordChar(static_cast<unsigned char>(p[pos]))) {
+        *out++ = static_cast<char>(Fold(static_cast<unsigned char>(p[pos++])));
+      }
+      lastCode = static_cast<unsigned char>(p[pos - 1]);
+    }
+    if (pos != pos_) lit_ = Lit::None;  // a character was read (blanks alone go back)
+    pos_ = pos;
+    prevWord_ = prevWord;
+    lastCode_ = lastCode;
+    return out;
+  }
+
+  // What NextInComment does for the characters of a comment's text that close nothing and for
+  // the blanks that end no line, up to another character.
+  char* FillComment(char* out, const char* limit) {
+    const char* const p = p_;
+    const std::size_t n = n_;
+    const bool lineComment = form_ == Form::Line;
+    std::size_t pos = pos_;
+    bool pendingBlank = pendingBlank_;
+    std::size_t blankAt = blankAt_;
+    while (out < limit && pos < n) {
+      if (pos + 8 <= n) {
+        // A run of plain text: eight bytes are written, as many as belong to the run counted.
+        const std::uint64_t eight = LoadEight(p + pos);
+        const unsigned run = BeforeFlagged(CommentRunStops(eight));
+        if (run > 0) {
+          if (pendingBlank) {
+            pendingBlank = false;
+            *out++ = ' ';
+          }
+          StoreEight(out, eight);
+          out += run;
+          pos += run;
+          continue;
+        }
+      }
+      const auto c = static_cast<unsigned char>(p[pos]);
+      if (c == ' ') {
+        if (!pendingBlank) {
+          pendingBlank = true;
+          blankAt = pos;
+        }
+        pos = PassSpaces(p, pos, n);
+        continue;
+      }
+      if (!HasClass(c, kCommentStopByte)) {
+        if (pendingBlank) {
+          pendingBlank = false;
+          *out++ = ' ';
+        }
+        out = Put(out, c);
+      } else if (IsBlank(c) && (!lineComment || (c != '\n' && c != '\r'))) {
+        if (!pendingBlank) {
+          pendingBlank = true;
+          blankAt = pos;
+        }
+      } else {
+        break;
+      }
+      ++pos;
+    }
+    pos_ = pos;
+    pendingBlank_ = pendingBlank;
+    blankAt_ = blankAt;
+    return out;
+  }
+
+  // What NextInString does for the characters of the literal.
+  char* FillString(char* out, const char* limit) {
+    const char* const p = p_;
+    std::size_t at = strPos_;
+    const std::size_t end = strEnd_;
+    while (out < limit && at < end) out = Put(out, static_cast<unsigned char>(p[at++]));
+    strPos_ = at;
+    return out;
+  }
+
   enum class State { Code, String, Comment, CommentClose };
   enum class Form { Brace, Paren, Line };
   enum class Hash { None, Start, Dec, Hex };
@@ -211,14 +440,8 @@ class Lexer {
   // indentation is looked at once instead of twice.
   void SkipBreakLines() {
     while (pos_ < n_) {
-      std::size_t start = pos_;
       // Spaces first, eight at a time: they are most of an indentation, and no line end.
-      constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
-      for (std::uint64_t eight = 0; start + 8 <= n_; start += 8) {
-        std::memcpy(&eight, p_ + start, sizeof eight);
-        if (eight != kEightSpaces) break;
-      }
-      while (start < n_ && p_[start] == ' ') ++start;
+      std::size_t start = PassSpaces(p_, pos_, n_);
       while (start < n_ && !IsLineEnd(start) && IsTrim(At(start))) ++start;
       const bool mayBe = start + 1 < n_ && p_[start] == '(' && p_[start + 1] == '*';
       if (!mayBe) {
@@ -279,8 +502,8 @@ class Lexer {
     return false;
   }
 
-  Unit NextInCode() {
-    const std::size_t blanksFrom = pos_;
+  // Passes over the blanks of the code from here on.
+  void PassCodeBlanks() {
     while (pos_ < n_) {
       const unsigned char c = At(pos_);
       if (c == ' ') {
@@ -291,6 +514,11 @@ class Lexer {
         break;
       }
     }
+  }
+
+  Unit NextInCode() {
+    const std::size_t blanksFrom = pos_;
+    PassCodeBlanks();
     const bool blank = pos_ != blanksFrom;
     if (pos_ >= n_) return {kEnd, n_, Context::Code};
     const unsigned char c = At(pos_);
@@ -577,6 +805,7 @@ class Lexer {
   bool pendingBlank_ = false;
   std::size_t blankAt_ = 0;
   bool endedInComment_ = false;
+  bool ended_ = false;  // Fill has written the end marker
 
   // String state.
   std::size_t strPos_ = 0;
@@ -663,9 +892,57 @@ struct Ending {
   int retries = 0;
 };
 
-// The comparison of two texts, each read from its start on.
+// Whether the two texts give the same codes to the end (see Lexer::Fill), written out in blocks
+// and compared block by block as they come. When true, the comparison of units says "same" with
+// no caret read the other way, and the lexers tell whether a text ended inside a comment.
+bool SameCodes(Lexer& lexA, Lexer& lexB) {
+  constexpr std::size_t kBlock = std::size_t{16} << 10;
+  char bufA[kBlock + Lexer::kFillSlack];
+  char bufB[kBlock + Lexer::kFillSlack];
+  std::size_t haveA = 0;
+  std::size_t haveB = 0;
+  for (;;) {
+    haveA = static_cast<std::size_t>(lexA.Fill(bufA + haveA, bufA + kBlock) - bufA);
+    haveB = static_cast<std::size_t>(lexB.Fill(bufB + haveB, bufB + kBlock) - bufB);
+    const std::size_t common = std::min(haveA, haveB);
+    if (std::memcmp(bufA, bufB, common) != 0) return false;
+    // What one text has written beyond the other waits for the other's next block.
+    std::memmove(bufA, bufA + common, haveA - common);
+    std::memmove(bufB, bufB + common, haveB - common);
+    haveA -= common;
+    haveB -= common;
+    // A text that has ended with all its codes matched: the other must have ended there too.
+    if ((lexA.Ended() && haveA == 0) || (lexB.Ended() && haveB == 0)) {
+      return lexA.Ended() && lexB.Ended() && haveA == 0 && haveB == 0;
+    }
+  }
+}
+
+// The comparison of two texts, each read from its start on: first by their codes alone, and
+// where those differ unit by unit, for the place and the reason or for the other reading of a
+// caret (CompareUnits).
+MeaningResult CompareUnits(std::string_view original, std::string_view formatted, char filler, Ending& ending,
+                           std::size_t startA, std::size_t startB);
+
+bool quickReadingOff = false;  // for the tests of the quick reading against the comparison of units
+
 MeaningResult CompareTexts(std::string_view original, std::string_view formatted, char filler, Ending& ending,
                            std::size_t startA = 0, std::size_t startB = 0) {
+  if (!quickReadingOff) {
+    Lexer lexA(original, filler, startA);
+    Lexer lexB(formatted, filler, startB);
+    if (SameCodes(lexA, lexB)) {
+      ending.inCode = !lexA.EndedInComment() && !lexB.EndedInComment();
+      ending.retries = 0;
+      return {};
+    }
+  }
+  return CompareUnits(original, formatted, filler, ending, startA, startB);
+}
+
+// The comparison unit by unit.
+MeaningResult CompareUnits(std::string_view original, std::string_view formatted, char filler, Ending& ending,
+                           std::size_t startA, std::size_t startB) {
   Lexer lexA(original, filler, startA);
   Lexer lexB(formatted, filler, startB);
   Unit a;
