@@ -106,21 +106,27 @@ int Fold(unsigned char c) { return kBytes.folded[c]; }
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = kOnes * 0x80;
 
+// Eight bytes are held with the first in the lowest byte, whatever the machine's byte order.
+std::uint64_t InTextOrder(std::uint64_t x) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return x;
+  } else {
+    return __builtin_bswap64(x);
+  }
+}
 std::uint64_t LoadEight(const char* p) {
   std::uint64_t x;
   std::memcpy(&x, p, sizeof x);
-  return x;
+  return InTextOrder(x);
 }
-void StoreEight(char* p, std::uint64_t x) { std::memcpy(p, &x, sizeof x); }
+void StoreEight(char* p, std::uint64_t x) {
+  x = InTextOrder(x);
+  std::memcpy(p, &x, sizeof x);
+}
 
 // How many bytes, in text order, come before the first flagged one (8 when none is).
 unsigned BeforeFlagged(std::uint64_t mask) {
-  if (mask == 0) return 8;
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<unsigned>(std::countr_zero(mask)) / 8;
-  } else {
-    return static_cast<unsigned>(std::countl_zero(mask)) / 8;
-  }
+  return mask == 0 ? 8 : static_cast<unsigned>(std::countr_zero(mask)) / 8;
 }
 
 // Flags the bytes equal to c. (Seven bits are added at a time, so no carry crosses a byte.)
@@ -143,12 +149,16 @@ std::size_t PassSpaces(const char* p, std::size_t pos, std::size_t n) {
   return pos;
 }
 
-// Flags the bytes that a run of comment text stops at: blanks and other bytes up to a space,
-// the characters that may close a comment, and every byte from 128 on (which covers 255, a code
-// written in two bytes). The bytes of other control characters and from 128 on are plain text
-// of a comment, and are read one at a time.
+// Flags the bytes that a run of comment text, written as it stands, stops at: the characters that
+// may close a comment, blanks and other control characters, every byte from 128 on (which covers
+// 255, a code written in two bytes), and a space unless a byte above the space follows it in
+// the eight (a lone space between two characters of text is the folded blank, as it stands). The
+// control characters that are no blanks and the bytes from 128 on are text, read one at a time.
 std::uint64_t CommentRunStops(std::uint64_t x) {
-  return AtMostBytes(x, ' ') | EqualBytes(x, '}') | EqualBytes(x, ')') | (x & kHighs);
+  const std::uint64_t blanks = AtMostBytes(x, ' ');
+  const std::uint64_t spaces = EqualBytes(x, ' ');
+  const std::uint64_t loneSpaces = spaces & ~((blanks >> 8) | (kHighs << 56));
+  return (blanks & ~loneSpaces) | EqualBytes(x, '}') | EqualBytes(x, ')') | (x & kHighs);
 }
 
 // The characters that may follow a caret in a control-character constant such as ^M.
@@ -339,7 +349,8 @@ class Lexer {
         // A run of plain text: eight bytes are written, as many as belong to the run counted.
         const std::uint64_t eight = LoadEight(p + pos);
         const unsigned run = BeforeFlagged(CommentRunStops(eight));
-        if (run > 0) {
+        // (A space after a blank already read folds into it: that one is read below.)
+        if (run > 0 && !(pendingBlank && (eight & 0xFF) == ' ')) {
           if (pendingBlank) {
             pendingBlank = false;
             *out++ = ' ';
@@ -924,11 +935,12 @@ bool SameCodes(Lexer& lexA, Lexer& lexB) {
 MeaningResult CompareUnits(std::string_view original, std::string_view formatted, char filler, Ending& ending,
                            std::size_t startA, std::size_t startB);
 
-bool quickReadingOff = false;  // for the tests of the quick reading against the comparison of units
+// Whether the codes are compared first (else only unit by unit, for the tests of the quick reading).
+enum class Reading { Quick, UnitByUnit };
 
 MeaningResult CompareTexts(std::string_view original, std::string_view formatted, char filler, Ending& ending,
-                           std::size_t startA = 0, std::size_t startB = 0) {
-  if (!quickReadingOff) {
+                           std::size_t startA = 0, std::size_t startB = 0, Reading reading = Reading::Quick) {
+  if (reading == Reading::Quick) {
     Lexer lexA(original, filler, startA);
     Lexer lexB(formatted, filler, startB);
     if (SameCodes(lexA, lexB)) {
@@ -1238,13 +1250,11 @@ std::string_view AfterCtrlZ(std::string_view text) {
 }
 
 MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view formatted, char filler,
-                               const MeaningSplit& split);
+                               const MeaningSplit& split, Reading reading);
 
-}  // namespace
-
-MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler,
-                             const MeaningSplit& split) {
-  MeaningResult result = CompareUpToCtrlZ(original, formatted, filler, split);
+MeaningResult CompareWhole(std::string_view original, std::string_view formatted, char filler,
+                           const MeaningSplit& split, Reading reading) {
+  MeaningResult result = CompareUpToCtrlZ(original, formatted, filler, split, reading);
   // The bytes after a Ctrl-Z in mid-file are no program text, but they are the file's: the
   // formatted text must end with them, unchanged.
   const std::string_view tailA = AfterCtrlZ(original);
@@ -1262,10 +1272,8 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
   return result;
 }
 
-namespace {
-
 MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view formatted, char filler,
-                               const MeaningSplit& split) {
+                               const MeaningSplit& split, Reading reading) {
   original = UpToCtrlZ(original);
   formatted = UpToCtrlZ(formatted);
   // A byte-order mark is no part of the program, but one text may not gain or lose it; the
@@ -1288,10 +1296,32 @@ MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view forma
     }
   }
   Ending ending;
-  return CompareTexts(original, formatted, filler, ending, markA, markB);
+  return CompareTexts(original, formatted, filler, ending, markA, markB, reading);
 }
 
 }  // namespace
+
+MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler,
+                             const MeaningSplit& split) {
+  return CompareWhole(original, formatted, filler, split, Reading::Quick);
+}
+
+MeaningResult CompareMeaningUnitByUnit(std::string_view original, std::string_view formatted, char filler) {
+  MeaningSplit onePass;
+  onePass.threads = 1;
+  return CompareWhole(original, formatted, filler, onePass, Reading::UnitByUnit);
+}
+
+bool QuickReadingFindsSame(std::string_view original, std::string_view formatted, char filler) {
+  original = UpToCtrlZ(original);
+  formatted = UpToCtrlZ(formatted);
+  const std::size_t markA = MarkLength(original);
+  const std::size_t markB = MarkLength(formatted);
+  if ((markA == 0) != (markB == 0)) return false;
+  Lexer lexA(original, filler, markA);
+  Lexer lexB(formatted, filler, markB);
+  return SameCodes(lexA, lexB);
+}
 
 bool StretchReadsTheSame(std::string_view original, std::size_t from, std::size_t to, std::string_view piece,
                          char filler) {
