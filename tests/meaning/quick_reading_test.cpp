@@ -78,6 +78,21 @@ const Pair kPairs[] = {
     {"\xEF\xBB\xBFx:=1;", "\xEF\xBB\xBFx := 1;\n"},
     {"\xEF\xBB\xBFx;", "x;\n"},
     {"a\0b"s, "a b"},
+    // Longer texts, read in runs of eight bytes, for the mutations.
+    {"procedure TView.Draw;{ draws   the view\n   on the screen }\nvar p:^TRect; s:string;\nbegin\n"
+     "  if p^.a.x>=1then s:='It''s '#13^M'done' else s:=^G; { ring\t the bell }\n"
+     "  (* the end of\n     it all *) Inc(x,$FF); // count   it\r\nend;\n",
+     "PROCEDURE TView.Draw; { draws the view on the screen }\nVAR\n  P: ^TRect;\n  S: STRING;\n"
+     "  BEGIN\n    IF P^.A.X >= 1 THEN\n      S := 'It''s '#13^M'done'\n    ELSE\n      S := ^G; { ring the bell }\n"
+     "    (* the end of it all *)\n    Inc(X, $FF); // count it\n  END;\n"},
+    {"{*************************************************************************}\n"
+     "{  Tileable -> Platforms DOS/DPMI/WIN/NT/OS2 - Updated 22Oct99 LdB        }\n"
+     "FUNCTION Tileable (P: PView): Boolean;\nBEGIN\n   Tileable := (P^.Options AND ofTileable <> 0) AND"
+     "   { View is tileable }\n     (P^.State AND sfVisible <> 0);                   { View is visible }\nEND;\n",
+     "{*************************************************************************}\n"
+     "{  Tileable -> Platforms DOS/DPMI/WIN/NT/OS2 - Updated 22Oct99 LdB        }\n"
+     "(*----*)\nfunction Tileable(P: PView): Boolean;\n  begin\n    Tileable := (P^.Options and ofTileable <> 0) and"
+     " { View is tileable }\n      (P^.State and sfVisible <> 0); { View is visible }\n  end;\n"},
 };
 
 // Bytes that change how a text reads, and pieces of text that do.
@@ -161,6 +176,14 @@ const Pair kLayoutOnly[] = {
     {"{ a \t\n  b }", "{ a b }"},
     {"// x  y\n", "// x y   \n"},
     {"(* one\n   two *)", "(* one two *)"},
+    // Long enough for the comment text to be read eight bytes at a time.
+    {"{ first line of the comment\n second line of it, at one blank }",
+     "{ first line of the comment\n     second line of it, at one blank }"},
+    {"{ first line of the comment\n second line of it, at one blank }",
+     "{ first line of the comment  second line of it, at one blank }"},
+    {"{ first line of the comment\n\t second  line of it,   at blanks }",
+     "{ first line of the comment second line of it, at blanks }"},
+    {"// a line comment with  two blanks in it  \nx := 1;", "// a line comment with two blanks in it\nX := 1;"},
     {"begin x:=1 end.", "BEGIN\n  X := 1\nEND.\n"},
     {"a := b^.c^;", "a := b ^ . c ^ ;"},
     {"x;\n(*---*)\ny;", "x;\r\ny;\r\n"},
