@@ -258,10 +258,54 @@ class Lexer {
       const int code = Next().code;
       out = Put(out, code);
       ended_ = code == kEnd;
+      if (code == kComOpen) {
+        atCommentOpen_ = true;  // a place where both texts may stand at the same comment
+        break;
+      }
     }
     return out;
   }
   bool Ended() const { return ended_; }
+
+  // Fill stopped right after a comment's open marker.
+  bool AtCommentOpen() const { return atCommentOpen_; }
+
+  // Both lexers stand right after the open markers of comments, having given the same codes so
+  // far: where the two comments are the same bytes up to and with the characters that close them
+  // (for line comments: up to the line ends), both pass them whole at once, codes unwritten.
+  // The same bytes read in the same state give the same codes and leave the same state, and
+  // inside a comment a line end looks for no break lines; after the comment both are in code.
+  static void PassCommonComment(Lexer& a, Lexer& b) {
+    a.atCommentOpen_ = false;
+    b.atCommentOpen_ = false;
+    if (a.form_ != b.form_ || a.state_ != State::Comment || b.state_ != State::Comment) return;
+    const char* const pa = a.p_ + a.pos_;
+    const char* const pb = b.p_ + b.pos_;
+    const std::size_t room = std::min(a.n_ - a.pos_, b.n_ - b.pos_);
+    const unsigned char closer = a.form_ == Form::Brace ? '}' : a.form_ == Form::Paren ? ')' : '\n';
+    const bool lineComment = a.form_ == Form::Line;
+    std::size_t i = 0;
+    for (;;) {
+      // On to the next byte that differs or may close the comment, eight bytes at a time.
+      for (; i + 8 <= room; i += 8) {
+        const std::uint64_t x = LoadEight(pa + i);
+        const std::uint64_t differ = ~EqualBytes(x ^ LoadEight(pb + i), 0) & kHighs;
+        const std::uint64_t closes = EqualBytes(x, closer) | (lineComment ? EqualBytes(x, '\r') : 0);
+        if ((differ | closes) != 0) break;
+      }
+      while (i < room && pa[i] == pb[i] && pa[i] != static_cast<char>(closer) && !(lineComment && pa[i] == '\r')) ++i;
+      if (i >= room || pa[i] != pb[i]) return;  // the comments differ (or one runs to its text's end)
+      const bool closesA = a.ClosesCommentAt(a.pos_ + i);
+      if (closesA != b.ClosesCommentAt(b.pos_ + i)) return;
+      if (closesA) break;
+      ++i;
+    }
+    for (Lexer* lex : {&a, &b}) {
+      // A line comment ends before its line end, which code reads; the others take their closer.
+      lex->pos_ += lineComment ? i : i + 1;
+      lex->state_ = State::Code;
+    }
+  }
 
  private:
   static char* Put(char* out, int code) {
@@ -272,6 +316,20 @@ class Lexer {
       *out++ = static_cast<char>(code - 255);
     }
     return out;
+  }
+
+  // Whether the byte at i closes the comment begun at pos_ (a line comment: ends its line).
+  bool ClosesCommentAt(std::size_t i) const {
+    switch (form_) {
+      case Form::Brace:
+        return p_[i] == '}';
+      case Form::Paren:
+        // The search for "*)" starts at the "(" itself, so "(*)" is a whole comment.
+        return p_[i] == ')' && i - 1 > commentStart_ && p_[i - 1] == '*';
+      case Form::Line:
+        break;
+    }
+    return IsLineEnd(i);
   }
 
   // What NextInCode does, up to the first character that it reads otherwise than as one folded
@@ -817,6 +875,7 @@ class Lexer {
   std::size_t blankAt_ = 0;
   bool endedInComment_ = false;
   bool ended_ = false;  // Fill has written the end marker
+  bool atCommentOpen_ = false;
 
   // String state.
   std::size_t strPos_ = 0;
@@ -918,14 +977,16 @@ bool SameCodes(Lexer& lexA, Lexer& lexB) {
     const std::size_t common = std::min(haveA, haveB);
     if (std::memcmp(bufA, bufB, common) != 0) return false;
     // What one text has written beyond the other waits for the other's next block.
-    std::memmove(bufA, bufA + common, haveA - common);
-    std::memmove(bufB, bufB + common, haveB - common);
     haveA -= common;
     haveB -= common;
+    if (haveA > 0) std::memmove(bufA, bufA + common, haveA);
+    if (haveB > 0) std::memmove(bufB, bufB + common, haveB);
     // A text that has ended with all its codes matched: the other must have ended there too.
     if ((lexA.Ended() && haveA == 0) || (lexB.Ended() && haveB == 0)) {
       return lexA.Ended() && lexB.Ended() && haveA == 0 && haveB == 0;
     }
+    // Both have given the same codes up to the open marker of a comment.
+    if (haveA == 0 && haveB == 0 && lexA.AtCommentOpen() && lexB.AtCommentOpen()) Lexer::PassCommonComment(lexA, lexB);
   }
 }
 
