@@ -340,35 +340,59 @@ class Lexer {
   char* FillCode(char* out, const char* limit) {
     const char* const p = p_;
     const std::size_t n = n_;
-    std::size_t pos = pos_;
+    const std::size_t start = pos_;
+    std::size_t pos = start;
     bool prevWord = prevWord_;
     int lastCode = lastCode_;
-    while (out < limit) {
+    while (out < limit && pos < n) {
       const std::size_t blanksFrom = pos;
-      while (pos < n && IsBlank(static_cast<unsigned char>(p[pos]))) {
-        if (p[pos] == ' ') {
-          pos = PassSpaces(p, pos, n);
-        } else {
-          pos_ = pos;
-          Consume();  // a line end looks for break lines
-          pos = pos_;
+      auto c = static_cast<unsigned char>(p[pos]);
+      std::uint16_t k = kBytes.classes[c];
+      if ((k & kBlankByte) != 0) {
+        do {
+          if (c != ' ') {
+            pos_ = pos;
+            Consume();  // a line end looks for break lines
+            pos = pos_;
+          } else if (pos + 1 < n && p[pos + 1] == ' ') {
+            pos = PassSpaces(p, pos, n);
+          } else {
+            ++pos;  // a lone space, the most common blank
+          }
+          if (pos >= n) break;
+          c = static_cast<unsigned char>(p[pos]);
+        } while (IsBlank(c));
+        if (pos >= n) {
+          pos = blanksFrom;
+          break;
         }
+        k = kBytes.classes[c];
       }
-      if (pos >= n) {
-        pos = blanksFrom;
-        break;
-      }
-      const auto c = static_cast<unsigned char>(p[pos]);
-      if (HasClass(c, kCodeOpenerByte)) {
+      if ((k & kCodeOpenerByte) != 0) {
         const unsigned char next = pos + 1 < n ? static_cast<unsigned char>(p[pos + 1]) : 0;
         if ((c != '(' || next == '*') && (c != '/' || next == '/')) {
           pos = blanksFrom;
           break;
         }
       }
-      const bool word = IsWordChar(c);
+      const bool blank = pos != blanksFrom;
+      if ((k & kWordByte) != 0) {
+        // A word: a gap where a blank parts it from a word before; its characters are written
+        // folded, and none pairs with anything.
+        if (blank && prevWord) out = Put(out, kGap);
+        const std::size_t room = out < limit ? static_cast<std::size_t>(limit - out) : 0;
+        const std::size_t end = pos + std::min(n - pos, room);
+        *out++ = static_cast<char>(Fold(c));
+        ++pos;
+        while (pos < end && IsWordChar(static_cast<unsigned char>(p[pos]))) {
+          *out++ = static_cast<char>(Fold(static_cast<unsigned char>(p[pos++])));
+        }
+        lastCode = static_cast<unsigned char>(p[pos - 1]);
+        prevWord = true;
+        continue;
+      }
       const bool pair = IsPair(lastCode, c);
-      if (pos != blanksFrom && ((prevWord && word) || pair)) {
+      if (blank && pair) {
         out = Put(out, kGap);
         lastCode = c;  // the blank kept the two apart: c may pair with what follows
       } else {
@@ -376,17 +400,9 @@ class Lexer {
       }
       out = Put(out, Fold(c));
       ++pos;
-      prevWord = word;
-      if (!word) continue;
-      // The rest of the word: each character is written folded and pairs with nothing.
-      const std::size_t room = out < limit ? static_cast<std::size_t>(limit - out) : 0;
-      const std::size_t end = pos + std::min(n - pos, room);
-      while (pos < end && IsWordChar(static_cast<unsigned char>(p[pos]))) {
-        *out++ = static_cast<char>(Fold(static_cast<unsigned char>(p[pos++])));
-      }
-      lastCode = static_cast<unsigned char>(p[pos - 1]);
+      prevWord = false;
     }
-    if (pos != pos_) lit_ = Lit::None;  // a character was read (blanks alone go back)
+    if (pos != start) lit_ = Lit::None;  // a character was read (blanks alone go back)
     pos_ = pos;
     prevWord_ = prevWord;
     lastCode_ = lastCode;
