@@ -119,10 +119,6 @@ std::uint64_t LoadEight(const char* p) {
   std::memcpy(&x, p, sizeof x);
   return InTextOrder(x);
 }
-void StoreEight(char* p, std::uint64_t x) {
-  x = InTextOrder(x);
-  std::memcpy(p, &x, sizeof x);
-}
 
 // How many bytes, in text order, come before the first flagged one (8 when none is).
 unsigned BeforeFlagged(std::uint64_t mask) {
@@ -134,11 +130,6 @@ std::uint64_t EqualBytes(std::uint64_t x, unsigned char c) {
   const std::uint64_t z = x ^ (kOnes * c);
   return ~(((z & ~kHighs) + ~kHighs) | z) & kHighs;
 }
-// Flags the bytes below 128 that are at most c (c below 128).
-std::uint64_t AtMostBytes(std::uint64_t x, unsigned char c) {
-  return ~(((x & ~kHighs) + kOnes * (0x7F - c)) | x) & kHighs;
-}
-
 // The position after the spaces from pos on.
 std::size_t PassSpaces(const char* p, std::size_t pos, std::size_t n) {
   for (; pos + 8 <= n; pos += 8) {
@@ -147,18 +138,6 @@ std::size_t PassSpaces(const char* p, std::size_t pos, std::size_t n) {
   }
   while (pos < n && p[pos] == ' ') ++pos;
   return pos;
-}
-
-// Flags the bytes that a run of comment text, written as it stands, stops at: the characters that
-// may close a comment, blanks and other control characters, every byte from 128 on (which covers
-// 255, a code written in two bytes), and a space unless a byte above the space follows it in
-// the eight (a lone space between two characters of text is the folded blank, as it stands). The
-// control characters that are no blanks and the bytes from 128 on are text, read one at a time.
-std::uint64_t CommentRunStops(std::uint64_t x) {
-  const std::uint64_t blanks = AtMostBytes(x, ' ');
-  const std::uint64_t spaces = EqualBytes(x, ' ');
-  const std::uint64_t loneSpaces = spaces & ~((blanks >> 8) | (kHighs << 56));
-  return (blanks & ~loneSpaces) | EqualBytes(x, '}') | EqualBytes(x, ')') | (x & kHighs);
 }
 
 // The characters that may follow a caret in a control-character constant such as ^M.
@@ -226,49 +205,110 @@ class Lexer {
     }
   }
 
-  // --- The quick reading: the codes of the units, written out as bytes ---------------------------
+  // --- The quick reading: both texts read side by side, by the codes of their units -------------
   //
   // Two texts read the same exactly when their lexers, each reading every caret the first way,
   // give the same codes one after the other to the end: the comparison of units then takes each
   // pair as equal, tries no other reading and says "same". (The context and the token start of a
-  // unit come into it only where two codes differ.) So the codes alone, written out by Fill and
-  // compared in blocks, prove two texts the same; where they differ the comparison of units runs.
-  //
-  // A code below 255 is written as its byte, any other (255 and the markers) as 0xFF and the code
-  // less 255: no code's bytes begin another's, so equal bytes are equal codes.
-  static constexpr std::size_t kFillSlack = 16;  // bytes that Fill may write past its limit
+  // unit come into it only where two codes differ.) So the quick reading (SameCodes) reads both
+  // texts side by side, by the codes alone, and passes what both hold alike in loops of their own
+  // below; where the codes differ, the comparison of units reads the texts again. These loops
+  // leave the word or number being read (tok_, numberAfterE_) as it was: it decides only token
+  // starts, which the codes do not hold.
 
-  // Writes the codes of the units that Next would give from here on (reading carets the first
-  // way), until out reaches limit or the end marker is written (Ended). The frequent units, the
-  // characters of code, comments and string literals, are read by loops of their own that do what
-  // Next does for them; every other unit is taken from Next. Token starts are not written, so the
-  // word or number being read (tok_, numberAfterE_) is left as it was: it decides only them.
-  char* Fill(char* out, const char* limit) {
-    while (out < limit && !ended_) {
-      if (!hasPending_) {
-        if (state_ == State::Code && hash_ == Hash::None) {
-          out = FillCode(out, limit);
-        } else if (state_ == State::Comment) {
-          out = FillComment(out, limit);
-        } else if (state_ == State::String) {
-          out = FillString(out, limit);
-        }
-        if (out >= limit) break;
-      }
-      const int code = Next().code;
-      out = Put(out, code);
-      ended_ = code == kEnd;
-      if (code == kComOpen) {
-        atCommentOpen_ = true;  // a place where both texts may stand at the same comment
+  // Both lexers are in code with nothing waiting, having given the same codes so far (so the
+  // same state of the code: whether the last was a word character, and the last code character
+  // as far as pairs go, since letters pair with nothing). Passes, in both, what NextInCode would
+  // give as the same folded characters and gaps, up to the end, a character that may open a
+  // comment, a string or a literal element, or the first code that differs; there each stands
+  // before the blanks it had passed, for Next to read them again (passing blanks and break lines
+  // changes nothing but the position).
+  static void PassCommonCode(Lexer& a, Lexer& b) {
+    if (a.state_ != State::Code || b.state_ != State::Code || a.hasPending_ || b.hasPending_ ||
+        a.hash_ != Hash::None || b.hash_ != Hash::None) {
+      return;
+    }
+    const char* const pa = a.p_;
+    const char* const pb = b.p_;
+    const std::size_t na = a.n_;
+    const std::size_t nb = b.n_;
+    std::size_t i = a.pos_;
+    std::size_t j = b.pos_;
+    bool prevWord = a.prevWord_;
+    int lastA = a.lastCode_;
+    int lastB = b.lastCode_;
+    bool read = false;
+    for (;;) {
+      const std::size_t fromA = i;
+      const std::size_t fromB = j;
+      i = a.PassBlanks(i);
+      j = b.PassBlanks(j);
+      if (i >= na || j >= nb) {
+        i = fromA;
+        j = fromB;
         break;
       }
+      const auto ca = static_cast<unsigned char>(pa[i]);
+      const auto cb = static_cast<unsigned char>(pb[j]);
+      const std::uint16_t ka = kBytes.classes[ca];
+      if (((ka | kBytes.classes[cb]) & kCodeOpenerByte) != 0 && (a.OpensAt(i) || b.OpensAt(j))) {
+        i = fromA;
+        j = fromB;
+        break;
+      }
+      const bool word = (ka & kWordByte) != 0;
+      const bool pairA = IsPair(lastA, ca);
+      const bool gapA = i != fromA && ((prevWord && word) || pairA);
+      const bool gapB = j != fromB && ((prevWord && word) || IsPair(lastB, cb));
+      if (gapA != gapB || Fold(ca) != Fold(cb)) {
+        i = fromA;
+        j = fromB;
+        break;
+      }
+      read = true;
+      ++i;
+      ++j;
+      if (word) {
+        // The rest of the word where both go on alike (equal folded word characters).
+        while (i < na && j < nb) {
+          const auto x = static_cast<unsigned char>(pa[i]);
+          const auto y = static_cast<unsigned char>(pb[j]);
+          if (!IsWordChar(x) || (x != y && Fold(x) != Fold(y))) break;
+          ++i;
+          ++j;
+        }
+        lastA = static_cast<unsigned char>(pa[i - 1]);
+        lastB = static_cast<unsigned char>(pb[j - 1]);
+        prevWord = true;
+        continue;
+      }
+      // The same symbol character in both: a pair takes both its characters, unless a blank
+      // kept them apart (then this one may pair with what follows).
+      lastA = pairA && !gapA ? -1 : ca;
+      lastB = lastA;
+      prevWord = false;
     }
-    return out;
+    a.pos_ = i;
+    b.pos_ = j;
+    if (read) {
+      for (Lexer* lex : {&a, &b}) {
+        lex->prevWord_ = prevWord;
+        lex->lit_ = Lit::None;
+      }
+      a.lastCode_ = lastA;
+      b.lastCode_ = lastB;
+    }
   }
-  bool Ended() const { return ended_; }
 
-  // Fill stopped right after a comment's open marker.
-  bool AtCommentOpen() const { return atCommentOpen_; }
+  // After a unit that both gave alike: passes the comment or string text that both go on with
+  // alike (see PassCommonRun).
+  static void PassCommonText(Lexer& a, Lexer& b) {
+    if (a.InCommentText() && b.InCommentText()) {
+      PassCommonCommentText(a, b);
+    } else if (a.state_ == State::String && b.state_ == State::String) {
+      PassCommonStringText(a, b);
+    }
+  }
 
   // Both lexers stand right after the open markers of comments, having given the same codes so
   // far: where the two comments are the same bytes up to and with the characters that close them
@@ -276,8 +316,6 @@ class Lexer {
   // The same bytes read in the same state give the same codes and leave the same state, and
   // inside a comment a line end looks for no break lines; after the comment both are in code.
   static void PassCommonComment(Lexer& a, Lexer& b) {
-    a.atCommentOpen_ = false;
-    b.atCommentOpen_ = false;
     if (a.form_ != b.form_ || a.state_ != State::Comment || b.state_ != State::Comment) return;
     const char* const pa = a.p_ + a.pos_;
     const char* const pb = b.p_ + b.pos_;
@@ -308,16 +346,6 @@ class Lexer {
   }
 
  private:
-  static char* Put(char* out, int code) {
-    if (code < 255) {
-      *out++ = static_cast<char>(code);
-    } else {
-      *out++ = static_cast<char>(0xFF);
-      *out++ = static_cast<char>(code - 255);
-    }
-    return out;
-  }
-
   // Whether the byte at i closes the comment begun at pos_ (a line comment: ends its line).
   bool ClosesCommentAt(std::size_t i) const {
     switch (form_) {
@@ -332,148 +360,30 @@ class Lexer {
     return IsLineEnd(i);
   }
 
-  // What NextInCode does, up to the first character that it reads otherwise than as one folded
-  // code character (perhaps after a gap): the end, a character that may open a comment, a string
-  // or a literal element. There pos_ goes back to before the blanks, for Next to read them again
-  // (passing blanks and break lines changes nothing but pos_). The loops work on copies of the
-  // members, since a write through out could otherwise change any of them.
-  char* FillCode(char* out, const char* limit) {
-    const char* const p = p_;
-    const std::size_t n = n_;
-    const std::size_t start = pos_;
-    std::size_t pos = start;
-    bool prevWord = prevWord_;
-    int lastCode = lastCode_;
-    while (out < limit && pos < n) {
-      const std::size_t blanksFrom = pos;
-      auto c = static_cast<unsigned char>(p[pos]);
-      std::uint16_t k = kBytes.classes[c];
-      if ((k & kBlankByte) != 0) {
-        do {
-          if (c != ' ') {
-            pos_ = pos;
-            Consume();  // a line end looks for break lines
-            pos = pos_;
-          } else if (pos + 1 < n && p[pos + 1] == ' ') {
-            pos = PassSpaces(p, pos, n);
-          } else {
-            ++pos;  // a lone space, the most common blank
-          }
-          if (pos >= n) break;
-          c = static_cast<unsigned char>(p[pos]);
-        } while (IsBlank(c));
-        if (pos >= n) {
-          pos = blanksFrom;
-          break;
-        }
-        k = kBytes.classes[c];
-      }
-      if ((k & kCodeOpenerByte) != 0) {
-        const unsigned char next = pos + 1 < n ? static_cast<unsigned char>(p[pos + 1]) : 0;
-        if ((c != '(' || next == '*') && (c != '/' || next == '/')) {
-          pos = blanksFrom;
-          break;
-        }
-      }
-      const bool blank = pos != blanksFrom;
-      if ((k & kWordByte) != 0) {
-        // A word: a gap where a blank parts it from a word before; its characters are written
-        // folded, and none pairs with anything.
-        if (blank && prevWord) out = Put(out, kGap);
-        const std::size_t room = out < limit ? static_cast<std::size_t>(limit - out) : 0;
-        const std::size_t end = pos + std::min(n - pos, room);
-        *out++ = static_cast<char>(Fold(c));
-        ++pos;
-        while (pos < end && IsWordChar(static_cast<unsigned char>(p[pos]))) {
-          *out++ = static_cast<char>(Fold(static_cast<unsigned char>(p[pos++])));
-        }
-        lastCode = static_cast<unsigned char>(p[pos - 1]);
-        prevWord = true;
-        continue;
-      }
-      const bool pair = IsPair(lastCode, c);
-      if (blank && pair) {
-        out = Put(out, kGap);
-        lastCode = c;  // the blank kept the two apart: c may pair with what follows
-      } else {
-        lastCode = pair ? -1 : c;
-      }
-      out = Put(out, Fold(c));
-      ++pos;
-      prevWord = false;
-    }
-    if (pos != start) lit_ = Lit::None;  // a character was read (blanks alone go back)
-    pos_ = pos;
-    prevWord_ = prevWord;
-    lastCode_ = lastCode;
-    return out;
-  }
-
-  // What NextInComment does for the characters of a comment's text that close nothing and for
-  // the blanks that end no line, up to another character.
-  char* FillComment(char* out, const char* limit) {
-    const char* const p = p_;
-    const std::size_t n = n_;
-    const bool lineComment = form_ == Form::Line;
-    std::size_t pos = pos_;
-    bool pendingBlank = pendingBlank_;
-    std::size_t blankAt = blankAt_;
-    while (out < limit && pos < n) {
-      if (pos + 8 <= n) {
-        // A run of plain text: eight bytes are written, as many as belong to the run counted.
-        const std::uint64_t eight = LoadEight(p + pos);
-        const unsigned run = BeforeFlagged(CommentRunStops(eight));
-        // (A space after a blank already read folds into it: that one is read below.)
-        if (run > 0 && !(pendingBlank && (eight & 0xFF) == ' ')) {
-          if (pendingBlank) {
-            pendingBlank = false;
-            *out++ = ' ';
-          }
-          StoreEight(out, eight);
-          out += run;
-          pos += run;
-          continue;
-        }
-      }
-      const auto c = static_cast<unsigned char>(p[pos]);
+  // The position after the blanks of the code from i on, as NextInCode passes them.
+  std::size_t PassBlanks(std::size_t i) {
+    while (i < n_) {
+      const auto c = static_cast<unsigned char>(p_[i]);
       if (c == ' ') {
-        if (!pendingBlank) {
-          pendingBlank = true;
-          blankAt = pos;
-        }
-        pos = PassSpaces(p, pos, n);
-        continue;
-      }
-      if (!HasClass(c, kCommentStopByte)) {
-        if (pendingBlank) {
-          pendingBlank = false;
-          *out++ = ' ';
-        }
-        out = Put(out, c);
-      } else if (IsBlank(c) && (!lineComment || (c != '\n' && c != '\r'))) {
-        if (!pendingBlank) {
-          pendingBlank = true;
-          blankAt = pos;
-        }
+        i = i + 1 < n_ && p_[i + 1] == ' ' ? PassSpaces(p_, i, n_) : i + 1;
+      } else if (IsBlank(c)) {
+        pos_ = i;
+        Consume();  // a line end looks for break lines
+        i = pos_;
       } else {
         break;
       }
-      ++pos;
     }
-    pos_ = pos;
-    pendingBlank_ = pendingBlank;
-    blankAt_ = blankAt;
-    return out;
+    return i;
   }
 
-  // What NextInString does for the characters of the literal.
-  char* FillString(char* out, const char* limit) {
-    const char* const p = p_;
-    std::size_t at = strPos_;
-    const std::size_t end = strEnd_;
-    while (out < limit && at < end) out = Put(out, static_cast<unsigned char>(p[at++]));
-    strPos_ = at;
-    return out;
+  // The character at i (in code) opens a comment, a string or a literal element, or is one that
+  // NextInCode reads on its own terms (# and ^).
+  bool OpensAt(std::size_t i) const {
+    const char c = p_[i];
+    if (c == '(') return i + 1 < n_ && p_[i + 1] == '*';
+    if (c == '/') return i + 1 < n_ && p_[i + 1] == '/';
+    return HasClass(static_cast<unsigned char>(c), kCodeOpenerByte);
   }
 
   enum class State { Code, String, Comment, CommentClose };
@@ -890,8 +800,6 @@ class Lexer {
   bool pendingBlank_ = false;
   std::size_t blankAt_ = 0;
   bool endedInComment_ = false;
-  bool ended_ = false;  // Fill has written the end marker
-  bool atCommentOpen_ = false;
 
   // String state.
   std::size_t strPos_ = 0;
@@ -978,31 +886,18 @@ struct Ending {
   int retries = 0;
 };
 
-// Whether the two texts give the same codes to the end (see Lexer::Fill), written out in blocks
-// and compared block by block as they come. When true, the comparison of units says "same" with
+// Whether the two texts give the same codes to the end, read side by side (see the quick reading
+// of Lexer): what both hold alike is passed by the loops of the quick reading, every other unit
+// is taken from Next in both and compared. When true, the comparison of units says "same" with
 // no caret read the other way, and the lexers tell whether a text ended inside a comment.
 bool SameCodes(Lexer& lexA, Lexer& lexB) {
-  constexpr std::size_t kBlock = std::size_t{16} << 10;
-  char bufA[kBlock + Lexer::kFillSlack];
-  char bufB[kBlock + Lexer::kFillSlack];
-  std::size_t haveA = 0;
-  std::size_t haveB = 0;
   for (;;) {
-    haveA = static_cast<std::size_t>(lexA.Fill(bufA + haveA, bufA + kBlock) - bufA);
-    haveB = static_cast<std::size_t>(lexB.Fill(bufB + haveB, bufB + kBlock) - bufB);
-    const std::size_t common = std::min(haveA, haveB);
-    if (std::memcmp(bufA, bufB, common) != 0) return false;
-    // What one text has written beyond the other waits for the other's next block.
-    haveA -= common;
-    haveB -= common;
-    if (haveA > 0) std::memmove(bufA, bufA + common, haveA);
-    if (haveB > 0) std::memmove(bufB, bufB + common, haveB);
-    // A text that has ended with all its codes matched: the other must have ended there too.
-    if ((lexA.Ended() && haveA == 0) || (lexB.Ended() && haveB == 0)) {
-      return lexA.Ended() && lexB.Ended() && haveA == 0 && haveB == 0;
-    }
-    // Both have given the same codes up to the open marker of a comment.
-    if (haveA == 0 && haveB == 0 && lexA.AtCommentOpen() && lexB.AtCommentOpen()) Lexer::PassCommonComment(lexA, lexB);
+    Lexer::PassCommonCode(lexA, lexB);
+    const int a = lexA.Next().code;
+    if (a != lexB.Next().code) return false;
+    if (a == kEnd) return true;
+    if (a == kComOpen) Lexer::PassCommonComment(lexA, lexB);
+    Lexer::PassCommonText(lexA, lexB);
   }
 }
 
