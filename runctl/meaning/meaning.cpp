@@ -222,7 +222,8 @@ class Lexer {
   // give as the same folded characters and gaps, up to the end, a character that may open a
   // comment, a string or a literal element, or the first code that differs; there each stands
   // before the blanks it had passed, for Next to read them again (passing blanks and break lines
-  // changes nothing but the position).
+  // changes nothing but the position), except before a comment, a string or a # element, which
+  // read the same with a blank before them or without.
   static void PassCommonCode(Lexer& a, Lexer& b) {
     if (a.state_ != State::Code || b.state_ != State::Code || a.hasPending_ || b.hasPending_ ||
         a.hash_ != Hash::None || b.hash_ != Hash::None) {
@@ -252,14 +253,18 @@ class Lexer {
       const auto cb = static_cast<unsigned char>(pb[j]);
       const std::uint16_t ka = kBytes.classes[ca];
       if (((ka | kBytes.classes[cb]) & kCodeOpenerByte) != 0 && (a.OpensAt(i) || b.OpensAt(j))) {
-        i = fromA;
-        j = fromB;
+        // Only a caret is read otherwise after a blank: the rest open what they open either way.
+        if (ca == '^' || cb == '^') {
+          i = fromA;
+          j = fromB;
+        }
         break;
       }
       const bool word = (ka & kWordByte) != 0;
-      const bool pairA = IsPair(lastA, ca);
+      // (Most characters end no pair, which the class of ca tells; cb is the same unless they differ.)
+      const bool pairA = (ka & kPairEndByte) != 0 && IsPair(lastA, ca);
       const bool gapA = i != fromA && ((prevWord && word) || pairA);
-      const bool gapB = j != fromB && ((prevWord && word) || IsPair(lastB, cb));
+      const bool gapB = j != fromB && ((prevWord && word) || (HasClass(cb, kPairEndByte) && IsPair(lastB, cb)));
       if (gapA != gapB || Fold(ca) != Fold(cb)) {
         i = fromA;
         j = fromB;
