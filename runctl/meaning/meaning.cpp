@@ -147,14 +147,10 @@ bool IsCaretLetter(unsigned char c) { return (c >= 64 && c <= 95) || (c >= 'a' &
 // and folded comments, each bracketed by markers.
 class Lexer {
  public:
-  // Reads text from start on (past a byte-order mark that the caller has compared).
+  // Reads text from start on (past a byte-order mark that the caller has compared); the callers
+  // pass text that ends before its first Ctrl-Z, each having looked for it once.
   Lexer(std::string_view text, char filler, std::size_t start = 0)
       : p_(text.data()), n_(text.size()), filler_(filler), pos_(start) {
-    if (n_ > 0) {
-      if (const void* z = std::memchr(p_, kCtrlZ, n_)) {
-        n_ = static_cast<std::size_t>(static_cast<const char*>(z) - p_);
-      }
-    }
     if (pos_ > n_) pos_ = n_;
     SkipBreakLines();
   }
@@ -1217,10 +1213,10 @@ std::string_view UpToCtrlZ(std::string_view text) {
   return z == std::string_view::npos ? text : text.substr(0, z);
 }
 
-// The bytes from the first Ctrl-Z on, when text follows it; otherwise empty (a Ctrl-Z followed by
-// nothing but Ctrl-Zs, blanks and line ends only marks the end, as in DOS text files).
-std::string_view AfterCtrlZ(std::string_view text) {
-  const std::size_t z = text.find(kCtrlZ);
+// The bytes from the first Ctrl-Z on (at z, npos when there is none), when text follows it;
+// otherwise empty (a Ctrl-Z followed by nothing but Ctrl-Zs, blanks and line ends only marks the
+// end, as in DOS text files).
+std::string_view AfterCtrlZ(std::string_view text, std::size_t z) {
   if (z == std::string_view::npos) return {};
   const std::string_view rest = text.substr(z);
   return rest.find_first_not_of("\x1A\r\n\t ") == std::string_view::npos ? std::string_view() : rest;
@@ -1231,11 +1227,14 @@ MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view forma
 
 MeaningResult CompareWhole(std::string_view original, std::string_view formatted, char filler,
                            const MeaningSplit& split, Reading reading) {
-  MeaningResult result = CompareUpToCtrlZ(original, formatted, filler, split, reading);
+  // Each text is searched for its Ctrl-Z once.
+  const std::size_t zA = original.find(kCtrlZ);
+  const std::size_t zB = formatted.find(kCtrlZ);
+  MeaningResult result = CompareUpToCtrlZ(original.substr(0, zA), formatted.substr(0, zB), filler, split, reading);
   // The bytes after a Ctrl-Z in mid-file are no program text, but they are the file's: the
   // formatted text must end with them, unchanged.
-  const std::string_view tailA = AfterCtrlZ(original);
-  const std::string_view tailB = AfterCtrlZ(formatted);
+  const std::string_view tailA = AfterCtrlZ(original, zA);
+  const std::string_view tailB = AfterCtrlZ(formatted, zB);
   if (!result.same || tailA == tailB) return result;
   const auto placeOf = [](std::string_view text, std::string_view tail) {
     return PlaceOf(text, tail.empty() ? UpToCtrlZ(text).size() : static_cast<std::size_t>(tail.data() - text.data()));
@@ -1249,10 +1248,9 @@ MeaningResult CompareWhole(std::string_view original, std::string_view formatted
   return result;
 }
 
+// The texts up to (without) their first Ctrl-Z.
 MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view formatted, char filler,
                                const MeaningSplit& split, Reading reading) {
-  original = UpToCtrlZ(original);
-  formatted = UpToCtrlZ(formatted);
   // A byte-order mark is no part of the program, but one text may not gain or lose it; the
   // text after it begins the first line.
   const std::size_t markA = MarkLength(original);
