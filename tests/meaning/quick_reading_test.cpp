@@ -188,6 +188,9 @@ const Pair kLayoutOnly[] = {
     {"a := b^.c^;", "a := b ^ . c ^ ;"},
     {"x;\n(*---*)\ny;", "x;\r\ny;\r\n"},
     {"s := 'a'#13'b';", "s := 'a' #13 'b';"},
+    {"a[1.. .2]", "a[1...2]"},
+    {"x := 1; // note\n(*---*)\ny := 2;", "x := 1; // note\ny := 2;"},
+    {"(*)*) x; { same } (* same *)", "(*)*)\nx;\n{ same }\n(* same *)\n"},
 };
 
 TEST(MeaningQuickReading, FindsTheSameWhereOnlyTheLayoutChanged) {
