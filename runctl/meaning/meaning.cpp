@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <barrier>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -43,7 +44,7 @@ struct Unit {
 
 // The classes of a byte, looked up once per byte instead of tested by ranges: the lexer asks
 // these questions of nearly every byte of both texts.
-enum ByteClass : unsigned char {
+enum ByteClass : std::uint16_t {
   kBlankByte = 1,   // space, TAB to CR, NUL
   kTrimByte = 2,    // space, TAB to CR
   kDigitByte = 4,
@@ -52,17 +53,18 @@ enum ByteClass : unsigned char {
   kHexByte = 32,
   kPairEndByte = 64,  // the second character of a two-character symbol: = . > )
   kCommentStopByte = 128,  // a blank or a character that may close a comment: } )
+  kCodeOpenerByte = 256,   // a character that may open a comment or a string, or a literal element: { ( / ' " # ^
 };
 
 struct ByteTables {
-  unsigned char classes[256] = {};
+  std::uint16_t classes[256] = {};
   unsigned char folded[256] = {};
 };
 
 constexpr ByteTables MakeByteTables() {
   ByteTables t;
   for (int c = 0; c < 256; ++c) {
-    unsigned char k = 0;
+    unsigned k = 0;
     const bool trim = c == ' ' || (c >= 9 && c <= 13);
     const bool digit = c >= '0' && c <= '9';
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -74,7 +76,8 @@ constexpr ByteTables MakeByteTables() {
     if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) k |= kHexByte;
     if (c == '=' || c == '.' || c == '>' || c == ')') k |= kPairEndByte;
     if (trim || c == 0 || c == '}' || c == ')') k |= kCommentStopByte;
-    t.classes[c] = k;
+    if (c == '{' || c == '(' || c == '/' || c == '\'' || c == '"' || c == '#' || c == '^') k |= kCodeOpenerByte;
+    t.classes[c] = static_cast<std::uint16_t>(k);
     t.folded[c] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
   }
   return t;
@@ -96,6 +99,47 @@ bool IsPair(int a, unsigned char b) {
          (a == '>' && b == '=') || (a == '(' && b == '.') || (a == '.' && b == ')');
 }
 int Fold(unsigned char c) { return kBytes.folded[c]; }
+// --- Eight bytes at a time ----------------------------------------------------------------------
+//
+// The long runs of plain bytes (indentation, the text of comments) are passed eight at a time:
+// a mask flags (sets the high bit of) each byte of a word of eight that ends the run.
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = kOnes * 0x80;
+
+// Eight bytes are held with the first in the lowest byte, whatever the machine's byte order.
+std::uint64_t InTextOrder(std::uint64_t x) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return x;
+  } else {
+    return __builtin_bswap64(x);
+  }
+}
+std::uint64_t LoadEight(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return InTextOrder(x);
+}
+
+// How many bytes, in text order, come before the first flagged one (8 when none is).
+unsigned BeforeFlagged(std::uint64_t mask) {
+  return mask == 0 ? 8 : static_cast<unsigned>(std::countr_zero(mask)) / 8;
+}
+
+// Flags the bytes equal to c. (Seven bits are added at a time, so no carry crosses a byte.)
+std::uint64_t EqualBytes(std::uint64_t x, unsigned char c) {
+  const std::uint64_t z = x ^ (kOnes * c);
+  return ~(((z & ~kHighs) + ~kHighs) | z) & kHighs;
+}
+// The position after the spaces from pos on.
+std::size_t PassSpaces(const char* p, std::size_t pos, std::size_t n) {
+  for (; pos + 8 <= n; pos += 8) {
+    const unsigned spaces = BeforeFlagged(~EqualBytes(LoadEight(p + pos), ' ') & kHighs);
+    if (spaces < 8) return pos + spaces;
+  }
+  while (pos < n && p[pos] == ' ') ++pos;
+  return pos;
+}
+
 // The characters that may follow a caret in a control-character constant such as ^M.
 bool IsCaretLetter(unsigned char c) { return (c >= 64 && c <= 95) || (c >= 'a' && c <= 'z'); }
 
@@ -103,14 +147,10 @@ bool IsCaretLetter(unsigned char c) { return (c >= 64 && c <= 95) || (c >= 'a' &
 // and folded comments, each bracketed by markers.
 class Lexer {
  public:
-  // Reads text from start on (past a byte-order mark that the caller has compared).
+  // Reads text from start on (past a byte-order mark that the caller has compared); the callers
+  // pass text that ends before its first Ctrl-Z, each having looked for it once.
   Lexer(std::string_view text, char filler, std::size_t start = 0)
       : p_(text.data()), n_(text.size()), filler_(filler), pos_(start) {
-    if (n_ > 0) {
-      if (const void* z = std::memchr(p_, kCtrlZ, n_)) {
-        n_ = static_cast<std::size_t>(static_cast<const char*>(z) - p_);
-      }
-    }
     if (pos_ > n_) pos_ = n_;
     SkipBreakLines();
   }
@@ -161,7 +201,192 @@ class Lexer {
     }
   }
 
+  // --- The quick reading: both texts read side by side, by the codes of their units -------------
+  //
+  // Two texts read the same exactly when their lexers, each reading every caret the first way,
+  // give the same codes one after the other to the end: the comparison of units then takes each
+  // pair as equal, tries no other reading and says "same". (The context and the token start of a
+  // unit come into it only where two codes differ.) So the quick reading (SameCodes) reads both
+  // texts side by side, by the codes alone, and passes what both hold alike in loops of their own
+  // below; where the codes differ, the comparison of units reads the texts again. These loops
+  // leave the word or number being read (tok_, numberAfterE_) as it was: it decides only token
+  // starts, which the codes do not hold.
+
+  // Both lexers are in code with nothing waiting, having given the same codes so far (so the
+  // same state of the code: whether the last was a word character, and the last code character
+  // as far as pairs go, since letters pair with nothing). Passes, in both, what NextInCode would
+  // give as the same folded characters and gaps, up to the end, a character that may open a
+  // comment, a string or a literal element, or the first code that differs; there each stands
+  // before the blanks it had passed, for Next to read them again (passing blanks and break lines
+  // changes nothing but the position), except before a comment, a string or a # element, which
+  // read the same with a blank before them or without.
+  static void PassCommonCode(Lexer& a, Lexer& b) {
+    if (a.state_ != State::Code || b.state_ != State::Code || a.hasPending_ || b.hasPending_ ||
+        a.hash_ != Hash::None || b.hash_ != Hash::None) {
+      return;
+    }
+    const char* const pa = a.p_;
+    const char* const pb = b.p_;
+    const std::size_t na = a.n_;
+    const std::size_t nb = b.n_;
+    std::size_t i = a.pos_;
+    std::size_t j = b.pos_;
+    bool prevWord = a.prevWord_;
+    int lastA = a.lastCode_;
+    int lastB = b.lastCode_;
+    bool read = false;
+    for (;;) {
+      const std::size_t fromA = i;
+      const std::size_t fromB = j;
+      i = a.PassBlanks(i);
+      j = b.PassBlanks(j);
+      if (i >= na || j >= nb) {
+        i = fromA;
+        j = fromB;
+        break;
+      }
+      const auto ca = static_cast<unsigned char>(pa[i]);
+      const auto cb = static_cast<unsigned char>(pb[j]);
+      const std::uint16_t ka = kBytes.classes[ca];
+      if (((ka | kBytes.classes[cb]) & kCodeOpenerByte) != 0 && (a.OpensAt(i) || b.OpensAt(j))) {
+        // Only a caret is read otherwise after a blank: the rest open what they open either way.
+        if (ca == '^' || cb == '^') {
+          i = fromA;
+          j = fromB;
+        }
+        break;
+      }
+      const bool word = (ka & kWordByte) != 0;
+      // (Most characters end no pair, which the class of ca tells; cb is the same unless they differ.)
+      const bool pairA = (ka & kPairEndByte) != 0 && IsPair(lastA, ca);
+      const bool gapA = i != fromA && ((prevWord && word) || pairA);
+      const bool gapB = j != fromB && ((prevWord && word) || (HasClass(cb, kPairEndByte) && IsPair(lastB, cb)));
+      if (gapA != gapB || Fold(ca) != Fold(cb)) {
+        i = fromA;
+        j = fromB;
+        break;
+      }
+      read = true;
+      ++i;
+      ++j;
+      if (word) {
+        // The rest of the word where both go on alike (equal folded word characters).
+        while (i < na && j < nb) {
+          const auto x = static_cast<unsigned char>(pa[i]);
+          const auto y = static_cast<unsigned char>(pb[j]);
+          if (!IsWordChar(x) || (x != y && Fold(x) != Fold(y))) break;
+          ++i;
+          ++j;
+        }
+        lastA = static_cast<unsigned char>(pa[i - 1]);
+        lastB = static_cast<unsigned char>(pb[j - 1]);
+        prevWord = true;
+        continue;
+      }
+      // The same symbol character in both: a pair takes both its characters, unless a blank
+      // kept them apart (then this one may pair with what follows).
+      lastA = pairA && !gapA ? -1 : ca;
+      lastB = lastA;
+      prevWord = false;
+    }
+    a.pos_ = i;
+    b.pos_ = j;
+    if (read) {
+      for (Lexer* lex : {&a, &b}) {
+        lex->prevWord_ = prevWord;
+        lex->lit_ = Lit::None;
+      }
+      a.lastCode_ = lastA;
+      b.lastCode_ = lastB;
+    }
+  }
+
+  // After a unit that both gave alike: passes the comment or string text that both go on with
+  // alike (see PassCommonRun).
+  static void PassCommonText(Lexer& a, Lexer& b) {
+    if (a.InCommentText() && b.InCommentText()) {
+      PassCommonCommentText(a, b);
+    } else if (a.state_ == State::String && b.state_ == State::String) {
+      PassCommonStringText(a, b);
+    }
+  }
+
+  // Both lexers stand right after the open markers of comments, having given the same codes so
+  // far: where the two comments are the same bytes up to and with the characters that close them
+  // (for line comments: up to the line ends), both pass them whole at once, codes unwritten.
+  // The same bytes read in the same state give the same codes and leave the same state, and
+  // inside a comment a line end looks for no break lines; after the comment both are in code.
+  static void PassCommonComment(Lexer& a, Lexer& b) {
+    if (a.form_ != b.form_ || a.state_ != State::Comment || b.state_ != State::Comment) return;
+    const char* const pa = a.p_ + a.pos_;
+    const char* const pb = b.p_ + b.pos_;
+    const std::size_t room = std::min(a.n_ - a.pos_, b.n_ - b.pos_);
+    const unsigned char closer = a.form_ == Form::Brace ? '}' : a.form_ == Form::Paren ? ')' : '\n';
+    const bool lineComment = a.form_ == Form::Line;
+    std::size_t i = 0;
+    for (;;) {
+      // On to the next byte that differs or may close the comment, eight bytes at a time.
+      for (; i + 8 <= room; i += 8) {
+        const std::uint64_t x = LoadEight(pa + i);
+        const std::uint64_t differ = ~EqualBytes(x ^ LoadEight(pb + i), 0) & kHighs;
+        const std::uint64_t closes = EqualBytes(x, closer) | (lineComment ? EqualBytes(x, '\r') : 0);
+        if ((differ | closes) != 0) break;
+      }
+      while (i < room && pa[i] == pb[i] && pa[i] != static_cast<char>(closer) && !(lineComment && pa[i] == '\r')) ++i;
+      if (i >= room || pa[i] != pb[i]) return;  // the comments differ (or one runs to its text's end)
+      const bool closesA = a.ClosesCommentAt(a.pos_ + i);
+      if (closesA != b.ClosesCommentAt(b.pos_ + i)) return;
+      if (closesA) break;
+      ++i;
+    }
+    for (Lexer* lex : {&a, &b}) {
+      // A line comment ends before its line end, which code reads; the others take their closer.
+      lex->pos_ += lineComment ? i : i + 1;
+      lex->state_ = State::Code;
+    }
+  }
+
  private:
+  // Whether the byte at i closes the comment begun at pos_ (a line comment: ends its line).
+  bool ClosesCommentAt(std::size_t i) const {
+    switch (form_) {
+      case Form::Brace:
+        return p_[i] == '}';
+      case Form::Paren:
+        // The search for "*)" starts at the "(" itself, so "(*)" is a whole comment.
+        return p_[i] == ')' && i - 1 > commentStart_ && p_[i - 1] == '*';
+      case Form::Line:
+        break;
+    }
+    return IsLineEnd(i);
+  }
+
+  // The position after the blanks of the code from i on, as NextInCode passes them.
+  std::size_t PassBlanks(std::size_t i) {
+    while (i < n_) {
+      const auto c = static_cast<unsigned char>(p_[i]);
+      if (c == ' ') {
+        i = i + 1 < n_ && p_[i + 1] == ' ' ? PassSpaces(p_, i, n_) : i + 1;
+      } else if (IsBlank(c)) {
+        pos_ = i;
+        Consume();  // a line end looks for break lines
+        i = pos_;
+      } else {
+        break;
+      }
+    }
+    return i;
+  }
+
+  // The character at i (in code) opens a comment, a string or a literal element, or is one that
+  // NextInCode reads on its own terms (# and ^).
+  bool OpensAt(std::size_t i) const {
+    const char c = p_[i];
+    if (c == '(') return i + 1 < n_ && p_[i + 1] == '*';
+    if (c == '/') return i + 1 < n_ && p_[i + 1] == '/';
+    return HasClass(static_cast<unsigned char>(c), kCodeOpenerByte);
+  }
+
   enum class State { Code, String, Comment, CommentClose };
   enum class Form { Brace, Paren, Line };
   enum class Hash { None, Start, Dec, Hex };
@@ -211,14 +436,8 @@ class Lexer {
   // indentation is looked at once instead of twice.
   void SkipBreakLines() {
     while (pos_ < n_) {
-      std::size_t start = pos_;
       // Spaces first, eight at a time: they are most of an indentation, and no line end.
-      constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
-      for (std::uint64_t eight = 0; start + 8 <= n_; start += 8) {
-        std::memcpy(&eight, p_ + start, sizeof eight);
-        if (eight != kEightSpaces) break;
-      }
-      while (start < n_ && p_[start] == ' ') ++start;
+      std::size_t start = PassSpaces(p_, pos_, n_);
       while (start < n_ && !IsLineEnd(start) && IsTrim(At(start))) ++start;
       const bool mayBe = start + 1 < n_ && p_[start] == '(' && p_[start + 1] == '*';
       if (!mayBe) {
@@ -279,8 +498,8 @@ class Lexer {
     return false;
   }
 
-  Unit NextInCode() {
-    const std::size_t blanksFrom = pos_;
+  // Passes over the blanks of the code from here on.
+  void PassCodeBlanks() {
     while (pos_ < n_) {
       const unsigned char c = At(pos_);
       if (c == ' ') {
@@ -291,6 +510,11 @@ class Lexer {
         break;
       }
     }
+  }
+
+  Unit NextInCode() {
+    const std::size_t blanksFrom = pos_;
+    PassCodeBlanks();
     const bool blank = pos_ != blanksFrom;
     if (pos_ >= n_) return {kEnd, n_, Context::Code};
     const unsigned char c = At(pos_);
@@ -663,9 +887,47 @@ struct Ending {
   int retries = 0;
 };
 
-// The comparison of two texts, each read from its start on.
+// Whether the two texts give the same codes to the end, read side by side (see the quick reading
+// of Lexer): what both hold alike is passed by the loops of the quick reading, every other unit
+// is taken from Next in both and compared. When true, the comparison of units says "same" with
+// no caret read the other way, and the lexers tell whether a text ended inside a comment.
+bool SameCodes(Lexer& lexA, Lexer& lexB) {
+  for (;;) {
+    Lexer::PassCommonCode(lexA, lexB);
+    const int a = lexA.Next().code;
+    if (a != lexB.Next().code) return false;
+    if (a == kEnd) return true;
+    if (a == kComOpen) Lexer::PassCommonComment(lexA, lexB);
+    Lexer::PassCommonText(lexA, lexB);
+  }
+}
+
+// The comparison of two texts, each read from its start on: first by their codes alone, and
+// where those differ unit by unit, for the place and the reason or for the other reading of a
+// caret (CompareUnits).
+MeaningResult CompareUnits(std::string_view original, std::string_view formatted, char filler, Ending& ending,
+                           std::size_t startA, std::size_t startB);
+
+// Whether the codes are compared first (else only unit by unit, for the tests of the quick reading).
+enum class Reading { Quick, UnitByUnit };
+
 MeaningResult CompareTexts(std::string_view original, std::string_view formatted, char filler, Ending& ending,
-                           std::size_t startA = 0, std::size_t startB = 0) {
+                           std::size_t startA = 0, std::size_t startB = 0, Reading reading = Reading::Quick) {
+  if (reading == Reading::Quick) {
+    Lexer lexA(original, filler, startA);
+    Lexer lexB(formatted, filler, startB);
+    if (SameCodes(lexA, lexB)) {
+      ending.inCode = !lexA.EndedInComment() && !lexB.EndedInComment();
+      ending.retries = 0;
+      return {};
+    }
+  }
+  return CompareUnits(original, formatted, filler, ending, startA, startB);
+}
+
+// The comparison unit by unit.
+MeaningResult CompareUnits(std::string_view original, std::string_view formatted, char filler, Ending& ending,
+                           std::size_t startA, std::size_t startB) {
   Lexer lexA(original, filler, startA);
   Lexer lexB(formatted, filler, startB);
   Unit a;
@@ -951,27 +1213,28 @@ std::string_view UpToCtrlZ(std::string_view text) {
   return z == std::string_view::npos ? text : text.substr(0, z);
 }
 
-// The bytes from the first Ctrl-Z on, when text follows it; otherwise empty (a Ctrl-Z followed by
-// nothing but Ctrl-Zs, blanks and line ends only marks the end, as in DOS text files).
-std::string_view AfterCtrlZ(std::string_view text) {
-  const std::size_t z = text.find(kCtrlZ);
+// The bytes from the first Ctrl-Z on (at z, npos when there is none), when text follows it;
+// otherwise empty (a Ctrl-Z followed by nothing but Ctrl-Zs, blanks and line ends only marks the
+// end, as in DOS text files).
+std::string_view AfterCtrlZ(std::string_view text, std::size_t z) {
   if (z == std::string_view::npos) return {};
   const std::string_view rest = text.substr(z);
   return rest.find_first_not_of("\x1A\r\n\t ") == std::string_view::npos ? std::string_view() : rest;
 }
 
 MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view formatted, char filler,
-                               const MeaningSplit& split);
+                               const MeaningSplit& split, Reading reading);
 
-}  // namespace
-
-MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler,
-                             const MeaningSplit& split) {
-  MeaningResult result = CompareUpToCtrlZ(original, formatted, filler, split);
+MeaningResult CompareWhole(std::string_view original, std::string_view formatted, char filler,
+                           const MeaningSplit& split, Reading reading) {
+  // Each text is searched for its Ctrl-Z once.
+  const std::size_t zA = original.find(kCtrlZ);
+  const std::size_t zB = formatted.find(kCtrlZ);
+  MeaningResult result = CompareUpToCtrlZ(original.substr(0, zA), formatted.substr(0, zB), filler, split, reading);
   // The bytes after a Ctrl-Z in mid-file are no program text, but they are the file's: the
   // formatted text must end with them, unchanged.
-  const std::string_view tailA = AfterCtrlZ(original);
-  const std::string_view tailB = AfterCtrlZ(formatted);
+  const std::string_view tailA = AfterCtrlZ(original, zA);
+  const std::string_view tailB = AfterCtrlZ(formatted, zB);
   if (!result.same || tailA == tailB) return result;
   const auto placeOf = [](std::string_view text, std::string_view tail) {
     return PlaceOf(text, tail.empty() ? UpToCtrlZ(text).size() : static_cast<std::size_t>(tail.data() - text.data()));
@@ -985,12 +1248,9 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
   return result;
 }
 
-namespace {
-
+// The texts up to (without) their first Ctrl-Z.
 MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view formatted, char filler,
-                               const MeaningSplit& split) {
-  original = UpToCtrlZ(original);
-  formatted = UpToCtrlZ(formatted);
+                               const MeaningSplit& split, Reading reading) {
   // A byte-order mark is no part of the program, but one text may not gain or lose it; the
   // text after it begins the first line.
   const std::size_t markA = MarkLength(original);
@@ -1011,10 +1271,32 @@ MeaningResult CompareUpToCtrlZ(std::string_view original, std::string_view forma
     }
   }
   Ending ending;
-  return CompareTexts(original, formatted, filler, ending, markA, markB);
+  return CompareTexts(original, formatted, filler, ending, markA, markB, reading);
 }
 
 }  // namespace
+
+MeaningResult CompareMeaning(std::string_view original, std::string_view formatted, char filler,
+                             const MeaningSplit& split) {
+  return CompareWhole(original, formatted, filler, split, Reading::Quick);
+}
+
+MeaningResult CompareMeaningUnitByUnit(std::string_view original, std::string_view formatted, char filler) {
+  MeaningSplit onePass;
+  onePass.threads = 1;
+  return CompareWhole(original, formatted, filler, onePass, Reading::UnitByUnit);
+}
+
+bool QuickReadingFindsSame(std::string_view original, std::string_view formatted, char filler) {
+  original = UpToCtrlZ(original);
+  formatted = UpToCtrlZ(formatted);
+  const std::size_t markA = MarkLength(original);
+  const std::size_t markB = MarkLength(formatted);
+  if ((markA == 0) != (markB == 0)) return false;
+  Lexer lexA(original, filler, markA);
+  Lexer lexB(formatted, filler, markB);
+  return SameCodes(lexA, lexB);
+}
 
 bool StretchReadsTheSame(std::string_view original, std::size_t from, std::size_t to, std::string_view piece,
                          char filler) {

@@ -77,4 +77,13 @@ MeaningResult CompareMeaning(std::string_view original, std::string_view formatt
 bool StretchReadsTheSame(std::string_view original, std::size_t from, std::size_t to, std::string_view piece,
                          char filler);
 
+// The check reads two texts first by the codes of their units alone, written out in blocks and
+// compared as they come: where those are the same to the end, the texts read the same. Only
+// where they differ does it compare them unit by unit, which finds the place, the reason and the
+// other readings of carets. For the tests that hold the two against each other: CompareMeaning
+// with the comparison unit by unit alone, in one pass, and whether the codes alone find the
+// texts, up to their first Ctrl-Z, the same (true only where the comparison unit by unit would).
+MeaningResult CompareMeaningUnitByUnit(std::string_view original, std::string_view formatted, char filler);
+bool QuickReadingFindsSame(std::string_view original, std::string_view formatted, char filler);
+
 }  // namespace pastel
