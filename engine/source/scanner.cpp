@@ -217,7 +217,9 @@ namespace {
 // How a token that starts with a given character is scanned.
 // White: whitespace that is no blank, TAB or NUL, which the skip before a token passes over; a
 // token of its own, unless keepblank takes its line as blank.
-enum class Lead : std::uint8_t { Symbol, White, Word, Digit, Dollar, Brace, Paren, Slash, Caret, Literal };
+// Single: a symbol that begins no pair, or no Pascal token at all; PairStart: one that may
+// begin a pair of characters.
+enum class Lead : std::uint8_t { Single, PairStart, White, Word, Digit, Dollar, Brace, Paren, Slash, Caret, Literal };
 
 constexpr std::array<Lead, 256> kLeads = [] {
   std::array<Lead, 256> t{};
@@ -226,6 +228,7 @@ constexpr std::array<Lead, 256> kLeads = [] {
     if (IsDigit(static_cast<char>(c))) t[static_cast<std::size_t>(c)] = Lead::Digit;
   }
   for (int c = 9; c <= 13; ++c) t[static_cast<std::size_t>(c)] = Lead::White;
+  t['<'] = t['>'] = t[':'] = t['.'] = Lead::PairStart;
   t['$'] = Lead::Dollar;
   t['{'] = Lead::Brace;
   t['('] = Lead::Paren;
@@ -256,22 +259,28 @@ constexpr std::array<Lead, 256> kLeads = [] {
     const TokenKind reserved = FindReservedWord(word);
     return reserved == tk::Unknown ? tk::Identifier : reserved;
   }
-  const bool hasNext = start + 1 < size;
-  const char next = hasNext ? data[start + 1] : '\0';
-  if (lead == Lead::White && e_.settings.keepblank && IsBlankLine(pos_.currentLine)) return ScanBlankLine();
-  if (lead == Lead::Symbol || lead == Lead::White || (lead == Lead::Paren && next != '*') ||
-      (lead == Lead::Slash && next != '/')) {
-    if (hasNext) {
-      if (const TokenKind pair = LookupPair(c, next); pair != tk::Unknown) {
-        pos_.column = static_cast<std::int32_t>(start + 3);
-        return pair;
-      }
-    }
+  // A symbol of one character, or a character that begins no Pascal token.
+  const auto single = [&] {
     pos_.column = static_cast<std::int32_t>(start + 2);
-    const TokenKind single = LookupSingle(c);
-    if (single == tk::Unknown && assemblerText) ScanAssemblerCharacter(c);
-    return single;
+    const TokenKind kind = LookupSingle(c);
+    if (kind == tk::Unknown && assemblerText) ScanAssemblerCharacter(c);
+    return kind;
+  };
+  if (lead == Lead::Single) return single();
+  // A NUL stands for the line end: no pair ends in one.
+  const char next = start + 1 < size ? data[start + 1] : '\0';
+  if (lead == Lead::PairStart || (lead == Lead::Paren && next != '*')) {
+    if (const TokenKind pair = LookupPair(c, next); pair != tk::Unknown) {
+      pos_.column = static_cast<std::int32_t>(start + 3);
+      return pair;
+    }
+    return single();
   }
+  if (lead == Lead::White) {
+    if (e_.settings.keepblank && IsBlankLine(pos_.currentLine)) return ScanBlankLine();
+    return single();
+  }
+  if (lead == Lead::Slash && next != '/') return single();
   return ScanOtherToken(start);
 }
 
@@ -310,7 +319,8 @@ TokenKind Scanner::ScanOtherToken(std::size_t start) {
       LookaheadToken.text = spelling();
       return tk::StrLit;
     case Lead::Word:
-    case Lead::Symbol:
+    case Lead::Single:
+    case Lead::PairStart:
     case Lead::White:
       break;
   }
@@ -342,18 +352,15 @@ void Scanner::ScanAssemblerCharacter(char c) {
     // trailing comment) go eight at a time.
     const char* const data = pos.currentLine.data();
     const std::size_t size = pos.currentLine.size();
-    std::int32_t column = pos.column;
-    if (column >= 1) {
-      auto i = static_cast<std::size_t>(column - 1);
-      if (i < size && IsSkipped(data[i])) {
-        if (++i < size && data[i] == ' ') i = SkipBlankGroups(data, i, size);
-        while (i < size && IsSkipped(data[i])) ++i;
-        column = static_cast<std::int32_t>(i + 1);
-        pos.column = column;
-        spaced = true;
-      }
+    // A column before the line (below 1) gives an index past any line, as one past it does.
+    auto i = static_cast<std::size_t>(static_cast<std::int64_t>(pos.column) - 1);
+    if (i < size && IsSkipped(data[i])) {
+      if (++i < size && data[i] == ' ') i = SkipBlankGroups(data, i, size);
+      while (i < size && IsSkipped(data[i])) ++i;
+      pos.column = static_cast<std::int32_t>(i + 1);
+      spaced = true;
     }
-    if (column < 1 || column > static_cast<std::int32_t>(size)) {
+    if (i >= size) {
       // Past the line: column 1 of the next one, a line end crossed unless none is left.
       pos.NextLine();
       if (pos.atEnd) {
@@ -370,7 +377,7 @@ void Scanner::ScanAssemblerCharacter(char c) {
       }
       break;
     }
-    kind = pos.atEnd ? tk::EndFile : ScanTokenAt(data, size, static_cast<std::size_t>(column - 1));
+    kind = pos.atEnd ? tk::EndFile : ScanTokenAt(data, size, i);
     break;
   }
 
