@@ -142,7 +142,8 @@ TEST_F(EngineTest, OtherWhitespaceAndNuls) {
   EXPECT_EQ(blanks, 2) << "each line of whitespace is a blank line";
   EXPECT_EQ(kinds.back(), tk::EndFile);
 
-  const auto nul = Scan(std::string("a\0b \0\n\0\t\0\nc", 13), keep);
+  constexpr char kNuls[] = "a\0b \0\n\0\t\0\nc";
+  const auto nul = Scan(std::string(kNuls, sizeof kNuls - 1), keep);
   ASSERT_EQ(nul.size(), 4u);
   EXPECT_EQ(nul[0].text, "a");
   EXPECT_EQ(nul[1].text, "b");
