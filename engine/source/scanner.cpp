@@ -360,7 +360,8 @@ void Scanner::ScanAssemblerCharacter(char c) {
       pos.column = static_cast<std::int32_t>(i + 1);
       spaced = true;
     }
-    if (i >= size) {
+    // About one token in five ends its line.
+    if (i >= size) [[unlikely]] {
       // Past the line: column 1 of the next one, a line end crossed unless none is left.
       pos.NextLine();
       if (pos.atEnd) {
