@@ -51,14 +51,6 @@ void CommentStore::Give(CommentLines* comment) {
 
 Scanner::Scanner(Engine& engine) : e_(engine), pos_(engine.pos) {}
 
-void Scanner::ScanWord() {
-  const char* const data = pos_.currentLine.data();
-  const std::size_t size = pos_.currentLine.size();
-  auto end = static_cast<std::size_t>(pos_.column);  // the first character is a letter or '_'
-  while (end < size && IsIdentChar(data[end])) ++end;
-  pos_.column = static_cast<std::int32_t>(end + 1);
-}
-
 void Scanner::ScanHexNumber() {
   ++pos_.column;
   while (WithinLine() && IsHexDigit(Char())) ++pos_.column;
@@ -102,16 +94,26 @@ void Scanner::ScanNumber() {
 
 bool Scanner::OnlyWhitespaceBefore(std::size_t column) const {
   // From the start of the line: a comment after code stops at the code's indentation, not after
-  // the blanks that usually stand between the code and the comment.
-  return IsBlankText(pos_.currentLine.substr(0, column));
+  // the blanks that usually stand between the code and the comment. The indentation goes eight
+  // blanks at a time.
+  const std::string_view before = pos_.currentLine.substr(0, column);
+  return IsBlankText(before.substr(SkipBlankGroups(before.data(), 0, before.size())));
+}
+
+bool Scanner::IsBlankLine(std::string_view line) {
+  // A normalised line ends in the blank appended after its text, so the character before that
+  // blank tells at once whether it has text; a line with whitespace there is looked at whole.
+  if (line.size() >= 2 && !IsTrimChar(line[line.size() - 2])) return false;
+  return IsBlankText(line);
 }
 
 // Brace and paren-star comments. The object keeps one line per source line the comment spans.
 void Scanner::ScanComment(bool brace) {
-  comment_ = CommentRef::Make();
+  CommentRef& comment = LookaheadToken.comment;
+  comment = CommentRef::Make();
   const auto before = static_cast<std::size_t>(pos_.column - 1);
-  comment_->startsLine = OnlyWhitespaceBefore(before);
-  std::vector<std::string_view>& lines = comment_->lines;
+  comment->startsLine = OnlyWhitespaceBefore(before);
+  std::vector<std::string_view>& lines = comment->lines;
   for (;;) {
     // The rest of the line up to and with the closing bracket, or all of it.
     const std::string_view line = pos_.currentLine;
@@ -131,21 +133,22 @@ void Scanner::ScanComment(bool brace) {
     pos_.NextLineInComment();
     if (pos_.atEnd) {
       // Still open at the end of the file: keep what was read, append nothing.
-      comment_->endsLine = true;
+      comment->endsLine = true;
       return;
     }
   }
   const auto after = static_cast<std::size_t>(pos_.column - 1);
-  comment_->endsLine = after >= pos_.currentLine.size() || IsBlankText(pos_.currentLine.substr(after));
+  comment->endsLine = after >= pos_.currentLine.size() || IsBlankText(pos_.currentLine.substr(after));
 }
 
 // A // comment runs to the end of its source line.
 void Scanner::ScanLineComment() {
-  comment_ = CommentRef::Make();
+  CommentRef& comment = LookaheadToken.comment;
+  comment = CommentRef::Make();
   const auto before = static_cast<std::size_t>(pos_.column - 1);
-  comment_->startsLine = OnlyWhitespaceBefore(before);
-  comment_->endsLine = true;
-  comment_->lines.push_back(pos_.currentLine.substr(before));
+  comment->startsLine = OnlyWhitespaceBefore(before);
+  comment->endsLine = true;
+  comment->lines.push_back(pos_.currentLine.substr(before));
   pos_.column = static_cast<std::int32_t>(pos_.currentLine.size()) + 1;
 }
 
@@ -159,7 +162,7 @@ void Scanner::ScanStringLiteral() {
       ++pos_.column;
       for (;;) {
         if (!WithinLine()) {
-          unterminated_ = true;
+          LookaheadToken.unterminated = true;
           break;
         }
         if (Char() != '\'') {
@@ -171,7 +174,7 @@ void Scanner::ScanStringLiteral() {
           break;
         }
       }
-      if (unterminated_) return;
+      if (LookaheadToken.unterminated) return;
     } else if (c == '#') {
       ++pos_.column;
       if (WithinLine() && Char() == '$') {
@@ -209,17 +212,14 @@ bool Scanner::CaretIsPointer() const {
   return !(nextQualifies && afterQualifies);
 }
 
-bool Scanner::LineIsBlank() const {
-  // Within a line SkipWhite stops on a character that is not a blank, TAB or NUL: unless that is
-  // another whitespace character the line has text, and the whole line need not be looked at.
-  if (!crossedLine && !IsTrimChar(Char())) return false;
-  return IsBlankText(pos_.currentLine);
-}
-
 namespace {
 
 // How a token that starts with a given character is scanned.
-enum class Lead : std::uint8_t { Symbol, Word, Digit, Dollar, Brace, Paren, Slash, Caret, Literal };
+// White: whitespace that is no blank, TAB or NUL, which the skip before a token passes over; a
+// token of its own, unless keepblank takes its line as blank.
+// Single: a symbol that begins no pair, or no Pascal token at all; PairStart: one that may
+// begin a pair of characters.
+enum class Lead : std::uint8_t { Single, PairStart, White, Word, Digit, Dollar, Brace, Paren, Slash, Caret, Literal };
 
 constexpr std::array<Lead, 256> kLeads = [] {
   std::array<Lead, 256> t{};
@@ -227,6 +227,8 @@ constexpr std::array<Lead, 256> kLeads = [] {
     if (IsIdentStart(static_cast<char>(c))) t[static_cast<std::size_t>(c)] = Lead::Word;
     if (IsDigit(static_cast<char>(c))) t[static_cast<std::size_t>(c)] = Lead::Digit;
   }
+  for (int c = 9; c <= 13; ++c) t[static_cast<std::size_t>(c)] = Lead::White;
+  t['<'] = t['>'] = t[':'] = t['.'] = Lead::PairStart;
   t['$'] = Lead::Dollar;
   t['{'] = Lead::Brace;
   t['('] = Lead::Paren;
@@ -238,38 +240,70 @@ constexpr std::array<Lead, 256> kLeads = [] {
 
 }  // namespace
 
-TokenKind Scanner::ScanTokenAtColumn() {
-  const std::string_view line = pos_.currentLine;
-  const auto start = static_cast<std::size_t>(pos_.column - 1);
-  const char c = line[start];
-  const bool hasNext = start + 1 < line.size();
-  const char next = hasNext ? line[start + 1] : '\0';
-  // Words, numbers and literals are spelled as they stand in the line, from start to the column.
-  const auto spelling = [&] { return line.substr(start, static_cast<std::size_t>(pos_.column - 1) - start); };
-  switch (kLeads[static_cast<unsigned char>(c)]) {
-    case Lead::Word: {
-      ScanWord();
-      text_ = spelling();
-      const TokenKind word = e_.words.LookupWord(text_);
-      return word == tk::Unknown ? tk::Identifier : word;
+[[gnu::always_inline]] inline TokenKind Scanner::ScanTokenAt(const char* data, std::size_t size, std::size_t start) {
+  const char c = data[start];
+  const Lead lead = kLeads[static_cast<unsigned char>(c)];
+  if (lead == Lead::Word) {
+    std::size_t end = start + 1;
+    if (!IsIdentChar(data[size - 1])) {
+      // The line ends in a character that ends any word (a normalised line ends in its appended
+      // blank), so the scan needs no bound.
+      while (IsIdentChar(data[end])) ++end;
+    } else {
+      while (end < size && IsIdentChar(data[end])) ++end;
     }
+    pos_.column = static_cast<std::int32_t>(end + 1);
+    // Words are spelled as they stand in the line.
+    const std::string_view word = std::string_view(data + start, end - start);
+    LookaheadToken.text = word;
+    const TokenKind reserved = FindReservedWord(word);
+    return reserved == tk::Unknown ? tk::Identifier : reserved;
+  }
+  // A symbol of one character, or a character that begins no Pascal token.
+  const auto single = [&] {
+    pos_.column = static_cast<std::int32_t>(start + 2);
+    const TokenKind kind = LookupSingle(c);
+    if (kind == tk::Unknown && assemblerText) ScanAssemblerCharacter(c);
+    return kind;
+  };
+  if (lead == Lead::Single) return single();
+  // A NUL stands for the line end: no pair ends in one.
+  const char next = start + 1 < size ? data[start + 1] : '\0';
+  if (lead == Lead::PairStart || (lead == Lead::Paren && next != '*')) {
+    if (const TokenKind pair = LookupPair(c, next); pair != tk::Unknown) {
+      pos_.column = static_cast<std::int32_t>(start + 3);
+      return pair;
+    }
+    return single();
+  }
+  if (lead == Lead::White) {
+    if (e_.settings.keepblank && IsBlankLine(pos_.currentLine)) return ScanBlankLine();
+    return single();
+  }
+  if (lead == Lead::Slash && next != '/') return single();
+  return ScanOtherToken(start);
+}
+
+TokenKind Scanner::ScanOtherToken(std::size_t start) {
+  // Numbers and literals are spelled as they stand in the line, from start to the column.
+  const std::string_view line = pos_.currentLine;
+  const auto spelling = [&] { return line.substr(start, static_cast<std::size_t>(pos_.column - 1) - start); };
+  switch (kLeads[static_cast<unsigned char>(line[start])]) {
     case Lead::Dollar:
       ScanHexNumber();
-      text_ = spelling();
+      LookaheadToken.text = spelling();
       return tk::NumLit;
     case Lead::Digit:
       ScanNumber();
-      text_ = spelling();
+      LookaheadToken.text = spelling();
       return tk::NumLit;
     case Lead::Brace:
       ScanComment(true);
       return tk::BComment;
     case Lead::Paren:
-      if (next != '*') break;
       ScanComment(false);
       return tk::PComment;
     case Lead::Slash:
-      if (next != '/') break;
       ScanLineComment();
       return tk::BComment;
     case Lead::Caret:
@@ -278,25 +312,19 @@ TokenKind Scanner::ScanTokenAtColumn() {
         return tk::Caret;
       }
       ScanStringLiteral();
-      text_ = spelling();
+      LookaheadToken.text = spelling();
       return tk::StrLit;
     case Lead::Literal:
       ScanStringLiteral();
-      text_ = spelling();
+      LookaheadToken.text = spelling();
       return tk::StrLit;
-    case Lead::Symbol:
+    case Lead::Word:
+    case Lead::Single:
+    case Lead::PairStart:
+    case Lead::White:
       break;
   }
-  if (hasNext) {
-    if (const TokenKind pair = LookupPair(c, next); pair != tk::Unknown) {
-      pos_.column += 2;
-      return pair;
-    }
-  }
-  ++pos_.column;
-  const TokenKind single = LookupSingle(c);
-  if (single == tk::Unknown && assemblerText) ScanAssemblerCharacter(c);
-  return single;
+  return tk::Unknown;  // not reached: ScanTokenAt takes words and symbols
 }
 
 // Assembler text knows characters Pascal does not: & before a name, strings in double quotes. A
@@ -310,42 +338,58 @@ void Scanner::ScanAssemblerCharacter(char c) {
                                                 : static_cast<std::int32_t>(close) + 2;
 }
 
-void Scanner::ScanToken() { ScanNext(false); }
-
-void Scanner::ScanNext(bool skipLineEnds) {
-  text_ = {};
-  comment_.reset();
-  unterminated_ = false;
+[[gnu::always_inline]] inline void Scanner::ScanNext(bool skipLineEnds) {
+  ScanPosition& pos = pos_;
+  // The scan functions fill in the spelling, the comment and the flag of the tokens that have them.
+  Token& t = LookaheadToken;
+  t.text = {};
+  t.comment.reset();
+  t.unterminated = false;
   TokenKind kind = tk::Unknown;
-  bool skippedLineEnd = false;
+  bool spaced = false;  // blanks or a line end were passed over
   for (;;) {
-    SkipWhite();
-    if (pos_.atEnd) {
-      kind = tk::EndFile;
-    } else if (e_.settings.keepblank && LineIsBlank()) {
-      kind = ScanBlankLine();
-    } else if (!crossedLine) {
-      kind = ScanTokenAtColumn();
-    } else if (skipLineEnds) {
-      skippedLineEnd = true;
-      continue;
-    } else {
-      kind = tk::NewLine;
+    // Blanks, TABs and NULs before the token; runs of blanks (indentation, the room before a
+    // trailing comment) go eight at a time.
+    const char* const data = pos.currentLine.data();
+    const std::size_t size = pos.currentLine.size();
+    // A column before the line (below 1) gives an index past any line, as one past it does.
+    auto i = static_cast<std::size_t>(static_cast<std::int64_t>(pos.column) - 1);
+    if (i < size && IsSkipped(data[i])) {
+      if (++i < size && data[i] == ' ') i = SkipBlankGroups(data, i, size);
+      while (i < size && IsSkipped(data[i])) ++i;
+      pos.column = static_cast<std::int32_t>(i + 1);
+      spaced = true;
     }
+    // About one token in five ends its line.
+    if (i >= size) [[unlikely]] {
+      // Past the line: column 1 of the next one, a line end crossed unless none is left.
+      pos.NextLine();
+      if (pos.atEnd) {
+        kind = tk::EndFile;
+      } else if (e_.settings.keepblank && IsBlankLine(pos.currentLine)) {
+        spaced = true;
+        kind = ScanBlankLine();
+      } else if (skipLineEnds) {
+        spaced = true;
+        continue;
+      } else {
+        spaced = true;
+        kind = tk::NewLine;
+      }
+      break;
+    }
+    kind = pos.atEnd ? tk::EndFile : ScanTokenAt(data, size, i);
     break;
   }
 
-  Token& t = LookaheadToken;
   t.kind = kind;
-  t.line = pos_.lineIndex;
-  t.col = pos_.column;
-  t.text = text_;
-  t.comment = std::move(comment_);
-  t.unterminated = unterminated_;
-  // No branch: the flags are stored together.
-  t.spaced = skippedBlank_ | crossedLine | skippedLineEnd;
+  t.line = pos.lineIndex;
+  t.col = pos.column;
+  t.spaced = spaced;
   if (kind == tk::Unknown && !assemblerText) AbortUnknownToken();
 }
+
+void Scanner::ScanToken() { ScanNext(false); }
 
 void Scanner::RescanLookahead() {
   pos_.RestorePosition(CurrentToken.line, CurrentToken.col, pos_.parenDepth);
@@ -354,14 +398,22 @@ void Scanner::RescanLookahead() {
 
 TokenKind Scanner::ScanBlankLine() {
   pos_.column = static_cast<std::int32_t>(pos_.currentLine.size()) + 1;
-  comment_ = CommentRef::Make();
-  comment_->isBlank = comment_->startsLine = comment_->endsLine = true;
-  comment_->lines.emplace_back(" ");
+  CommentRef& comment = LookaheadToken.comment;
+  comment = CommentRef::Make();
+  comment->isBlank = comment->startsLine = comment->endsLine = true;
+  comment->lines.emplace_back(" ");
   return tk::PComment;
 }
 
 void Scanner::AbortUnknownToken() {
   e_.abort.Abort(ErrorKind::Unknown_Token, "before character position " + std::to_string(pos_.column));
+}
+
+inline void Scanner::MakeLookaheadCurrent() {
+  // The lookahead is scanned anew right after, so its comment can be moved; its plain fields
+  // are copied as one block.
+  static_cast<TokenValues&>(CurrentToken) = LookaheadToken;
+  if (LookaheadToken.comment || CurrentToken.comment) CurrentToken.comment = std::move(LookaheadToken.comment);
 }
 
 void Scanner::Advance() {
@@ -373,21 +425,6 @@ void Scanner::Advance() {
   if (CurrentToken.kind == tk::RParen) --pos_.parenDepth;
   CurrentToken.depth = pos_.parenDepth;
   ScanNext(true);
-}
-
-void Scanner::MakeLookaheadCurrent() {
-  // The lookahead is scanned anew right after, so its comment can be moved; its other fields are
-  // copied.
-  Token& cur = CurrentToken;
-  Token& next = LookaheadToken;
-  cur.kind = next.kind;
-  cur.line = next.line;
-  cur.col = next.col;
-  cur.depth = next.depth;
-  cur.text = next.text;
-  cur.comment = std::move(next.comment);
-  cur.unterminated = next.unterminated;
-  cur.spaced = next.spaced;
 }
 
 TokenKind Scanner::PeekKind(bool skipLineEnds) {
@@ -407,8 +444,6 @@ void Scanner::StartScan() {
   e_.interaction.ProgressOpen("Processing ...");
   pos_.lineIndex = -1;
   pos_.NextLine();
-  text_ = {};
-  comment_.reset();
   CurrentToken = Token{};
   ScanToken();
   e_.casing.CaseReservedWords();

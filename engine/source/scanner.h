@@ -2,6 +2,7 @@
 // (CurrentToken and LookaheadToken). It yields tokens and decides nothing about layout.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,28 +20,6 @@ class Scanner {
 
   // Scans one token from the scan position into LookaheadToken; aborts on an unknown character.
   void ScanToken();
-  // Skips blanks, TABs and NULs, crossing at most one line end (crossedLine). Inline: it runs
-  // before every token.
-  void SkipWhite() {
-    crossedLine = false;
-    const std::int32_t from = pos_.column;
-    if (from >= 1) {
-      const char* const data = pos_.currentLine.data();
-      const std::size_t size = pos_.currentLine.size();
-      auto i = static_cast<std::size_t>(from - 1);
-      if (i < size && IsSkipped(data[i])) {
-        // Runs of blanks (indentation, the room before a trailing comment) go eight at a time.
-        if (++i < size && data[i] == ' ') i = SkipBlankGroups(data, i, size);
-        while (i < size && IsSkipped(data[i])) ++i;
-        pos_.column = static_cast<std::int32_t>(i + 1);
-      }
-    }
-    skippedBlank_ = pos_.column != from;
-    if (!WithinLine()) {
-      pos_.NextLine();
-      if (!pos_.atEnd) crossedLine = true;
-    }
-  }
   // LookaheadToken becomes current and a new lookahead is scanned; nothing once aborted.
   void Advance();
   // Kind of the first token from LookaheadToken on that is not a comment; changes nothing.
@@ -74,7 +53,6 @@ class Scanner {
   Token CurrentToken;
   Token LookaheadToken;
   bool emitted = false;
-  bool crossedLine = false;
   // While on, the text scanned is assembler text: a character that begins no Pascal token is
   // a token of kind .Unknown. instead of an abort (see ScanAssemblerCharacter).
   bool assemblerText = false;
@@ -85,9 +63,11 @@ class Scanner {
   void ScanNext(bool skipLineEnds);
   // CurrentToken takes the lookahead's values; the lookahead is left to be scanned anew.
   void MakeLookaheadCurrent();
-  // Scans the token at the scan column, within the line and not blank, and returns its kind.
-  TokenKind ScanTokenAtColumn();
-  void ScanWord();
+  // Scans the token that starts at data[start], within the line of the given size and not
+  // blank, and returns its kind. Words and symbols, nearly all tokens, are scanned here; the
+  // others in ScanOtherToken.
+  TokenKind ScanTokenAt(const char* data, std::size_t size, std::size_t start);
+  TokenKind ScanOtherToken(std::size_t start);
   void ScanHexNumber();
   void ScanNumber();
   void ScanComment(bool brace);
@@ -101,8 +81,8 @@ class Scanner {
   void AbortUnknownToken();
   // The rest of a token of assembler text that begins with c, which is no Pascal symbol.
   void ScanAssemblerCharacter(char c);
-  // The current line holds only whitespace; called after SkipWhite, within the line.
-  bool LineIsBlank() const;
+  // The line holds only whitespace.
+  static bool IsBlankLine(std::string_view line);
   bool CaretIsPointer() const;
   // Only whitespace stands in the current line before the 0-based index column.
   bool OnlyWhitespaceBefore(std::size_t column) const;
@@ -112,12 +92,12 @@ class Scanner {
   }
 
   // Blanks, TABs and NULs stand between tokens.
-  static bool IsSkipped(char c) {
-    // A mask of the three values, all below 64: one test instead of three comparisons.
-    constexpr std::uint64_t kSkipped = (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | 1u;
-    const auto u = static_cast<unsigned char>(c);
-    return u < 64 && ((kSkipped >> u) & 1u) != 0;
-  }
+  static bool IsSkipped(char c) { return kSkippedChars[static_cast<unsigned char>(c)]; }
+  static constexpr std::array<bool, 256> kSkippedChars = [] {
+    std::array<bool, 256> t{};
+    t[' '] = t['\t'] = t[0] = true;
+    return t;
+  }();
   // The index of the first of data[i, size) that does not begin eight blanks in a row.
   static std::size_t SkipBlankGroups(const char* data, std::size_t i, std::size_t size) {
     constexpr std::uint64_t kEightBlanks = 0x2020202020202020;
@@ -130,10 +110,6 @@ class Scanner {
 
   Engine& e_;
   ScanPosition& pos_;
-  std::string_view text_;  // spelling of the token being scanned
-  CommentRef comment_;
-  bool unterminated_ = false;
-  bool skippedBlank_ = false;  // the last SkipWhite passed over blanks
 };
 
 }  // namespace pastel

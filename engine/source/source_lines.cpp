@@ -446,7 +446,25 @@ void ScanPosition::LoadNormalised(std::int32_t& index) {
   currentLine = " ";
 }
 
-void ScanPosition::NextLine() { StepToNextLine(true); }
+void ScanPosition::NextLine() {
+  // Most lines are kept in place and do not end in ")" before their appended blank, so they are
+  // no break lines: they are loaded at once, the rest goes the whole way.
+  const std::int32_t next = lineIndex + 1;
+  if (source != nullptr && next >= 0 && static_cast<std::size_t>(next) < source->spans.size()) {
+    const SourceLines::Line& line = source->spans[static_cast<std::size_t>(next)];
+    const std::size_t length = line.normalLength;
+    const char* const data = source->text.data() + line.begin;
+    if ((length & SourceLines::kMoved) == 0 && (length < 2 || data[length - 2] != ')')) {
+      atEnd = false;
+      lineIndex = next;
+      currentLine = std::string_view(data, length);
+      interaction_.ProgressLine(next);
+      column = 1;
+      return;
+    }
+  }
+  StepToNextLine(true);
+}
 
 void ScanPosition::NextLineInComment() { StepToNextLine(false); }
 

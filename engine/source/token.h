@@ -78,29 +78,29 @@ class CommentRef {
   CommentLines* p_ = nullptr;
 };
 
-// A plain value; copies share the comment lines and never free them early.
-struct Token {
+// The plain fields of a token. They stand apart from the comment so that making the lookahead
+// current copies them as one block.
+struct TokenValues {
   TokenKind kind = tk::None;
+  bool unterminated = false;  // a string literal that ran to the end of its line
+  bool spaced = false;  // blanks or a line end stood between it and the token before in the source
   std::int32_t line = -1;  // 0-based line on which scanning stopped after the token
   std::int32_t col = -1;   // 1-based column just after the token
   std::int32_t depth = 0;  // parenDepth after the token, set when it becomes current
   // Source spelling of words, numbers and literals, empty otherwise: a view into the run's
   // normalised source lines, valid for the run.
   std::string_view text;
-  CommentRef comment;  // kinds 6 and 7 only
-  bool unterminated = false;               // a string literal that ran to the end of its line
-  bool spaced = false;  // blanks or a line end stood between it and the token before in the source
+};
 
-  // Member by member: cheaper than the three moves of std::swap.
+// A plain value; copies share the comment lines and never free them early.
+struct Token : TokenValues {
+  CommentRef comment;  // kinds 6 and 7 only
+
+  // The plain fields as one block and the comment by its pointer: cheaper than the three moves
+  // of std::swap.
   friend void swap(Token& a, Token& b) noexcept {
-    std::swap(a.kind, b.kind);
-    std::swap(a.line, b.line);
-    std::swap(a.col, b.col);
-    std::swap(a.depth, b.depth);
-    std::swap(a.text, b.text);
+    std::swap(static_cast<TokenValues&>(a), static_cast<TokenValues&>(b));
     swap(a.comment, b.comment);
-    std::swap(a.unterminated, b.unterminated);
-    std::swap(a.spaced, b.spaced);
   }
 };
 

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace pastel {
 
@@ -41,6 +45,63 @@ constexpr bool IsComment(TokenKind k) { return k == tk::PComment || k == tk::BCo
 // The initial spellings, in kind order.
 extern const std::array<const char*, tk::Count> kInitialSpellings;
 
+// Sets the bit that tells lower from upper case letters. The words hold letters only, and only a
+// letter folds to a lower-case letter, so a folded character equals a word's letter exactly when
+// it is that letter in either case.
+constexpr char FoldCase(char c) { return static_cast<char>(c | 0x20); }
+
+// The reserved words and directives (kinds 11..72), looked up by a hash of their length and their
+// first, second and last letters: no two of them share a slot, so a lookup reads one slot, and
+// most identifiers are turned away by its length without a look at the rest. A word is compared
+// as two parts of equal width that cover it, overlapping in the middle: its first and last 8
+// letters (words of 8 to 14 letters), 4 (4 to 7) or 2 (2 and 3), each part read as one number.
+struct ReservedWordSlot {
+  std::uint64_t head = 0;   // the folded first and last parts
+  std::uint64_t tail = 0;
+  std::uint8_t length = 0;  // 0: no word hashes here
+  TokenKind kind = 0;
+};
+inline constexpr std::size_t kReservedWordSlots = 256;
+inline constexpr std::size_t kLongestReservedWord = 14;  // "implementation"
+// The slot of a word of length n >= 2; letter case does not change it.
+constexpr std::size_t ReservedWordHash(const char* word, std::size_t n) {
+  const auto first = static_cast<unsigned char>(FoldCase(word[0]));
+  const auto second = static_cast<unsigned char>(FoldCase(word[1]));
+  const auto last = static_cast<unsigned char>(FoldCase(word[n - 1]));
+  return (first + second + last * 23u + n * 16u) & (kReservedWordSlots - 1);
+}
+// The width bytes from p, folded, as a number in the machine's byte order.
+template <std::size_t Width>
+constexpr std::uint64_t FoldedPart(const char* p) {
+  using Part = std::conditional_t<Width == 8, std::uint64_t, std::conditional_t<Width == 4, std::uint32_t, std::uint16_t>>;
+  if (std::is_constant_evaluated()) {
+    std::array<char, Width> bytes{};
+    for (std::size_t i = 0; i < Width; ++i) bytes[i] = FoldCase(p[i]);
+    return std::bit_cast<Part>(bytes);
+  }
+  Part part;
+  std::memcpy(&part, p, Width);
+  return static_cast<Part>(part | static_cast<Part>(0x2020202020202020));
+}
+// The head and tail parts of a word of length n from 2 to 14.
+constexpr std::pair<std::uint64_t, std::uint64_t> FoldedParts(const char* word, std::size_t n) {
+  if (n >= 8) return {FoldedPart<8>(word), FoldedPart<8>(word + n - 8)};
+  if (n >= 4) return {FoldedPart<4>(word), FoldedPart<4>(word + n - 4)};
+  return {FoldedPart<2>(word), FoldedPart<2>(word + n - 2)};
+}
+extern const std::array<ReservedWordSlot, kReservedWordSlots> kReservedWords;
+
+// The kind of a reserved word or directive spelled as text in any letter case, else .Unknown.
+inline TokenKind FindReservedWord(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n < 2 || n > kLongestReservedWord) return tk::Unknown;
+  const char* const word = text.data();
+  const ReservedWordSlot& slot = kReservedWords[ReservedWordHash(word, n)];
+  if (slot.length != n) return tk::Unknown;
+  const auto [head, tail] = FoldedParts(word, n);
+  return head == slot.head && tail == slot.tail ? slot.kind : tk::Unknown;
+}
+
 // The WordTable: spellings of kinds 0..99. Entries 10..72 are re-cased in place by the runs.
 class WordTable {
  public:
@@ -49,7 +110,11 @@ class WordTable {
   std::string& operator[](TokenKind k) { return entries_[k]; }
 
   // First kind whose spelling equals text under SameText, or 2 (.Unknown.).
-  TokenKind LookupWord(std::string_view text) const;
+  TokenKind LookupWord(std::string_view text) const {
+    // Only identifier-shaped words are looked up: entries below the reserved words hold no such
+    // word, and "end." holds a dot, so the first match is always a reserved word or directive.
+    return FindReservedWord(text);
+  }
 
  private:
   std::array<std::string, tk::Count> entries_;

@@ -66,6 +66,19 @@ const ScanCase kScanCases[] = {
      {{NotEqual, ""}, {LessEqual, ""}, {GreaterEqual, ""}, {Assign, ""}, {LParenDot, ""}, {DotRParen, ""}, {DotDot, ""}}},
     {"tab_separates", "a\tb '\t'", {{Identifier, "a"}, {Identifier, "b"}, {StrLit, "'\t'"}}},
     {"unterminated_string", "s := 'abc\nx", {{Identifier, "s"}, {Assign, ""}, {StrLit, "'abc "}, {Identifier, "x"}}},
+    {"no_pair_across_a_line_end", "a <\n> b :\n= (\n. .\n)",
+     {{Identifier, "a"}, {Less, ""}, {Greater, ""}, {Identifier, "b"}, {Colon, ""}, {Equal, ""}, {LParen, ""},
+      {Period, ""}, {Period, ""}, {RParen, ""}}},
+    {"symbols_without_blanks", "a:=b[1];c(.2.)<>d..e",
+     {{Identifier, "a"}, {Assign, ""}, {Identifier, "b"}, {LBracket, ""}, {NumLit, "1"}, {RBracket, ""},
+      {Semicolon, ""}, {Identifier, "c"}, {LParenDot, ""}, {NumLit, "2"}, {DotRParen, ""}, {NotEqual, ""},
+      {Identifier, "d"}, {DotDot, ""}, {Identifier, "e"}}},
+    {"words_with_digits_and_underscores", "_a1 b_2c Do1 do_ end1", {{Identifier, "_a1"}, {Identifier, "b_2c"},
+      {Identifier, "Do1"}, {Identifier, "do_"}, {Identifier, "end1"}}},
+    {"break_lines_are_passed_over", "a\n(*----*)\n  (*-----*)  \n(*--x-*)\nb",
+     {{Identifier, "a"}, {PComment, "(*--x-*)"}, {Identifier, "b"}}},
+    {"blanks_and_tabs_between_tokens", "a \t          \t b\n\t\n        \nc",
+     {{Identifier, "a"}, {Identifier, "b"}, {Identifier, "c"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Table, ScannerTable, ::testing::ValuesIn(kScanCases),
                          [](const auto& p) { return std::string(p.param.name); });
@@ -113,6 +126,60 @@ TEST_F(EngineTest, BlankLinesBecomeTokensOnlyWithKeepBlank) {
   for (const Token& t : Scan(text, keep)) blanks += (t.comment && t.comment->isBlank) ? 1 : 0;
   EXPECT_EQ(blanks, 2) << "a blank first line never gives a token";
   for (const Token& t : Scan(text)) EXPECT_FALSE(IsComment(t.kind));
+}
+
+// Whitespace other than blanks and TABs: a line of it is blank for keepblank; within a line a
+// form feed is no token, and a NUL separates tokens like a blank.
+TEST_F(EngineTest, OtherWhitespaceAndNuls) {
+  Settings keep;
+  keep.keepblank = true;
+  int blanks = 0;
+  std::vector<TokenKind> kinds;
+  for (const Token& t : Scan("a;\n \f\t\r\n\v\nb;", keep)) {
+    blanks += (t.comment && t.comment->isBlank) ? 1 : 0;
+    kinds.push_back(t.kind);
+  }
+  EXPECT_EQ(blanks, 2) << "each line of whitespace is a blank line";
+  EXPECT_EQ(kinds.back(), tk::EndFile);
+
+  constexpr char kNuls[] = "a\0b \0\n\0\t\0\nc";
+  const auto nul = Scan(std::string(kNuls, sizeof kNuls - 1), keep);
+  ASSERT_EQ(nul.size(), 4u);
+  EXPECT_EQ(nul[0].text, "a");
+  EXPECT_EQ(nul[1].text, "b");
+  EXPECT_TRUE(nul[1].spaced);
+  EXPECT_EQ(nul[2].text, "c") << "a line of NULs and TABs is not blank text, yet holds no token";
+  EXPECT_EQ(nul[3].kind, tk::EndFile);
+
+  const FormatResult r = FormatText(*engine, "x \f y", Settings{});
+  EXPECT_EQ(r.kind, ErrorKind::Unknown_Token);
+  EXPECT_EQ(r.report, "Abort at line 1. Unknown_Token -- before character position 4");
+}
+
+// Tokens record whether blanks or a line end stood before them.
+TEST_F(EngineTest, SpacedMarksBlanksAndLineEnds) {
+  const auto tokens = Scan("a:=b  c\n\n  d;e");
+  std::vector<bool> spaced;
+  for (const Token& t : tokens) spaced.push_back(t.spaced);
+  EXPECT_EQ(spaced, (std::vector<bool>{false, false, false, true, true, false, false, true}))
+      << "the end of the file comes after the blank that ends the last line";
+}
+
+// A line loaded as stored, as verbatim copying loads it, may end in a letter: the word stops at
+// the line end.
+TEST_F(EngineTest, WordAtTheEndOfAStoredLine) {
+  LoadSourceText("x\nabc", lines);
+  engine->pos.source = &lines;
+  engine->scanner.StartScan();
+  std::int32_t index = 1;
+  engine->pos.FetchLine(index);
+  engine->pos.lineIndex = index;
+  engine->pos.column = 1;
+  ASSERT_EQ(engine->pos.currentLine, "abc");
+  engine->scanner.ScanToken();
+  EXPECT_EQ(engine->scanner.LookaheadToken.kind, tk::Identifier);
+  EXPECT_EQ(engine->scanner.LookaheadToken.text, "abc");
+  EXPECT_EQ(engine->scanner.LookaheadToken.col, 4);
 }
 
 TEST_F(EngineTest, UnknownCharacterAbortsWithTheColumnAfterIt) {

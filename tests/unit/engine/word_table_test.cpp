@@ -23,6 +23,37 @@ TEST(WordTable, LookupWord) {
   EXPECT_EQ(words.LookupWord("begin"), tk::Begin) << "lookups ignore the run's spellings";
 }
 
+// Each reserved word and directive is found in any letter case, and words that share its slot's
+// length and first, second and last letters, or differ by one letter, a digit or an underscore,
+// are not.
+TEST(WordTable, LookupWordFindsEachWordAndNoNeighbour) {
+  WordTable words;
+  for (int k = tk::FirstReserved + 1; k <= tk::LastDirective; ++k) {
+    const std::string word = kInitialSpellings[static_cast<std::size_t>(k)];
+    std::string upper = word;
+    std::string mixed = word;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      upper[i] = UpCase(word[i]);
+      if (i % 2 == 0) mixed[i] = UpCase(word[i]);
+    }
+    for (const std::string& spelling : {word, upper, mixed}) {
+      EXPECT_EQ(words.LookupWord(spelling), static_cast<TokenKind>(k)) << spelling;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      for (const char other : {'q', '1', '_'}) {
+        std::string changed = word;
+        changed[i] = word[i] == other ? 'z' : other;
+        EXPECT_EQ(words.LookupWord(changed), tk::Unknown) << changed;
+      }
+    }
+    EXPECT_EQ(words.LookupWord(word + "s"), tk::Unknown) << word;
+  }
+  for (const char* other : {"fxr", "fr", "f", "", "implementations", "implementatio", "_", "far_", "FoR"}) {
+    const TokenKind expected = std::string_view(other) == "FoR" ? tk::For : tk::Unknown;
+    EXPECT_EQ(words.LookupWord(other), expected) << other;
+  }
+}
+
 TEST(WordTable, SpellingsInKindOrder) {
   EXPECT_STREQ(kInitialSpellings[10], "end.");
   EXPECT_STREQ(kInitialSpellings[27], "goto");
