@@ -26,29 +26,43 @@ bool IsNoBreakStart(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Trim, with the usual piece (text at both ends) passed through at once.
-std::string_view TrimPiece(std::string_view piece) {
+// Trim, with the usual piece (text at both ends) passed through at once. The result is a part
+// of piece.
+inline std::string_view TrimPiece(std::string_view piece) {
   if (!piece.empty() && !IsTrimChar(piece.front()) && !IsTrimChar(piece.back())) return piece;
   return Trim(piece);
 }
 
 }  // namespace
 
+LineText::LineText(std::size_t room) { Grow(room); }
+
+LineText& LineText::operator=(std::string_view text) {
+  size_ = 0;
+  Append(text);
+  return *this;
+}
+
+void LineText::Grow(std::size_t n) {
+  if (n <= room_) return;
+  const std::size_t room = std::max(n, 2 * room_);
+  auto storage = std::make_unique<char[]>(kHeadBlanks + room + kTail);
+  std::memset(storage.get(), ' ', kHeadBlanks);
+  char* text = storage.get() + kHeadBlanks;
+  if (size_ > 0) std::memcpy(text, text_, size_);
+  storage_ = std::move(storage);
+  text_ = text;
+  room_ = room;
+}
+
 LineWriter::LineWriter(Engine& engine) : e_(engine), abort_(engine.abort) {
-  lineBuffer.reserve(kCapacity);
   starts_.resize(kCapacity);
   ClearLine();
 }
 
-int LineWriter::LineWidth() const {
+inline int LineWriter::LineWidth() const {
   if (widthOverride >= 0) return widthOverride;
   return e_.layout.lineWidth;
-}
-
-void LineWriter::ClearLine() {
-  startCount_ = 0;
-  lineBuffer.clear();
-  firstWrapPoint = 0;
 }
 
 void LineWriter::AppendAnyText(std::string_view text, TokenKind kind) {
@@ -60,11 +74,13 @@ void LineWriter::AppendAnyText(std::string_view text, TokenKind kind) {
   const std::size_t p = lineBuffer.size();
   if (startCount_ == starts_.size()) starts_.push_back(p);
   starts_[startCount_++] = p;
-  if (SetsWrapPoint(kind)) {
-    const std::size_t mark = p + text.size() + (e_.layout.spaceAfter.contains(kind) ? 1 : 0);
-    if (firstWrapPoint == 0 || mark < firstWrapPoint) firstWrapPoint = mark;
-  }
-  lineBuffer.append(text);
+  if (SetsWrapPoint(kind)) MarkWrapPoint(p + text.size(), kind);
+  lineBuffer.Append(text);
+}
+
+void LineWriter::MarkWrapPoint(std::size_t end, TokenKind kind) {
+  const std::size_t mark = end + (e_.layout.spaceAfter.contains(kind) ? 1 : 0);
+  if (firstWrapPoint == 0 || mark < firstWrapPoint) firstWrapPoint = mark;
 }
 
 int LineWriter::ContinuationIndent(int level) const {
@@ -125,7 +141,7 @@ bool LineWriter::WriteLine(std::string_view text, const char* context) {
   return WriteRaw(text, context) && WriteRaw(lineEnd, context);
 }
 
-std::size_t LineWriter::MarginBlanks(int count) const {
+inline std::size_t LineWriter::MarginBlanks(int count) const {
   const int left = leftMarginOff ? 0 : static_cast<int>(e_.settings.leftm);
   return static_cast<std::size_t>(std::max(0, left)) + static_cast<std::size_t>(std::max(0, count));
 }
@@ -135,6 +151,25 @@ bool LineWriter::WriteMargin(int count, std::string_view text) {
   bool marginFailed = false;
   const int code = outputFile->WriteLine(MarginBlanks(count), text, lineEnd, marginFailed);
   return code == 0 || !e_.abort.CheckIO(marginFailed ? "Write" : "Writeln", code);
+}
+
+bool LineWriter::WriteWholeLine(int count, std::string_view piece) {
+  if (outputFile == nullptr) return true;
+  std::string* const out = outputFile->MemoryText();
+  const std::size_t blanks = MarginBlanks(count);
+  char* const text = lineBuffer.text_;
+  const auto skipped = static_cast<std::size_t>(piece.data() - text);  // trimmed from its start
+  if (out == nullptr || blanks > LineText::kHeadBlanks + skipped || lineEnd.size() > LineText::kTail) {
+    return WriteMargin(count, piece);
+  }
+  // In a memory sink the line goes in one append from the buffer itself: the blanks before the
+  // buffer, and blanks in place of what was trimmed, are its margin; its line end is written
+  // after it. The buffer is cleared next.
+  for (std::size_t i = 0; i < skipped; ++i) text[i] = ' ';
+  char* const after = text + skipped + piece.size();
+  for (std::size_t i = 0; i < lineEnd.size(); ++i) after[i] = lineEnd[i];
+  out->append(text + skipped - blanks, blanks + piece.size() + lineEnd.size());
+  return true;
 }
 
 bool LineWriter::WriteLineAsIs(std::string_view text, std::string_view end) {
@@ -167,18 +202,35 @@ void LineWriter::FlushText(int level) {
   }
   if (level < 0) level = 0;
 
+  const char* const text = lineBuffer.data();
   std::size_t n = lineBuffer.size();
-  while (n > 1 && lineBuffer[n - 1] == ' ') --n;
+  while (n > 1 && text[n - 1] == ' ') --n;
   if (n == 0) return;
   // A line that would read back as a break line (a comment such as (*---*) that shared its source
   // line with code) would be dropped by the next run: it waits for the text that follows.
   // Only a line that ends in ')' (perhaps before control characters) can read as one.
-  const char lastChar = lineBuffer[n - 1];
+  const char lastChar = text[n - 1];
   if (holdBreakShapedLines && !joining_ && (lastChar == ')' || IsTrimChar(lastChar)) &&
-      ReadsAsBreakLine(std::string_view(lineBuffer).substr(0, n))) {
+      ReadsAsBreakLine(std::string_view(text, n))) {
     return;
   }
 
+  const Settings& s = e_.settings;
+  const long long indentCols = static_cast<long long>(level) * s.indent;
+  const long long avail = LineWidth() - indentCols;
+  // The usual line fits at its indentation: it is written as one piece, as WriteWrapped would.
+  if (avail >= s.Minll && static_cast<long long>(n) <= avail && !joining_) {
+    const std::string_view chunk(text, n);
+    lastPieceBlank = IsBlankText(chunk);
+    if (!WriteWholeLine(static_cast<int>(indentCols), trimPieces ? TrimPiece(chunk) : chunk)) return;
+    trimPieces = true;
+    ClearLine();
+    return;
+  }
+  WriteWrapped(level, n);
+}
+
+void LineWriter::WriteWrapped(int level, std::size_t n) {
   const Settings& s = e_.settings;
   const long long width = LineWidth();
   long long indentCols = static_cast<long long>(level) * s.indent;
@@ -204,7 +256,7 @@ void LineWriter::FlushText(int level) {
       end = ChooseBreak(start, room <= static_cast<long long>(start) ? start : static_cast<std::size_t>(room), n, last);
       KeepBreakShapesJoined(start, end, n, last);
     }
-    const std::string_view chunk = std::string_view(lineBuffer).substr(start, end - start);
+    const std::string_view chunk = lineBuffer.view().substr(start, end - start);
     lastPieceBlank = IsBlankText(chunk);
     start = end;
 
@@ -243,7 +295,7 @@ bool LineWriter::ReadsAsBreakLine(std::string_view text) const {
 // break line: such a chunk takes the next token too; for such a rest the break moves down to the
 // one the rules choose below it, and the line stays whole only when no break there will do.
 void LineWriter::KeepBreakShapesJoined(std::size_t start, std::size_t& end, std::size_t n, bool& last) const {
-  const std::string_view line(lineBuffer);
+  const std::string_view line = lineBuffer.view();
   while (!last && ReadsAsBreakLine(line.substr(start, end - start))) {
     end = std::min(NextTokenStart(end + 1), n);
     last = end == n;
