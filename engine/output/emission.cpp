@@ -118,14 +118,8 @@ void Emitter::EmitToken() {
   const unsigned wanted = l.after[k] | l.before[sc.LookaheadToken.kind];
   const bool lineEnd = !f.inParamList && !f.inDeclList && (wanted & LayoutSets::kLineEnd) != 0;
   const bool space = !endsSourceLine && !lineEnd && (wanted & LayoutSets::kSpace) != 0;
-  if (spelled) {
-    // The usual token and the blank after it go into the line together.
-    if (space) {
-      w.AppendTextAndSpace(spelling, k);
-    } else {
-      w.AppendText(spelling, k);
-    }
-  }
+  // The usual token and the blank after it go into the line together.
+  if (spelled) w.AppendToken(spelling, k, space);
   if (e_.abort.IsAborted()) return;
 
   if (endsSourceLine || lineEnd) {

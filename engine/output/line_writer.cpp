@@ -78,6 +78,34 @@ void LineWriter::AppendAnyText(std::string_view text, TokenKind kind) {
   lineBuffer.Append(text);
 }
 
+void LineWriter::AppendToken(std::string_view text, TokenKind kind, bool space) {
+  if (abort_.IsAborted()) return;
+  const std::size_t n = text.size();
+  const std::size_t p = lineBuffer.size_;
+  const std::size_t count = startCount_;
+  // The usual token is short and fits with room for a blank: it goes in as AppendText (and
+  // AppendSpace) would take it. The blank and its start are written either way, beyond the line
+  // when not asked.
+  if (n > LineText::kShortText || p + n + 2 > kCapacity || count + 2 > starts_.size()) {
+    AppendAnyToken(text, kind, space);
+    return;
+  }
+  char* const to = lineBuffer.text_ + p;
+  LineText::CopyShort(to, text.data(), n);
+  to[n] = ' ';
+  std::size_t* const starts = starts_.data();
+  starts[count] = p;
+  starts[count + 1] = p + n;
+  startCount_ = count + (space ? 2 : 1);
+  lineBuffer.size_ = p + n + (space ? 1 : 0);
+  if (SetsWrapPoint(kind)) MarkWrapPoint(p + n, kind);
+}
+
+void LineWriter::AppendAnyToken(std::string_view text, TokenKind kind, bool space) {
+  AppendText(text, kind);
+  if (space) AppendSpace();
+}
+
 void LineWriter::MarkWrapPoint(std::size_t end, TokenKind kind) {
   const std::size_t mark = end + (e_.layout.spaceAfter.contains(kind) ? 1 : 0);
   if (firstWrapPoint == 0 || mark < firstWrapPoint) firstWrapPoint = mark;
@@ -153,25 +181,6 @@ bool LineWriter::WriteMargin(int count, std::string_view text) {
   return code == 0 || !e_.abort.CheckIO(marginFailed ? "Write" : "Writeln", code);
 }
 
-bool LineWriter::WriteWholeLine(int count, std::string_view piece) {
-  if (outputFile == nullptr) return true;
-  std::string* const out = outputFile->MemoryText();
-  const std::size_t blanks = MarginBlanks(count);
-  char* const text = lineBuffer.text_;
-  const auto skipped = static_cast<std::size_t>(piece.data() - text);  // trimmed from its start
-  if (out == nullptr || blanks > LineText::kHeadBlanks + skipped || lineEnd.size() > LineText::kTail) {
-    return WriteMargin(count, piece);
-  }
-  // In a memory sink the line goes in one append from the buffer itself: the blanks before the
-  // buffer, and blanks in place of what was trimmed, are its margin; its line end is written
-  // after it. The buffer is cleared next.
-  for (std::size_t i = 0; i < skipped; ++i) text[i] = ' ';
-  char* const after = text + skipped + piece.size();
-  for (std::size_t i = 0; i < lineEnd.size(); ++i) after[i] = lineEnd[i];
-  out->append(text + skipped - blanks, blanks + piece.size() + lineEnd.size());
-  return true;
-}
-
 bool LineWriter::WriteLineAsIs(std::string_view text, std::string_view end) {
   if (e_.abort.IsAborted()) return false;
   return WriteRaw(text, "Writeln") && WriteRaw(end, "Writeln");
@@ -222,7 +231,24 @@ void LineWriter::FlushText(int level) {
   if (avail >= s.Minll && static_cast<long long>(n) <= avail && !joining_) {
     const std::string_view chunk(text, n);
     lastPieceBlank = IsBlankText(chunk);
-    if (!WriteWholeLine(static_cast<int>(indentCols), trimPieces ? TrimPiece(chunk) : chunk)) return;
+    const std::string_view piece = trimPieces ? TrimPiece(chunk) : chunk;
+    const auto skipped = static_cast<std::size_t>(piece.data() - text);  // trimmed from its start
+    const std::size_t blanks = MarginBlanks(static_cast<int>(indentCols));
+    std::string* const out = outputFile != nullptr ? outputFile->MemoryText() : nullptr;
+    if (out != nullptr && blanks <= LineText::kHeadBlanks + skipped && lineEnd.size() - 1 < LineText::kTail) {
+      // To a memory sink the line goes in one append from the buffer itself: the blanks before
+      // the buffer, and blanks in place of what was trimmed, are its margin; its line end is
+      // written after it (a one-character end leaves its terminating NUL there, outside the
+      // line). The buffer is cleared next.
+      char* const start = lineBuffer.text_;
+      for (std::size_t i = 0; i < skipped; ++i) start[i] = ' ';
+      char* const after = start + skipped + piece.size();
+      after[0] = lineEnd[0];
+      after[1] = lineEnd.data()[1];
+      out->append(start + skipped - blanks, blanks + piece.size() + lineEnd.size());
+    } else if (!WriteMargin(static_cast<int>(indentCols), piece)) {
+      return;
+    }
     trimPieces = true;
     ClearLine();
     return;

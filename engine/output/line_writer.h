@@ -64,9 +64,15 @@ class LineText {
   // Copies n characters: the short text of nearly every token in a few moves (two overlapping
   // ones), without the call of a library copy.
   static void Copy(char* to, const char* from, std::size_t n) {
-    if (n > 16) {
+    if (n > kShortText) {
       std::memcpy(to, from, n);
-    } else if (n >= 8) {
+    } else {
+      CopyShort(to, from, n);
+    }
+  }
+  static constexpr std::size_t kShortText = 16;
+  static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 8) {
       CopyOverlapping<std::uint64_t>(to, from, n);
     } else if (n >= 4) {
       CopyOverlapping<std::uint32_t>(to, from, n);
@@ -112,22 +118,8 @@ class LineWriter {
   }
   // Adds one blank as a token of its own.
   void AppendSpace() { AppendText(" ", tk::Unknown); }
-  // AppendText, then AppendSpace: the usual token and the blank after it go in together.
-  void AppendTextAndSpace(std::string_view text, TokenKind kind) {
-    if (abort_.IsAborted()) return;
-    const std::size_t p = lineBuffer.size();
-    if (p + text.size() + 2 <= kCapacity && startCount_ + 2 <= starts_.size()) {
-      starts_[startCount_] = p;
-      starts_[startCount_ + 1] = p + text.size();
-      startCount_ += 2;
-      if (SetsWrapPoint(kind)) MarkWrapPoint(p + text.size(), kind);
-      lineBuffer.AppendFitting(text);
-      lineBuffer.AppendFitting(' ');
-      return;
-    }
-    AppendText(text, kind);
-    AppendSpace();
-  }
+  // AppendText, then AppendSpace when space: a token and the blank after it, in one step.
+  void AppendToken(std::string_view text, TokenKind kind, bool space);
   // Writes lineBuffer at the level (negative counts as 0), wrapping it, then clears it.
   // An empty buffer writes nothing; that is most calls (a line end right after a line end).
   void FlushLine(int level) {
@@ -184,14 +176,15 @@ class LineWriter {
   }
   // AppendText for every case: flushing first, marking a wrap point.
   void AppendAnyText(std::string_view text, TokenKind kind);
+  // AppendToken for every case. Kept out of line, so that the usual path needs few registers.
+  [[gnu::noinline]] void AppendAnyToken(std::string_view text, TokenKind kind, bool space);
   // Lowers firstWrapPoint to the end of a wrap-point token (after its blank, if one follows).
   void MarkWrapPoint(std::size_t end, TokenKind kind);
   void FlushText(int level);
   // FlushText for a line that does not fit (or joins a rest): n characters of lineBuffer,
   // cut into chunks.
   void WriteWrapped(int level, std::size_t n);
-  // WriteMargin for the only piece of lineBuffer (a part of it), the buffer being cleared next.
-  bool WriteWholeLine(int count, std::string_view piece);
+
   // The first token start at or after from, SIZE_MAX for none.
   std::size_t NextTokenStart(std::size_t from) const;
   int LineWidth() const;
