@@ -17,9 +17,10 @@ namespace pastel {
 class Engine;
 class OutputSink;
 
-// The characters of one logical line, read like a string. They stand after a block of blanks
-// that is never written, so that a line goes to a memory sink with its margin in one piece, and
-// before room for a line end written after them.
+// The characters of one logical line, read like a string; the room grows only for a single text
+// longer than the writer's capacity. They stand after a block of blanks that is never written,
+// so that a line goes to a memory sink with its margin in one piece, and before room for a line
+// end written after them.
 class LineText {
  public:
   // Blanks kept before the text: a margin of up to this many columns is taken from them.
@@ -42,6 +43,7 @@ class LineText {
   char front() const { return text_[0]; }
   char back() const { return text_[size_ - 1]; }
   std::string_view view() const { return {text_, size_}; }
+  // For code that keeps or compares the line as a string.
   operator std::string_view() const { return view(); }
   operator std::string() const { return std::string(view()); }
   friend bool operator==(const LineText& a, std::string_view b) { return a.view() == b; }
@@ -54,7 +56,6 @@ class LineText {
     Copy(text_ + size_, text.data(), text.size());
     size_ += text.size();
   }
-  void AppendFitting(char c) { text_[size_++] = c; }
   void Append(std::string_view text) {
     if (size_ + text.size() > room_) Grow(size_ + text.size());
     AppendFitting(text);
@@ -71,6 +72,7 @@ class LineText {
     }
   }
   static constexpr std::size_t kShortText = 16;
+  // Copy for n <= kShortText.
   static void CopyShort(char* to, const char* from, std::size_t n) {
     if (n >= 8) {
       CopyOverlapping<std::uint64_t>(to, from, n);
@@ -176,8 +178,8 @@ class LineWriter {
   }
   // AppendText for every case: flushing first, marking a wrap point.
   void AppendAnyText(std::string_view text, TokenKind kind);
-  // AppendToken for every case. Kept out of line, so that the usual path needs few registers.
-  [[gnu::noinline]] void AppendAnyToken(std::string_view text, TokenKind kind, bool space);
+  // AppendToken for every case.
+  void AppendAnyToken(std::string_view text, TokenKind kind, bool space);
   // Lowers firstWrapPoint to the end of a wrap-point token (after its blank, if one follows).
   void MarkWrapPoint(std::size_t end, TokenKind kind);
   void FlushText(int level);
