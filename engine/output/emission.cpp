@@ -78,37 +78,30 @@ void Emitter::EmitToken() {
   LineWriter& w = e_.writer;
   Formatter& f = e_.formatter;
 
+  // The word table and identifiers first: nearly every token is spelled from one of them.
+  const Spelling how = kSpellings[k];
   std::string_view spelling;
   bool spelled = true;
-  switch (kSpellings[k]) {
-    case Spelling::Identifier:
-      spelling = e_.casing.CasedIdentifier(t.text);
-      break;
-    case Spelling::Text:
-      spelling = t.text;
-      break;
-    case Spelling::Comment:
-      spelled = false;
+  if (how == Spelling::Table) {
+    spelling = e_.words[k];
+  } else if (how == Spelling::Identifier) {
+    spelling = e_.casing.CasedIdentifier(t.text);
+  } else if (how == Spelling::Text) {
+    spelling = t.text;
+  } else if (how == Spelling::Directive) {
+    std::string& word = e_.words[k];
+    if (!e_.settings.reservedirectives) {
+      e_.casing.CaseIdentifier(word);
+      if (word.size() > kMaxSpelling) word.resize(kMaxSpelling);
+    }
+    spelling = word;
+  } else {
+    spelled = false;
+    if (how == Spelling::Comment) {
       if (t.comment) WriteComment(*t.comment);
-      break;
-    case Spelling::LineEnd:
-      spelled = false;
+    } else if (how == Spelling::LineEnd) {
       w.FlushLine(f.indentLevel);
-      break;
-    case Spelling::Directive:
-      if (!e_.settings.reservedirectives) {
-        std::string& word = e_.words[k];
-        e_.casing.CaseIdentifier(word);
-        if (word.size() > kMaxSpelling) word.resize(kMaxSpelling);
-      }
-      spelling = e_.words[k];
-      break;
-    case Spelling::Table:
-      spelling = e_.words[k];
-      break;
-    case Spelling::None:
-      spelled = false;
-      break;
+    }
   }
 
   // What follows the token: a line end, a blank, or nothing. An unterminated literal holds the
