@@ -78,56 +78,52 @@ void Emitter::EmitToken() {
   LineWriter& w = e_.writer;
   Formatter& f = e_.formatter;
 
-  switch (kSpellings[k]) {
-    case Spelling::Identifier:
-      w.AppendText(e_.casing.CasedIdentifier(t.text), k);
-      break;
-    case Spelling::Text:
-      w.AppendText(t.text, k);
-      break;
-    case Spelling::Comment:
+  // The word table and identifiers first: nearly every token is spelled from one of them.
+  const Spelling how = kSpellings[k];
+  std::string_view spelling;
+  bool spelled = true;
+  if (how == Spelling::Table) {
+    spelling = e_.words[k];
+  } else if (how == Spelling::Identifier) {
+    spelling = e_.casing.CasedIdentifier(t.text);
+  } else if (how == Spelling::Text) {
+    spelling = t.text;
+  } else if (how == Spelling::Directive) {
+    std::string& word = e_.words[k];
+    if (!e_.settings.reservedirectives) {
+      e_.casing.CaseIdentifier(word);
+      if (word.size() > kMaxSpelling) word.resize(kMaxSpelling);
+    }
+    spelling = word;
+  } else {
+    spelled = false;
+    if (how == Spelling::Comment) {
       if (t.comment) WriteComment(*t.comment);
-      break;
-    case Spelling::LineEnd:
+    } else if (how == Spelling::LineEnd) {
       w.FlushLine(f.indentLevel);
-      break;
-    case Spelling::Directive:
-      if (!e_.settings.reservedirectives) {
-        std::string& spelling = e_.words[k];
-        e_.casing.CaseIdentifier(spelling);
-        if (spelling.size() > kMaxSpelling) spelling.resize(kMaxSpelling);
-      }
-      w.AppendText(e_.words[k], k);
-      break;
-    case Spelling::Table:
-      w.AppendText(e_.words[k], k);
-      break;
-    case Spelling::None:
-      break;
+    }
   }
+
+  // What follows the token: a line end, a blank, or nothing. An unterminated literal holds the
+  // rest of its source line: nothing may follow it there.
+  const bool endsSourceLine = k == tk::StrLit && t.unterminated;
+  const LayoutSets& l = e_.layout;
+  const unsigned wanted = l.after[k] | l.before[sc.LookaheadToken.kind];
+  const bool lineEnd = !f.inParamList && !f.inDeclList && (wanted & LayoutSets::kLineEnd) != 0;
+  const bool space = !endsSourceLine && !lineEnd && (wanted & LayoutSets::kSpace) != 0;
+  // The usual token and the blank after it go into the line together.
+  if (spelled) w.AppendToken(spelling, k, space);
   if (e_.abort.IsAborted()) return;
 
-  // An unterminated literal holds the rest of its source line: nothing may follow it there.
-  if (k == tk::StrLit && t.unterminated) {
+  if (endsSourceLine || lineEnd) {
     w.FlushLine(f.indentLevel);
-  } else {
-    const LayoutSets& l = e_.layout;
-    const unsigned wanted = l.after[k] | l.before[sc.LookaheadToken.kind];
-    const std::size_t before = w.lineBuffer.size();
-    bool separated = false;
-    if (!f.inParamList && !f.inDeclList && (wanted & LayoutSets::kLineEnd) != 0) {
-      w.FlushLine(f.indentLevel);
-      separated = true;
-    } else if ((wanted & LayoutSets::kSpace) != 0) {
-      w.AppendSpace();
-      separated = true;
-    }
-    // Two tokens written with nothing between them must not read back as one.
-    // Only tokens that stood apart in the source are kept apart (see WouldJoin).
-    if (!separated && sc.LookaheadToken.spaced && w.lineBuffer.size() == before && !w.lineBuffer.empty() &&
-        WouldJoin(k, w.lineBuffer.back(), LookaheadFirstChar())) {
-      w.AppendSpace();
-    }
+  } else if (space) {
+    if (!spelled) w.AppendSpace();
+  } else if (sc.LookaheadToken.spaced && !w.lineBuffer.empty() &&
+             WouldJoin(k, w.lineBuffer.back(), LookaheadFirstChar())) {
+    // Two tokens written with nothing between them must not read back as one. Only tokens that
+    // stood apart in the source are kept apart (see WouldJoin).
+    w.AppendSpace();
   }
 
   if (e_.settings.padfunc && (f.inDeclList || f.inInterface)) {

@@ -26,29 +26,43 @@ bool IsNoBreakStart(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Trim, with the usual piece (text at both ends) passed through at once.
-std::string_view TrimPiece(std::string_view piece) {
+// Trim, with the usual piece (text at both ends) passed through at once. The result is a part
+// of piece.
+inline std::string_view TrimPiece(std::string_view piece) {
   if (!piece.empty() && !IsTrimChar(piece.front()) && !IsTrimChar(piece.back())) return piece;
   return Trim(piece);
 }
 
 }  // namespace
 
+LineText::LineText(std::size_t room) { Grow(room); }
+
+LineText& LineText::operator=(std::string_view text) {
+  size_ = 0;
+  Append(text);
+  return *this;
+}
+
+void LineText::Grow(std::size_t n) {
+  if (n <= room_) return;
+  const std::size_t room = std::max(n, 2 * room_);
+  auto storage = std::make_unique<char[]>(kHeadBlanks + room + kTail);
+  std::memset(storage.get(), ' ', kHeadBlanks);
+  char* text = storage.get() + kHeadBlanks;
+  if (size_ > 0) std::memcpy(text, text_, size_);
+  storage_ = std::move(storage);
+  text_ = text;
+  room_ = room;
+}
+
 LineWriter::LineWriter(Engine& engine) : e_(engine), abort_(engine.abort) {
-  lineBuffer.reserve(kCapacity);
   starts_.resize(kCapacity);
   ClearLine();
 }
 
-int LineWriter::LineWidth() const {
+inline int LineWriter::LineWidth() const {
   if (widthOverride >= 0) return widthOverride;
   return e_.layout.lineWidth;
-}
-
-void LineWriter::ClearLine() {
-  startCount_ = 0;
-  lineBuffer.clear();
-  firstWrapPoint = 0;
 }
 
 void LineWriter::AppendAnyText(std::string_view text, TokenKind kind) {
@@ -60,11 +74,41 @@ void LineWriter::AppendAnyText(std::string_view text, TokenKind kind) {
   const std::size_t p = lineBuffer.size();
   if (startCount_ == starts_.size()) starts_.push_back(p);
   starts_[startCount_++] = p;
-  if (SetsWrapPoint(kind)) {
-    const std::size_t mark = p + text.size() + (e_.layout.spaceAfter.contains(kind) ? 1 : 0);
-    if (firstWrapPoint == 0 || mark < firstWrapPoint) firstWrapPoint = mark;
+  if (SetsWrapPoint(kind)) MarkWrapPoint(p + text.size(), kind);
+  lineBuffer.Append(text);
+}
+
+void LineWriter::AppendToken(std::string_view text, TokenKind kind, bool space) {
+  if (abort_.IsAborted()) return;
+  const std::size_t n = text.size();
+  const std::size_t p = lineBuffer.size_;
+  const std::size_t count = startCount_;
+  // The usual token is short and fits with room for a blank: it goes in as AppendText (and
+  // AppendSpace) would take it. The blank and its start are written either way, beyond the line
+  // when not asked.
+  if (n > LineText::kShortText || p + n + 2 > kCapacity || count + 2 > starts_.size()) {
+    AppendAnyToken(text, kind, space);
+    return;
   }
-  lineBuffer.append(text);
+  char* const to = lineBuffer.text_ + p;
+  LineText::CopyShort(to, text.data(), n);
+  to[n] = ' ';
+  std::size_t* const starts = starts_.data();
+  starts[count] = p;
+  starts[count + 1] = p + n;
+  startCount_ = count + (space ? 2 : 1);
+  lineBuffer.size_ = p + n + (space ? 1 : 0);
+  if (SetsWrapPoint(kind)) MarkWrapPoint(p + n, kind);
+}
+
+void LineWriter::AppendAnyToken(std::string_view text, TokenKind kind, bool space) {
+  AppendText(text, kind);
+  if (space) AppendSpace();
+}
+
+void LineWriter::MarkWrapPoint(std::size_t end, TokenKind kind) {
+  const std::size_t mark = end + (e_.layout.spaceAfter.contains(kind) ? 1 : 0);
+  if (firstWrapPoint == 0 || mark < firstWrapPoint) firstWrapPoint = mark;
 }
 
 int LineWriter::ContinuationIndent(int level) const {
@@ -125,7 +169,7 @@ bool LineWriter::WriteLine(std::string_view text, const char* context) {
   return WriteRaw(text, context) && WriteRaw(lineEnd, context);
 }
 
-std::size_t LineWriter::MarginBlanks(int count) const {
+inline std::size_t LineWriter::MarginBlanks(int count) const {
   const int left = leftMarginOff ? 0 : static_cast<int>(e_.settings.leftm);
   return static_cast<std::size_t>(std::max(0, left)) + static_cast<std::size_t>(std::max(0, count));
 }
@@ -167,18 +211,52 @@ void LineWriter::FlushText(int level) {
   }
   if (level < 0) level = 0;
 
+  const char* const text = lineBuffer.data();
   std::size_t n = lineBuffer.size();
-  while (n > 1 && lineBuffer[n - 1] == ' ') --n;
+  while (n > 1 && text[n - 1] == ' ') --n;
   if (n == 0) return;
   // A line that would read back as a break line (a comment such as (*---*) that shared its source
   // line with code) would be dropped by the next run: it waits for the text that follows.
   // Only a line that ends in ')' (perhaps before control characters) can read as one.
-  const char lastChar = lineBuffer[n - 1];
+  const char lastChar = text[n - 1];
   if (holdBreakShapedLines && !joining_ && (lastChar == ')' || IsTrimChar(lastChar)) &&
-      ReadsAsBreakLine(std::string_view(lineBuffer).substr(0, n))) {
+      ReadsAsBreakLine(std::string_view(text, n))) {
     return;
   }
 
+  const Settings& s = e_.settings;
+  const long long indentCols = static_cast<long long>(level) * s.indent;
+  const long long avail = LineWidth() - indentCols;
+  // The usual line fits at its indentation: it is written as one piece, as WriteWrapped would.
+  if (avail >= s.Minll && static_cast<long long>(n) <= avail && !joining_) {
+    const std::string_view chunk(text, n);
+    lastPieceBlank = IsBlankText(chunk);
+    const std::string_view piece = trimPieces ? TrimPiece(chunk) : chunk;
+    const auto skipped = static_cast<std::size_t>(piece.data() - text);  // trimmed from its start
+    const std::size_t blanks = MarginBlanks(static_cast<int>(indentCols));
+    std::string* const out = outputFile != nullptr ? outputFile->MemoryText() : nullptr;
+    if (out != nullptr && blanks <= LineText::kHeadBlanks + skipped && lineEnd.size() - 1 < LineText::kTail) {
+      // To a memory sink the line goes in one append from the buffer itself: the blanks before
+      // the buffer, and blanks in place of what was trimmed, are its margin; its line end is
+      // written after it (a one-character end leaves its terminating NUL there, outside the
+      // line). The buffer is cleared next.
+      char* const start = lineBuffer.text_;
+      for (std::size_t i = 0; i < skipped; ++i) start[i] = ' ';
+      char* const after = start + skipped + piece.size();
+      after[0] = lineEnd[0];
+      after[1] = lineEnd.data()[1];
+      out->append(start + skipped - blanks, blanks + piece.size() + lineEnd.size());
+    } else if (!WriteMargin(static_cast<int>(indentCols), piece)) {
+      return;
+    }
+    trimPieces = true;
+    ClearLine();
+    return;
+  }
+  WriteWrapped(level, n);
+}
+
+void LineWriter::WriteWrapped(int level, std::size_t n) {
   const Settings& s = e_.settings;
   const long long width = LineWidth();
   long long indentCols = static_cast<long long>(level) * s.indent;
@@ -204,7 +282,7 @@ void LineWriter::FlushText(int level) {
       end = ChooseBreak(start, room <= static_cast<long long>(start) ? start : static_cast<std::size_t>(room), n, last);
       KeepBreakShapesJoined(start, end, n, last);
     }
-    const std::string_view chunk = std::string_view(lineBuffer).substr(start, end - start);
+    const std::string_view chunk = lineBuffer.view().substr(start, end - start);
     lastPieceBlank = IsBlankText(chunk);
     start = end;
 
@@ -243,7 +321,7 @@ bool LineWriter::ReadsAsBreakLine(std::string_view text) const {
 // break line: such a chunk takes the next token too; for such a rest the break moves down to the
 // one the rules choose below it, and the line stays whole only when no break there will do.
 void LineWriter::KeepBreakShapesJoined(std::size_t start, std::size_t& end, std::size_t n, bool& last) const {
-  const std::string_view line(lineBuffer);
+  const std::string_view line = lineBuffer.view();
   while (!last && ReadsAsBreakLine(line.substr(start, end - start))) {
     end = std::min(NextTokenStart(end + 1), n);
     last = end == n;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,90 @@ namespace pastel {
 class Engine;
 class OutputSink;
 
+// The characters of one logical line, read like a string; the room grows only for a single text
+// longer than the writer's capacity. They stand after a block of blanks that is never written,
+// so that a line goes to a memory sink with its margin in one piece, and before room for a line
+// end written after them.
+class LineText {
+ public:
+  // Blanks kept before the text: a margin of up to this many columns is taken from them.
+  static constexpr std::size_t kHeadBlanks = 256;
+  // Room kept after the text for a line end of up to this many characters.
+  static constexpr std::size_t kTail = 2;  // CR LF
+
+  explicit LineText(std::size_t room);
+  LineText(const LineText&) = delete;
+  LineText& operator=(const LineText&) = delete;
+  // Replaces the text.
+  LineText& operator=(std::string_view text);
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return text_; }
+  const char* begin() const { return text_; }
+  const char* end() const { return text_ + size_; }
+  char operator[](std::size_t i) const { return text_[i]; }
+  char front() const { return text_[0]; }
+  char back() const { return text_[size_ - 1]; }
+  std::string_view view() const { return {text_, size_}; }
+  // For code that keeps or compares the line as a string.
+  operator std::string_view() const { return view(); }
+  operator std::string() const { return std::string(view()); }
+  friend bool operator==(const LineText& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  friend class LineWriter;
+  void Clear() { size_ = 0; }
+  // Appends text that is known to fit the room.
+  void AppendFitting(std::string_view text) {
+    Copy(text_ + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void Append(std::string_view text) {
+    if (size_ + text.size() > room_) Grow(size_ + text.size());
+    AppendFitting(text);
+  }
+  // Makes room for at least n characters, keeping the text.
+  void Grow(std::size_t n);
+  // Copies n characters: the short text of nearly every token in a few moves (two overlapping
+  // ones), without the call of a library copy.
+  static void Copy(char* to, const char* from, std::size_t n) {
+    if (n > kShortText) {
+      std::memcpy(to, from, n);
+    } else {
+      CopyShort(to, from, n);
+    }
+  }
+  static constexpr std::size_t kShortText = 16;
+  // Copy for n <= kShortText.
+  static void CopyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 8) {
+      CopyOverlapping<std::uint64_t>(to, from, n);
+    } else if (n >= 4) {
+      CopyOverlapping<std::uint32_t>(to, from, n);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
+  // n characters, sizeof(Word) <= n <= 2 * sizeof(Word): a word from the start, one from the end.
+  template <typename Word>
+  static void CopyOverlapping(char* to, const char* from, std::size_t n) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+  }
+
+  std::unique_ptr<char[]> storage_;  // kHeadBlanks blanks, then room_ + kTail characters
+  char* text_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
+};
+
 class LineWriter {
  public:
   explicit LineWriter(Engine& engine);
@@ -22,17 +108,20 @@ class LineWriter {
   // Adds text as one token (flushing first if the buffer would exceed its capacity).
   void AppendText(std::string_view text, TokenKind kind) {
     if (abort_.IsAborted()) return;
-    const std::size_t end = lineBuffer.size() + text.size();
-    // The usual token: it fits, its start has room, and it sets no wrap point.
-    if (end + 1 <= kCapacity && startCount_ < starts_.size() && !SetsWrapPoint(kind)) {
-      starts_[startCount_++] = lineBuffer.size();
-      lineBuffer.append(text);
+    const std::size_t p = lineBuffer.size();
+    // The usual token: it fits and its start has room.
+    if (p + text.size() + 1 <= kCapacity && startCount_ < starts_.size()) {
+      starts_[startCount_++] = p;
+      if (SetsWrapPoint(kind)) MarkWrapPoint(p + text.size(), kind);
+      lineBuffer.AppendFitting(text);
       return;
     }
     AppendAnyText(text, kind);
   }
   // Adds one blank as a token of its own.
   void AppendSpace() { AppendText(" ", tk::Unknown); }
+  // AppendText, then AppendSpace when space: a token and the blank after it, in one step.
+  void AppendToken(std::string_view text, TokenKind kind, bool space);
   // Writes lineBuffer at the level (negative counts as 0), wrapping it, then clears it.
   // An empty buffer writes nothing; that is most calls (a line end right after a line end).
   void FlushLine(int level) {
@@ -46,7 +135,11 @@ class LineWriter {
   std::string MakeBreakLine(int length) const;
   // A break line at the outermost level when breakline is on.
   void WriteBreakLine();
-  void ClearLine();
+  void ClearLine() {
+    startCount_ = 0;
+    lineBuffer.Clear();
+    firstWrapPoint = 0;
+  }
   // Writes lineBuffer at the level like FlushLine, with rest joined to its last line exactly as
   // it stands and that line ended by restLineEnd (no blank line after a wrap).
   void FlushLineJoined(int level, std::string_view rest, std::string_view restLineEnd);
@@ -57,7 +150,7 @@ class LineWriter {
   // longer single text is held whole).
   static constexpr std::size_t kCapacity = 2048;
 
-  std::string lineBuffer;
+  LineText lineBuffer{kCapacity};
   // The lowest position where continuation lines may align (after a wrap-point token), 0 for none.
   std::size_t firstWrapPoint = 0;
   bool trimPieces = true;
@@ -85,7 +178,15 @@ class LineWriter {
   }
   // AppendText for every case: flushing first, marking a wrap point.
   void AppendAnyText(std::string_view text, TokenKind kind);
+  // AppendToken for every case.
+  void AppendAnyToken(std::string_view text, TokenKind kind, bool space);
+  // Lowers firstWrapPoint to the end of a wrap-point token (after its blank, if one follows).
+  void MarkWrapPoint(std::size_t end, TokenKind kind);
   void FlushText(int level);
+  // FlushText for a line that does not fit (or joins a rest): n characters of lineBuffer,
+  // cut into chunks.
+  void WriteWrapped(int level, std::size_t n);
+
   // The first token start at or after from, SIZE_MAX for none.
   std::size_t NextTokenStart(std::size_t from) const;
   int LineWidth() const;

@@ -19,9 +19,12 @@ class OutputSink {
   // per part (blanks at most 256 at a time), so an error is reported on the part it hit.
   virtual int WriteLine(std::size_t blanks, std::string_view text, std::string_view lineEnd,
                         bool& marginFailed);
+  // The text of a sink that collects its output in memory, where a writer may append whole
+  // lines itself (such a sink never fails); nullptr for every other sink.
+  virtual std::string* MemoryText() { return nullptr; }
 };
 
-class MemorySink : public OutputSink {
+class MemorySink final : public OutputSink {
  public:
   int Write(std::string_view text) override {
     out.append(text);
@@ -39,6 +42,7 @@ class MemorySink : public OutputSink {
     for (char c : lineEnd) out[i++] = c;  // one or two characters
     return 0;
   }
+  std::string* MemoryText() override { return &out; }
   std::string out;
 };
 

@@ -217,5 +217,106 @@ TEST_F(WriterTest, OutputUsesTheSourceLineEnd) {
   EXPECT_EQ(sink.out, "x\r\n");
 }
 
+// A sink that only knows Write: every line goes through the plain per-part WriteLine.
+class PlainSink : public OutputSink {
+ public:
+  int Write(std::string_view text) override {
+    out.append(text);
+    return 0;
+  }
+  std::string out;
+};
+
+// A memory sink takes a line in one append from the line buffer itself (its margin from the
+// blanks kept before the buffer); every case must come out as the plain per-part write has it.
+TEST_F(WriterTest, MemorySinkWritesWhatThePlainSinkWrites) {
+  struct Case {
+    const char* name;
+    std::int16_t leftm, rightm, indent;
+    int level;
+    std::vector<std::string> texts;  // tokens, each followed by a blank
+    std::string lineEnd;
+    bool trimPieces;
+  };
+  const std::vector<Case> cases = {
+      {"plain", 0, 80, 2, 0, {"begin"}, "\n", true},
+      {"indented CR LF", 0, 80, 2, 3, {"x", ":=", "1", ";"}, "\r\n", true},
+      {"left margin", 10, 90, 2, 2, {"y", ":=", "y", "+", "1"}, "\n", true},
+      {"leading TAB trimmed", 0, 80, 2, 1, {"\tz", ";"}, "\n", true},
+      {"leading blanks trimmed", 4, 84, 2, 2, {"   w", "end"}, "\r\n", true},
+      {"leading blanks kept", 0, 80, 2, 1, {"   { comment }"}, "\n", false},
+      {"margin beyond the kept blanks", 200, 2000, 50, 4, {"deep"}, "\n", true},
+      {"blank only", 0, 80, 2, 2, {" "}, "\n", true},
+      {"no line end", 0, 80, 2, 1, {"a"}, "", true},
+      {"long line end", 0, 80, 2, 1, {"a"}, "\r\r\n", true},
+      {"wrapped", 0, 40, 2, 1, {"aaaaaaaaaaaa", "bbbbbbbbbbbb", "cccccccccccc", "dddddddddddd"}, "\r\n", true},
+      {"one text longer than the buffer", 0, 80, 2, 0, {std::string(3000, 'L')}, "\n", true},
+  };
+  for (const Case& c : cases) {
+    std::string written[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      Settings s;
+      s.leftm = c.leftm;
+      s.rightm = c.rightm;
+      s.indent = c.indent;
+      Use(s);
+      PlainSink plainSink;
+      MemorySink memorySink;
+      LineWriter& w = engine->writer;
+      w.outputFile = plain != 0 ? static_cast<OutputSink*>(&plainSink) : &memorySink;
+      w.lineEnd = c.lineEnd;
+      for (int round = 0; round < 2; ++round) {  // the second line reuses the buffer
+        for (const std::string& text : c.texts) w.AppendToken(text, tk::Identifier, true);
+        w.trimPieces = c.trimPieces;
+        w.FlushLine(c.level);
+      }
+      written[plain] = plain != 0 ? plainSink.out : memorySink.out;
+    }
+    EXPECT_FALSE(written[1].empty()) << c.name;
+    EXPECT_EQ(written[0], written[1]) << c.name;
+  }
+}
+
+// AppendToken is AppendText followed (when asked) by AppendSpace: the same text, the same token
+// starts (so the same breaks), also where the buffer is nearly full.
+TEST_F(WriterTest, TokenAndBlankInOneStepMatchTwoSteps) {
+  using Tokens = std::vector<std::pair<std::string, TokenKind>>;
+  const std::vector<Tokens> sequences = {
+      {{"procedure", tk::Procedure}, {"P", tk::Identifier}, {"(", tk::LParen}, {"a", tk::Identifier},
+       {":", tk::Colon}, {"integer", tk::Identifier}, {";", tk::Semicolon}, {"b", tk::Identifier},
+       {":=", tk::Assign}, {"", tk::Identifier}, {"'quoted text of some length'", tk::StrLit}, {")", tk::RParen}},
+      // After the fill of 69 (and its blank) the blank after "abcdefgh" fills the room of 78
+      // exactly: the break before that blank keeps the indentation.
+      {{"abcdefgh", tk::Identifier}, {"b", tk::Identifier}},
+  };
+  for (const Tokens& tokens : sequences) {
+    for (const std::size_t fill : {std::size_t{0}, std::size_t{69}, LineWriter::kCapacity - 40, LineWriter::kCapacity - 3}) {
+      std::string written[2];
+      for (int steps = 0; steps < 2; ++steps) {
+        Use(Settings{});
+        sink.out.clear();
+        LineWriter& w = engine->writer;
+        if (fill > 0) {
+          w.AppendText(std::string(fill, 'f'), tk::Identifier);
+          w.AppendSpace();
+        }
+        for (std::size_t i = 0; i < 3 * tokens.size(); ++i) {
+          const auto& [text, kind] = tokens[i % tokens.size()];
+          const bool space = i % 3 != 2 || tokens.size() < 3;
+          if (steps == 0) {
+            w.AppendToken(text, kind, space);
+          } else {
+            w.AppendText(text, kind);
+            if (space) w.AppendSpace();
+          }
+        }
+        w.FlushLine(1);
+        written[steps] = sink.out;
+      }
+      EXPECT_EQ(written[0], written[1]) << tokens.front().first.substr(0, 10) << ", filled with " << fill;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pastel::test
