@@ -84,9 +84,28 @@ void Casing::CaseIdentifier(std::string& word) {
 
 std::string_view Casing::CasedCopy(std::string_view word) {
   const Settings& s = e_.settings;
-  if (!s.usedict && s.identcase == AsIs && !(s.upcasegoto && IsControlWord(word))) return word;
-  cased_.assign(word);
-  CaseIdentifier(cased_);
+  // Every spelling a word can take (a dictionary's, an answer, a case mode's) has the same
+  // letters up to their case, so whether it is a control word is told from the word itself.
+  const bool control = s.upcasegoto && IsControlWord(word);
+  if (s.usedict) {
+    // The dictionary's spelling is written as the table holds it, without a copy.
+    if (const std::string* spelling = e_.dictionary.KnownSpelling(word)) {
+      if (!control) return *spelling;
+      cased_.assign(*spelling);
+    } else {
+      cased_.assign(word);
+      if (s.promptnew && e_.interaction.interactive) {
+        e_.dictionary.AskCapitalization(cased_);
+      } else {
+        ApplyCase(cased_, s.identcase);
+      }
+    }
+  } else {
+    if (s.identcase == AsIs && !control) return word;
+    cased_.assign(word);
+    ApplyCase(cased_, s.identcase);
+  }
+  if (control) MakeUpper(cased_);
   return cased_;
 }
 
