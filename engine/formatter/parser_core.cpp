@@ -84,14 +84,14 @@ bool Formatter::InBlock(TokenKind k) const {
 void Formatter::EndLine() { e_.writer.FlushLine(indentLevel); }
 
 void Formatter::BlankLine(TokenKind k, BlankPosition position) {
+  // Most items want no blank line: their set is asked first.
+  const KindSet& wanted = position == BlankPosition::Before ? e_.layout.blankBefore : e_.layout.blankAfter;
+  if (!wanted.contains(k)) return;
   if (e_.settings.keepblank) return;
   if (e_.writer.lastPieceBlank) return;
   if ((inInterface || inDeclList) && (k == Procedure || k == Function || k == Constructor || k == Destructor)) {
     return;
   }
-  const bool wanted = position == BlankPosition::Before ? e_.layout.blankBefore.contains(k)
-                                                        : e_.layout.blankAfter.contains(k);
-  if (!wanted) return;
   e_.writer.AppendSpace();
   EndLine();
 }
