@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/output/emission.h"
 #include "engine/output/layout_sets.h"
 #include "engine/output/output_sink.h"
+#include "engine/source/scanner.h"
 #include "engine/source/token.h"
 #include "services/abort.h"
 
@@ -56,7 +58,16 @@ class Formatter {
   bool InBlock(TokenKind k) const;
   void EndLine();
   void BlankLine(TokenKind k, BlankPosition position);
-  void Step();
+  // Writes the current token and makes the next one current, and so on over the comments that
+  // follow it (a verbatim region among them is copied). Inline, as the formatter takes this step
+  // for every token: the comments, which are few, are taken out of line.
+  void Step() {
+    prevKind = Current();
+    if (Aborted()) return;
+    emitter_.EmitToken();
+    scanner_.Advance();
+    if (IsComment(Current())) StepOverComments();
+  }
   void EmitUntil(const KindSet& stops);
   void ParseItem();
   // ParseItem's checks before an item of kind k and the blank line before it (false once the run
@@ -138,9 +149,13 @@ class Formatter {
   // Current token is the end of file, or the run is aborted.
   bool AtEnd() const { return Current() == tk::EndFile || Aborted(); }
   bool IsVerbatimStart(const Token& t) const;
+  // Step's part after a comment became current.
+  void StepOverComments();
   bool DirectiveStartsEntry(TokenKind follower) const;
 
   Engine& e_;
+  Emitter& emitter_;
+  Scanner& scanner_;
   const AbortState& abort_;
   const Token* current_;  // the scanner's CurrentToken, which keeps its address for good
   FileSink ownedOutput_;

@@ -22,7 +22,11 @@ const KindSet kFirstTokens = {Begin, Const, Function, Label, Procedure, Program,
 }  // namespace
 
 Formatter::Formatter(Engine& engine)
-    : e_(engine), abort_(engine.abort), current_(&engine.scanner.CurrentToken) {}
+    : e_(engine),
+      emitter_(engine.emitter),
+      scanner_(engine.scanner),
+      abort_(engine.abort),
+      current_(&engine.scanner.CurrentToken) {}
 
 bool Formatter::IsVerbatimStart(const Token& t) const {
   if (!IsComment(t.kind) || !t.comment || t.comment->isBlank || t.comment->lines.empty()) return false;
@@ -96,17 +100,16 @@ void Formatter::BlankLine(TokenKind k, BlankPosition position) {
   EndLine();
 }
 
-void Formatter::Step() {
-  prevKind = Current();
+void Formatter::StepOverComments() {
   for (;;) {
-    if (Aborted()) return;
-    e_.emitter.EmitToken();
-    e_.scanner.Advance();
-    if (!IsComment(Current())) return;
-    if (IsVerbatimStart(e_.scanner.CurrentToken)) {
+    if (IsVerbatimStart(scanner_.CurrentToken)) {
       VerbatimRegion();
       return;
     }
+    if (Aborted()) return;
+    emitter_.EmitToken();
+    scanner_.Advance();
+    if (!IsComment(Current())) return;
   }
 }
 
