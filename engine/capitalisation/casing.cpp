@@ -118,7 +118,7 @@ std::string_view Casing::CasedCopy(std::string_view word) {
   // Every spelling a word can take (a dictionary's, an answer, a case mode's) has the same
   // letters up to their case, so whether it is a control word is told from the word itself;
   // a control word ends in upper case whatever spelling it had.
-  const bool control = s.upcasegoto && IsControlWord(word);
+  const bool control = s.upcasegoto && MayBeControlWord(word) && IsControlWord(word);
   if (s.usedict) {
     if (const std::string* spelling = e_.dictionary.KnownSpelling(word)) {
       // The dictionary's spelling is written as the table holds it, without a copy.
