@@ -57,7 +57,12 @@ class Formatter {
   void PopArmBlock();
   bool InBlock(TokenKind k) const;
   void EndLine();
-  void BlankLine(TokenKind k, BlankPosition position);
+  // A blank line before or after an item of kind k, as the layout and the context want one.
+  // Most kinds want none: their set is asked here, inline, before anything else.
+  void BlankLine(TokenKind k, BlankPosition position) {
+    const KindSet& wanted = position == BlankPosition::Before ? layout_.blankBefore : layout_.blankAfter;
+    if (wanted.contains(k)) WantedBlankLine(k);
+  }
   // Writes the current token and makes the next one current, and so on over the comments that
   // follow it (a verbatim region among them is copied). Inline, as the formatter takes this step
   // for every token: the comments, which are few, are taken out of line.
@@ -149,6 +154,8 @@ class Formatter {
   // Current token is the end of file, or the run is aborted.
   bool AtEnd() const { return Current() == tk::EndFile || Aborted(); }
   bool IsVerbatimStart(const Token& t) const;
+  // BlankLine's part for a kind whose set wants a blank line.
+  void WantedBlankLine(TokenKind k);
   // Step's part after a comment became current.
   void StepOverComments();
   bool DirectiveStartsEntry(TokenKind follower) const;
@@ -156,6 +163,7 @@ class Formatter {
   Engine& e_;
   Emitter& emitter_;
   Scanner& scanner_;
+  const LayoutSets& layout_;
   const AbortState& abort_;
   const Token* current_;  // the scanner's CurrentToken, which keeps its address for good
   FileSink ownedOutput_;

@@ -25,6 +25,7 @@ Formatter::Formatter(Engine& engine)
     : e_(engine),
       emitter_(engine.emitter),
       scanner_(engine.scanner),
+      layout_(engine.layout),
       abort_(engine.abort),
       current_(&engine.scanner.CurrentToken) {}
 
@@ -87,10 +88,7 @@ bool Formatter::InBlock(TokenKind k) const {
 
 void Formatter::EndLine() { e_.writer.FlushLine(indentLevel); }
 
-void Formatter::BlankLine(TokenKind k, BlankPosition position) {
-  // Most items want no blank line: their set is asked first.
-  const KindSet& wanted = position == BlankPosition::Before ? e_.layout.blankBefore : e_.layout.blankAfter;
-  if (!wanted.contains(k)) return;
+void Formatter::WantedBlankLine(TokenKind k) {
   if (e_.settings.keepblank) return;
   if (e_.writer.lastPieceBlank) return;
   if ((inInterface || inDeclList) && (k == Procedure || k == Function || k == Constructor || k == Destructor)) {
