@@ -49,9 +49,25 @@ class Formatter {
   void FinishFile();
   void ResetContext();
 
-  // Primitives.
-  void PushBlock(TokenKind k);
-  void PopBlock();
+  // Primitives. PushBlock and PopBlock come with every statement: inline, with the overflow
+  // and underflow reported out of line.
+  void PushBlock(TokenKind k) {
+    if (blockDepth - armEntries >= kMaxDepth) {
+      StackOverflow();
+      return;
+    }
+    BlockStack[static_cast<std::size_t>(blockDepth)] = k;
+    ++blockDepth;
+    if (layout_.indentKinds.contains(k)) ++indentLevel;
+  }
+  void PopBlock() {
+    if (blockDepth <= 0) {
+      StackUnderflow();
+      return;
+    }
+    if (layout_.indentKinds.contains(BlockStack[static_cast<std::size_t>(blockDepth - 1)])) --indentLevel;
+    --blockDepth;
+  }
   // The same for the else and the if of an else-if arm.
   void PushArmBlock(TokenKind k);
   void PopArmBlock();
@@ -154,6 +170,9 @@ class Formatter {
   // Current token is the end of file, or the run is aborted.
   bool AtEnd() const { return Current() == tk::EndFile || Aborted(); }
   bool IsVerbatimStart(const Token& t) const;
+  // Aborts the run with "Stack overflow" or "Stack underflow" (once).
+  void StackOverflow();
+  void StackUnderflow();
   // BlankLine's part for a kind whose set wants a blank line.
   void WantedBlankLine(TokenKind k);
   // Step's part after a comment became current.

@@ -40,43 +40,32 @@ bool Formatter::IsVerbatimStart(const Token& t) const {
   return SameTextEq(line, marker);
 }
 
-void Formatter::PushBlock(TokenKind k) {
-  if (blockDepth - armEntries >= kMaxDepth) {
-    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack overflow");
-    return;
-  }
-  BlockStack[static_cast<std::size_t>(blockDepth)] = k;
-  ++blockDepth;
-  if (e_.layout.indentKinds.contains(k)) ++indentLevel;
+void Formatter::StackOverflow() {
+  if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack overflow");
+}
+
+void Formatter::StackUnderflow() {
+  if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack underflow");
 }
 
 void Formatter::PushArmBlock(TokenKind k) {
   if (armEntries >= 2 * kMaxElseIfArms) {
-    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack overflow");
+    StackOverflow();
     return;
   }
   BlockStack[static_cast<std::size_t>(blockDepth)] = k;
   ++blockDepth;
   ++armEntries;
-  if (e_.layout.indentKinds.contains(k)) ++indentLevel;
+  if (layout_.indentKinds.contains(k)) ++indentLevel;
 }
 
 void Formatter::PopArmBlock() {
   if (armEntries <= 0) {
-    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack underflow");
+    StackUnderflow();
     return;
   }
   PopBlock();
   --armEntries;
-}
-
-void Formatter::PopBlock() {
-  if (blockDepth <= 0) {
-    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack underflow");
-    return;
-  }
-  if (e_.layout.indentKinds.contains(BlockStack[static_cast<std::size_t>(blockDepth - 1)])) --indentLevel;
-  --blockDepth;
 }
 
 bool Formatter::InBlock(TokenKind k) const {
