@@ -170,6 +170,9 @@ class Formatter {
   // Current token is the end of file, or the run is aborted.
   bool AtEnd() const { return Current() == tk::EndFile || Aborted(); }
   bool IsVerbatimStart(const Token& t) const;
+  // BeginItem's aborts (kept out of its way): a word no item consumed, a word out of its part.
+  void StrayWord(TokenKind k);
+  void MisplacedWord(TokenKind k);
   // Aborts the run with "Stack overflow" or "Stack underflow" (once).
   void StackOverflow();
   void StackUnderflow();

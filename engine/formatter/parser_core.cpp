@@ -108,28 +108,32 @@ bool Formatter::BeginItem(TokenKind k) {
   // An item that would start again on the token the previous item started on has not been
   // consumed by anyone: a stray word. Without this the waiting loops would repeat for ever.
   if (k != EndFile && e_.advanceSerial == lastItemSerial_) {
-    // An identifier already written is named as it was written.
-    const Scanner& sc = e_.scanner;
-    const std::string spelling(k >= EndDot                              ? e_.words[k]
-                               : k == Identifier && sc.emitted ? e_.casing.CasedIdentifier(sc.CurrentToken.text)
-                                                               : sc.CurrentToken.text);
-    e_.abort.Abort(ErrorKind::Nest_Error, "unexpected " + spelling);
+    StrayWord(k);
     return false;
   }
   lastItemSerial_ = e_.advanceSerial;
 
-  if (inDeclare && kNotInDeclarations.contains(k)) {
-    e_.abort.Abort(ErrorKind::Unexpected_Token, e_.words[k] + " -- In declare");
-    return false;
-  }
-  if (!inDeclare && kNotInStatements.contains(k)) {
-    e_.abort.Abort(ErrorKind::Unexpected_Token, e_.words[k] + " -- Not in declare");
+  if (inDeclare ? kNotInDeclarations.contains(k) : kNotInStatements.contains(k)) {
+    MisplacedWord(k);
     return false;
   }
 
   BlankLine(k, BlankPosition::Before);
   endedAtFileEnd = false;
   return true;
+}
+
+void Formatter::StrayWord(TokenKind k) {
+  // An identifier already written is named as it was written.
+  const Scanner& sc = e_.scanner;
+  const std::string spelling(k >= EndDot                              ? e_.words[k]
+                             : k == Identifier && sc.emitted ? e_.casing.CasedIdentifier(sc.CurrentToken.text)
+                                                             : sc.CurrentToken.text);
+  e_.abort.Abort(ErrorKind::Nest_Error, "unexpected " + spelling);
+}
+
+void Formatter::MisplacedWord(TokenKind k) {
+  e_.abort.Abort(ErrorKind::Unexpected_Token, e_.words[k] + (inDeclare ? " -- In declare" : " -- Not in declare"));
 }
 
 void Formatter::EndItem(TokenKind k) {
