@@ -34,7 +34,7 @@ class Casing {
 
  private:
   // halt and exit have 4 letters, break 5, continue 8; a spelling may carry trailing blanks.
-  // Their first letters are h, e, b and c in either case (the byte with 0x20 set).
+  // Their first letters are h, e, b and c in either case (setting bit 0x20 makes A..Z lower case).
   static bool MayBeControlWord(std::string_view word) {
     const std::size_t n = word.size();
     if (n < 4) return false;
