@@ -182,6 +182,74 @@ void BM_FormatLargeUnit(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatLargeUnit)->Unit(benchmark::kMillisecond);
 
+// The same with identifiers and reserved words cased (Cap, Upper): every identifier is cased.
+void BM_FormatLargeUnitCased(benchmark::State& state) {
+  const std::string& text = LargeUnit();
+  const auto bytes = static_cast<std::int64_t>(text.size());
+  if (SkipWithoutSources(state, bytes)) return;
+  pastel::Engine& engine = TheBench().engine;
+  pastel::Settings settings;
+  settings.identcase = pastel::Cap;
+  settings.reservedcase = pastel::Upper;
+  for (auto _ : state) {
+    const pastel::FormatResult r = pastel::FormatText(engine, text, settings);
+    if (r.kind != pastel::ErrorKind::No) state.SkipWithError(r.report.c_str());
+    benchmark::DoNotOptimize(r.output.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+}
+BENCHMARK(BM_FormatLargeUnitCased)->Unit(benchmark::kMillisecond);
+
+// The sorted dictionary of the text's words (every word once, in SameText order), every other
+// one spelt in upper case and the rest in lower case, so that most identifiers change.
+std::vector<std::string> DictionaryOf(const std::string& text) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (std::isalpha(c) || c == '_') {
+      std::size_t j = i;
+      while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
+      words.push_back(Lower(text.substr(i, j - i)));
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+    return pastel::SameText(a, b) < 0;
+  });
+  words.erase(std::unique(words.begin(), words.end(),
+                          [](const std::string& a, const std::string& b) { return pastel::SameTextEq(a, b); }),
+              words.end());
+  if (words.size() > static_cast<std::size_t>(pastel::Dictionary::kMaxEntries)) {
+    words.resize(static_cast<std::size_t>(pastel::Dictionary::kMaxEntries));
+  }
+  for (std::size_t i = 1; i < words.size(); i += 2) {
+    for (char& c : words[i]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return words;
+}
+
+// The same with the dictionary on, filled with the unit's words (nothing is asked).
+void BM_FormatLargeUnitDictionary(benchmark::State& state) {
+  const std::string& text = LargeUnit();
+  const auto bytes = static_cast<std::int64_t>(text.size());
+  if (SkipWithoutSources(state, bytes)) return;
+  pastel::Engine& engine = TheBench().engine;
+  engine.dictionary.entries = DictionaryOf(text);
+  pastel::Settings settings;
+  settings.usedict = true;
+  for (auto _ : state) {
+    const pastel::FormatResult r = pastel::FormatText(engine, text, settings);
+    if (r.kind != pastel::ErrorKind::No) state.SkipWithError(r.report.c_str());
+    benchmark::DoNotOptimize(r.output.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+  state.counters["words"] = static_cast<double>(engine.dictionary.dictcount());
+  engine.dictionary.ClearDictionary();
+}
+BENCHMARK(BM_FormatLargeUnitDictionary)->Unit(benchmark::kMillisecond);
+
 // The same source formatted in parts, one per core (at most 16), as a batch formats it.
 void BM_FormatLargeUnitInParts(benchmark::State& state) {
   const std::string& text = LargeUnit();

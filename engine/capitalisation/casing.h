@@ -34,14 +34,21 @@ class Casing {
 
  private:
   // halt and exit have 4 letters, break 5, continue 8; a spelling may carry trailing blanks.
+  // Their first letters are h, e, b and c in either case (setting bit 0x20 makes A..Z lower case).
   static bool MayBeControlWord(std::string_view word) {
     const std::size_t n = word.size();
-    return n == 4 || n == 5 || n == 8 || (n > 0 && word.back() == ' ');
+    if (n < 4) return false;
+    const char first = static_cast<char>(word.front() | 0x20);
+    return (first == 'h' || first == 'e' || first == 'b' || first == 'c') &&
+           (n == 4 || n == 5 || n == 8 || word.back() == ' ');
   }
   std::string_view CasedCopy(std::string_view word);
+  // The spelling the user gives a word the dictionary lacks (kept apart from the usual path).
+  std::string_view AskedSpelling(std::string_view word, bool control);
 
   Engine& e_;
   const Settings& settings_;
+  // The buffer of the last cased copy.
   std::string cased_;
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -49,6 +50,7 @@ std::vector<std::string> SplitDictionaryLines(const std::string& text) {
 void Dictionary::ReserveDictionary(std::string name) {
   fileName = std::move(name);
   entries.clear();
+  DropIndex();
   dictmodified = false;
   reserved = true;
   if (exitProgram == nullptr) exitProgram = ExitAtOnce;
@@ -56,6 +58,8 @@ void Dictionary::ReserveDictionary(std::string name) {
 
 void Dictionary::ReleaseDictionary() {
   ClearDictionary();
+  slots_ = {};
+  keys_ = {};
   entries.shrink_to_fit();
   reserved = false;
 }
@@ -73,6 +77,8 @@ void Dictionary::ReportDictionaryFull() {
 }
 
 void Dictionary::LoadDictionary() {
+  // Called before every file: the entries may have been given from outside since the last one.
+  DropIndex();
   if (dictcount() > 0) return;
   dictmodified = false;
   if (!EnoughMemory(kTableBytes, "dictionary.")) {
@@ -199,10 +205,12 @@ void Dictionary::SaveDictionary() {
     return;
   }
   entries = std::move(merged);
+  DropIndex();
   dictmodified = false;
 }
 
 void Dictionary::ClearDictionary() {
+  DropIndex();
   if (dictcount() == 0) return;
   entries.clear();
   dictmodified = false;
@@ -225,8 +233,94 @@ bool Dictionary::FindWord(std::string& word, int low, int high) const {
   return false;
 }
 
+std::uint32_t Dictionary::MakeKey(std::string_view word) {
+  while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+  // The buffer only grows, so that a lookup allocates nothing.
+  if (key_.size() < word.size()) key_.resize(word.size());
+  keySize_ = word.size();
+  char* key = key_.data();
+  // FNV-1a over the key's bytes, made as the key is written.
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = UpCase(word[i]);
+    key[i] = c;
+    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return h;
+}
+
+void Dictionary::DropIndex() {
+  indexState_ = IndexState::None;
+  searchesWithoutIndex_ = 0;
+}
+
+void Dictionary::BuildIndex() {
+  indexedData_ = entries.data();
+  indexedCount_ = entries.size();
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (SameText(entries[i - 1], entries[i]) >= 0) {
+      indexState_ = IndexState::Unsorted;
+      return;
+    }
+  }
+  std::size_t size = 16;
+  while (size < 2 * entries.size()) size *= 2;
+  slots_.assign(size, Slot{});
+  keys_.clear();
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::uint32_t h = MakeKey(entries[i]);
+    std::size_t s = h & mask;
+    while (slots_[s].entry != 0) s = (s + 1) & mask;
+    slots_[s] = Slot{h, static_cast<std::int32_t>(i + 1), static_cast<std::uint32_t>(keys_.size()),
+                     static_cast<std::uint32_t>(keySize_)};
+    keys_.append(key_.data(), keySize_);
+  }
+  indexState_ = IndexState::Built;
+}
+
+int Dictionary::Find(std::string_view word) {
+  if (indexState_ != IndexState::None && (indexedData_ != entries.data() || indexedCount_ != entries.size())) {
+    DropIndex();
+  }
+  if (indexState_ == IndexState::None && ++searchesWithoutIndex_ > dictcount() / 8) BuildIndex();
+  if (indexState_ != IndexState::Built) {
+    int low = 0;
+    int high = dictcount() + 1;
+    while (low + 1 < high) {
+      const int mid = (low + high) / 2;
+      const int order = SameText(word, entries[static_cast<std::size_t>(mid - 1)]);
+      if (order == 0) return mid - 1;
+      if (order < 0) {
+        high = mid;
+      } else {
+        low = mid;
+      }
+    }
+    return -1;
+  }
+  const std::uint32_t h = MakeKey(word);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = h & mask; slots_[s].entry != 0; s = (s + 1) & mask) {
+    const Slot& slot = slots_[s];
+    if (slot.hash == h && slot.keySize == keySize_ &&
+        std::memcmp(keys_.data() + slot.keyStart, key_.data(), keySize_) == 0) {
+      return slot.entry - 1;
+    }
+  }
+  return -1;
+}
+
+const std::string* Dictionary::KnownSpelling(std::string_view word) {
+  const int entry = Find(word);
+  return entry >= 0 ? &entries[static_cast<std::size_t>(entry)] : nullptr;
+}
+
 bool Dictionary::LookupCapitalization(std::string& word, bool ask) {
-  if (FindWord(word, 0, dictcount() + 1)) return true;
+  if (const std::string* spelling = KnownSpelling(word)) {
+    word = *spelling;
+    return true;
+  }
   if (!ask) return false;
   AskCapitalization(word);
   return true;
@@ -271,6 +365,7 @@ void Dictionary::AskCapitalization(std::string& word) {
     return;
   }
   entries.push_back(word);
+  DropIndex();
   dictmodified = true;
   for (std::size_t i = entries.size() - 1; i >= 1; --i) {
     if (SameText(entries[i], entries[i - 1]) > 0) break;

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/output/emission.h"
 #include "engine/output/layout_sets.h"
 #include "engine/output/output_sink.h"
+#include "engine/source/scanner.h"
 #include "engine/source/token.h"
 #include "services/abort.h"
 
@@ -47,16 +49,46 @@ class Formatter {
   void FinishFile();
   void ResetContext();
 
-  // Primitives.
-  void PushBlock(TokenKind k);
-  void PopBlock();
+  // Primitives. PushBlock and PopBlock come with every statement: inline, with the overflow
+  // and underflow reported out of line.
+  void PushBlock(TokenKind k) {
+    if (blockDepth - armEntries >= kMaxDepth) {
+      StackOverflow();
+      return;
+    }
+    BlockStack[static_cast<std::size_t>(blockDepth)] = k;
+    ++blockDepth;
+    if (layout_.indentKinds.contains(k)) ++indentLevel;
+  }
+  void PopBlock() {
+    if (blockDepth <= 0) {
+      StackUnderflow();
+      return;
+    }
+    if (layout_.indentKinds.contains(BlockStack[static_cast<std::size_t>(blockDepth - 1)])) --indentLevel;
+    --blockDepth;
+  }
   // The same for the else and the if of an else-if arm.
   void PushArmBlock(TokenKind k);
   void PopArmBlock();
   bool InBlock(TokenKind k) const;
   void EndLine();
-  void BlankLine(TokenKind k, BlankPosition position);
-  void Step();
+  // A blank line before or after an item of kind k, as the layout and the context want one.
+  // Most kinds want none: their set is asked here, inline, before anything else.
+  void BlankLine(TokenKind k, BlankPosition position) {
+    const KindSet& wanted = position == BlankPosition::Before ? layout_.blankBefore : layout_.blankAfter;
+    if (wanted.contains(k)) WantedBlankLine(k);
+  }
+  // Writes the current token and makes the next one current, and so on over the comments that
+  // follow it (a verbatim region among them is copied). Inline, as the formatter takes this step
+  // for every token: the comments, which are few, are taken out of line.
+  void Step() {
+    prevKind = Current();
+    if (Aborted()) return;
+    emitter_.EmitToken();
+    scanner_.Advance();
+    if (IsComment(Current())) StepOverComments();
+  }
   void EmitUntil(const KindSet& stops);
   void ParseItem();
   // ParseItem's checks before an item of kind k and the blank line before it (false once the run
@@ -138,9 +170,22 @@ class Formatter {
   // Current token is the end of file, or the run is aborted.
   bool AtEnd() const { return Current() == tk::EndFile || Aborted(); }
   bool IsVerbatimStart(const Token& t) const;
+  // BeginItem's aborts (kept out of its way): a word no item consumed, a word out of its part.
+  void StrayWord(TokenKind k);
+  void MisplacedWord(TokenKind k);
+  // Aborts the run with "Stack overflow" or "Stack underflow" (once).
+  void StackOverflow();
+  void StackUnderflow();
+  // BlankLine's part for a kind whose set wants a blank line.
+  void WantedBlankLine(TokenKind k);
+  // Step's part after a comment became current.
+  void StepOverComments();
   bool DirectiveStartsEntry(TokenKind follower) const;
 
   Engine& e_;
+  Emitter& emitter_;
+  Scanner& scanner_;
+  const LayoutSets& layout_;
   const AbortState& abort_;
   const Token* current_;  // the scanner's CurrentToken, which keeps its address for good
   FileSink ownedOutput_;

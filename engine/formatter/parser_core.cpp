@@ -22,7 +22,12 @@ const KindSet kFirstTokens = {Begin, Const, Function, Label, Procedure, Program,
 }  // namespace
 
 Formatter::Formatter(Engine& engine)
-    : e_(engine), abort_(engine.abort), current_(&engine.scanner.CurrentToken) {}
+    : e_(engine),
+      emitter_(engine.emitter),
+      scanner_(engine.scanner),
+      layout_(engine.layout),
+      abort_(engine.abort),
+      current_(&engine.scanner.CurrentToken) {}
 
 bool Formatter::IsVerbatimStart(const Token& t) const {
   if (!IsComment(t.kind) || !t.comment || t.comment->isBlank || t.comment->lines.empty()) return false;
@@ -35,43 +40,32 @@ bool Formatter::IsVerbatimStart(const Token& t) const {
   return SameTextEq(line, marker);
 }
 
-void Formatter::PushBlock(TokenKind k) {
-  if (blockDepth - armEntries >= kMaxDepth) {
-    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack overflow");
-    return;
-  }
-  BlockStack[static_cast<std::size_t>(blockDepth)] = k;
-  ++blockDepth;
-  if (e_.layout.indentKinds.contains(k)) ++indentLevel;
+void Formatter::StackOverflow() {
+  if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack overflow");
+}
+
+void Formatter::StackUnderflow() {
+  if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack underflow");
 }
 
 void Formatter::PushArmBlock(TokenKind k) {
   if (armEntries >= 2 * kMaxElseIfArms) {
-    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack overflow");
+    StackOverflow();
     return;
   }
   BlockStack[static_cast<std::size_t>(blockDepth)] = k;
   ++blockDepth;
   ++armEntries;
-  if (e_.layout.indentKinds.contains(k)) ++indentLevel;
+  if (layout_.indentKinds.contains(k)) ++indentLevel;
 }
 
 void Formatter::PopArmBlock() {
   if (armEntries <= 0) {
-    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack underflow");
+    StackUnderflow();
     return;
   }
   PopBlock();
   --armEntries;
-}
-
-void Formatter::PopBlock() {
-  if (blockDepth <= 0) {
-    if (!Aborted()) e_.abort.Abort(ErrorKind::Nest_Error, "Stack underflow");
-    return;
-  }
-  if (e_.layout.indentKinds.contains(BlockStack[static_cast<std::size_t>(blockDepth - 1)])) --indentLevel;
-  --blockDepth;
 }
 
 bool Formatter::InBlock(TokenKind k) const {
@@ -83,30 +77,26 @@ bool Formatter::InBlock(TokenKind k) const {
 
 void Formatter::EndLine() { e_.writer.FlushLine(indentLevel); }
 
-void Formatter::BlankLine(TokenKind k, BlankPosition position) {
+void Formatter::WantedBlankLine(TokenKind k) {
   if (e_.settings.keepblank) return;
   if (e_.writer.lastPieceBlank) return;
   if ((inInterface || inDeclList) && (k == Procedure || k == Function || k == Constructor || k == Destructor)) {
     return;
   }
-  const bool wanted = position == BlankPosition::Before ? e_.layout.blankBefore.contains(k)
-                                                        : e_.layout.blankAfter.contains(k);
-  if (!wanted) return;
   e_.writer.AppendSpace();
   EndLine();
 }
 
-void Formatter::Step() {
-  prevKind = Current();
+void Formatter::StepOverComments() {
   for (;;) {
-    if (Aborted()) return;
-    e_.emitter.EmitToken();
-    e_.scanner.Advance();
-    if (!IsComment(Current())) return;
-    if (IsVerbatimStart(e_.scanner.CurrentToken)) {
+    if (IsVerbatimStart(scanner_.CurrentToken)) {
       VerbatimRegion();
       return;
     }
+    if (Aborted()) return;
+    emitter_.EmitToken();
+    scanner_.Advance();
+    if (!IsComment(Current())) return;
   }
 }
 
@@ -118,28 +108,32 @@ bool Formatter::BeginItem(TokenKind k) {
   // An item that would start again on the token the previous item started on has not been
   // consumed by anyone: a stray word. Without this the waiting loops would repeat for ever.
   if (k != EndFile && e_.advanceSerial == lastItemSerial_) {
-    // An identifier already written is named as it was written.
-    const Scanner& sc = e_.scanner;
-    const std::string spelling(k >= EndDot                              ? e_.words[k]
-                               : k == Identifier && sc.emitted ? e_.casing.CasedIdentifier(sc.CurrentToken.text)
-                                                               : sc.CurrentToken.text);
-    e_.abort.Abort(ErrorKind::Nest_Error, "unexpected " + spelling);
+    StrayWord(k);
     return false;
   }
   lastItemSerial_ = e_.advanceSerial;
 
-  if (inDeclare && kNotInDeclarations.contains(k)) {
-    e_.abort.Abort(ErrorKind::Unexpected_Token, e_.words[k] + " -- In declare");
-    return false;
-  }
-  if (!inDeclare && kNotInStatements.contains(k)) {
-    e_.abort.Abort(ErrorKind::Unexpected_Token, e_.words[k] + " -- Not in declare");
+  if (inDeclare ? kNotInDeclarations.contains(k) : kNotInStatements.contains(k)) {
+    MisplacedWord(k);
     return false;
   }
 
   BlankLine(k, BlankPosition::Before);
   endedAtFileEnd = false;
   return true;
+}
+
+void Formatter::StrayWord(TokenKind k) {
+  // An identifier already written is named as it was written.
+  const Scanner& sc = e_.scanner;
+  const std::string spelling(k >= EndDot                              ? e_.words[k]
+                             : k == Identifier && sc.emitted ? e_.casing.CasedIdentifier(sc.CurrentToken.text)
+                                                             : sc.CurrentToken.text);
+  e_.abort.Abort(ErrorKind::Nest_Error, "unexpected " + spelling);
+}
+
+void Formatter::MisplacedWord(TokenKind k) {
+  e_.abort.Abort(ErrorKind::Unexpected_Token, e_.words[k] + (inDeclare ? " -- In declare" : " -- Not in declare"));
 }
 
 void Formatter::EndItem(TokenKind k) {

@@ -1,5 +1,8 @@
 // Statements: which construct kinds are pushed around which statements, and where lines end.
 // Expressions are not parsed: they are emitted token by token up to the word that closes them.
+#include <array>
+#include <cstdint>
+
 #include "engine/engine.h"
 
 namespace pastel {
@@ -8,8 +11,16 @@ using namespace tk;
 
 namespace {
 
-bool OpensBracket(TokenKind k) { return k == LParen || k == LBracket || k == LParenDot; }
-bool ClosesBracket(TokenKind k) { return k == RParen || k == RBracket || k == DotRParen; }
+// What a token does to a simple item: ends it (the end of the file, else, end, until, a colon or
+// a semicolon), opens or closes a bracket, or nothing; one look-up per token.
+enum class InItem : std::uint8_t { Other, Ends, Opens, Closes };
+constexpr std::array<InItem, 256> kInItem = [] {
+  std::array<InItem, 256> t{};
+  for (TokenKind k : {EndFile, Else, End, Until, Colon, Semicolon}) t[k] = InItem::Ends;
+  for (TokenKind k : {LParen, LBracket, LParenDot}) t[k] = InItem::Opens;
+  for (TokenKind k : {RParen, RBracket, DotRParen}) t[k] = InItem::Closes;
+  return t;
+}();
 
 }  // namespace
 
@@ -175,11 +186,10 @@ void Formatter::SimpleItem() {
   int open = 0;
   for (;;) {
     if (Aborted()) return;
-    while (!AtEnd() && Current() != Else && Current() != End && Current() != Until &&
-           Current() != Colon && Current() != Semicolon) {
-      if (OpensBracket(Current())) ++open;
+    for (InItem role = kInItem[Current()]; role != InItem::Ends && !Aborted(); role = kInItem[Current()]) {
+      if (role == InItem::Opens) ++open;
       // A closing bracket with nothing open (the rest of a construct begun elsewhere) is ignored.
-      if (ClosesBracket(Current()) && open > 0) --open;
+      if (role == InItem::Closes && open > 0) --open;
       Step();
       ++steps;
     }

@@ -2,6 +2,7 @@
 // questions, the file's order and limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "support/scripted_form.h"
@@ -210,6 +211,85 @@ TEST_F(DictionaryTest, UnsortedFileMayMissWords) {
   std::string w = "mike";
   EXPECT_TRUE(engine->dictionary.FindWord(w, 0, engine->dictionary.dictcount() + 1));
   EXPECT_EQ(w, "Mike");
+}
+
+// Lookups find what the binary search over the whole table finds, however many there are (the
+// table is indexed once a file has looked up enough words), in strict order or not.
+TEST_F(DictionaryTest, LookupsFindWhatTheBinarySearchFinds) {
+  std::vector<std::string> sorted;
+  for (int i = 0; i < 300; ++i) sorted.push_back("Word" + std::to_string(1000 + i));
+  sorted.push_back("Zed  ");  // trailing blanks do not count under SameText
+  const std::vector<std::vector<std::string>> tables = {
+      sorted,
+      {"Zulu", "Alpha", "Mike", "Bravo", "Yankee", "Charlie", "Xray", "Delta"},  // out of order
+      {"Alpha", "ALPHA", "Beta"},                                                // a word twice
+      {""},
+  };
+  const std::vector<std::string> words = {"word1000", "WORD1150", "Word1299", "word1300", "word999", "zed",
+                                          "ZED ",     "mike",     "alpha",    "bravo",    "delta",  "xray",
+                                          "zulu",     "beta",     "",         "Word1000x"};
+  Dictionary& d = engine->dictionary;
+  for (const std::vector<std::string>& table : tables) {
+    d.entries = table;
+    d.LoadDictionary();  // before every file: keeps the entries given
+    for (int round = 0; round < 20; ++round) {
+      for (const std::string& w : words) {
+        std::string expected = w;
+        const bool found = d.FindWord(expected, 0, d.dictcount() + 1);
+        std::string looked = w;
+        EXPECT_EQ(d.LookupCapitalization(looked, false), found) << w << " in a table of " << table.size();
+        EXPECT_EQ(looked, expected) << w;
+        const std::string* spelling = d.KnownSpelling(w);
+        ASSERT_EQ(spelling != nullptr, found) << w;
+        if (found) {
+          EXPECT_EQ(*spelling, expected) << w;
+        }
+      }
+    }
+  }
+}
+
+// Entries given from outside are looked up from then on, also once the table was indexed.
+TEST_F(DictionaryTest, ReplacedEntriesAreLookedUp) {
+  Dictionary& d = engine->dictionary;
+  std::vector<std::string> first;
+  for (int i = 0; i < 40; ++i) first.push_back("Name" + std::to_string(100 + i));
+  d.entries = first;
+  d.LoadDictionary();
+  for (int i = 0; i < 100; ++i) ASSERT_NE(d.KnownSpelling("NAME120"), nullptr);
+  std::vector<std::string> second = {"Other"};
+  d.entries = second;
+  EXPECT_EQ(d.KnownSpelling("name120"), nullptr);
+  ASSERT_NE(d.KnownSpelling("OTHER"), nullptr);
+  EXPECT_EQ(*d.KnownSpelling("OTHER"), "Other");
+  // A table of the same size copied over the old one, given before the next file.
+  d.entries = first;
+  for (int i = 0; i < 100; ++i) ASSERT_NE(d.KnownSpelling("name105"), nullptr);
+  std::vector<std::string> renamed = first;
+  for (std::string& e : renamed) e[0] = 'X';
+  std::copy(renamed.begin(), renamed.end(), d.entries.begin());
+  d.LoadDictionary();
+  EXPECT_EQ(d.KnownSpelling("name105"), nullptr);
+  ASSERT_NE(d.KnownSpelling("xAME105"), nullptr);
+  EXPECT_EQ(*d.KnownSpelling("xAME105"), "Xame105");
+}
+
+// A file with many identifiers (the dictionary indexed in mid-file) takes every known spelling.
+TEST_F(DictionaryTest, ManyIdentifiersTakeTheirSpellings) {
+  std::string words;
+  std::string source = "begin\n";
+  std::string expected = "begin\n";
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(1000 + i);
+    words += "MixedCase" + n + "\n";
+    source += "  mixedcase" + n + " := NEWWORD;\n";
+    expected += "  MixedCase" + n + " := newword;\n";
+  }
+  source += "end.\n";
+  expected += "end.\n";
+  WriteCap(words);
+  settings.identcase = Lower;
+  EXPECT_EQ(Format(source, settings), expected);
 }
 
 }  // namespace
