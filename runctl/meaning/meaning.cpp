@@ -434,7 +434,22 @@ class Lexer {
   // blanks that begin the line after them. Those blanks are read as blanks wherever a line end
   // is read (in code and in comments), so passing them here changes no unit, and each line's
   // indentation is looked at once instead of twice.
-  void SkipBreakLines() {
+  [[gnu::noinline]] void SkipBreakLines() {
+    // Most lines begin with spaces and then a character that is neither a blank nor the "(" of
+    // a "(*", or are empty: those are no break lines, which the first byte after the spaces tells.
+    const std::size_t start = PassSpaces(p_, pos_, n_);
+    if (start + 1 < n_) {
+      const unsigned char c = At(start);
+      if (c == '\n' || (c == '(' ? p_[start + 1] != '*' : !IsTrim(c))) {
+        pos_ = start;
+        return;
+      }
+    }
+    SkipBreakLinesFromHere();
+  }
+
+  // The rest of SkipBreakLines, for lines that may be break lines (and for other blanks).
+  [[gnu::noinline]] void SkipBreakLinesFromHere() {
     while (pos_ < n_) {
       // Spaces first, eight at a time: they are most of an indentation, and no line end.
       std::size_t start = PassSpaces(p_, pos_, n_);
