@@ -301,6 +301,41 @@ class Lexer {
     }
   }
 
+  // Both lexers stand in code, nothing waiting and no blank before, at the same opener of a
+  // comment or a string: each begins it as NextInCode does there (the opener continues no word
+  // and ends any literal element), and both give the same open marker, which this returns
+  // (else kEnd, with neither lexer changed).
+  static int BeginCommonOpener(Lexer& a, Lexer& b) {
+    if (a.state_ != State::Code || b.state_ != State::Code || a.hasPending_ || b.hasPending_ ||
+        a.hash_ != Hash::None || b.hash_ != Hash::None || a.pos_ + 1 >= a.n_ || b.pos_ + 1 >= b.n_) {
+      return kEnd;
+    }
+    const char c = a.p_[a.pos_];
+    const char next = a.p_[a.pos_ + 1];
+    if (c != b.p_[b.pos_]) return kEnd;
+    Form form;
+    if (c == '{') {
+      form = Form::Brace;
+    } else if ((c == '(' || c == '/') && next == (c == '(' ? '*' : '/') && b.p_[b.pos_ + 1] == next) {
+      form = c == '(' ? Form::Paren : Form::Line;
+    } else if (c == '\'' || c == '"') {
+      for (Lexer* lex : {&a, &b}) {
+        lex->tok_ = Tok::None;
+        lex->lit_ = Lit::None;
+        lex->BeginString(c);
+      }
+      return kStrOpen;
+    } else {
+      return kEnd;
+    }
+    for (Lexer* lex : {&a, &b}) {
+      lex->tok_ = Tok::None;
+      lex->lit_ = Lit::None;
+      lex->BeginComment(form);
+    }
+    return kComOpen;
+  }
+
   // After a unit that both gave alike: passes the comment or string text that both go on with
   // alike (see PassCommonRun).
   static void PassCommonText(Lexer& a, Lexer& b) {
@@ -909,8 +944,11 @@ struct Ending {
 bool SameCodes(Lexer& lexA, Lexer& lexB) {
   for (;;) {
     Lexer::PassCommonCode(lexA, lexB);
-    const int a = lexA.Next().code;
-    if (a != lexB.Next().code) return false;
+    int a = Lexer::BeginCommonOpener(lexA, lexB);
+    if (a == kEnd) {
+      a = lexA.Next().code;
+      if (a != lexB.Next().code) return false;
+    }
     if (a == kEnd) return true;
     if (a == kComOpen) Lexer::PassCommonComment(lexA, lexB);
     Lexer::PassCommonText(lexA, lexB);
