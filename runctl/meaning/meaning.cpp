@@ -469,7 +469,7 @@ class Lexer {
   // blanks that begin the line after them. Those blanks are read as blanks wherever a line end
   // is read (in code and in comments), so passing them here changes no unit, and each line's
   // indentation is looked at once instead of twice.
-  [[gnu::noinline]] void SkipBreakLines() {
+  [[gnu::noinline, gnu::flatten]] void SkipBreakLines() {
     // Most lines begin with spaces and then a character that is neither a blank nor the "(" of
     // a "(*", or are empty: those are no break lines, which the first byte after the spaces tells.
     const std::size_t start = PassSpaces(p_, pos_, n_);
