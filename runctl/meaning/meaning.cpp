@@ -54,6 +54,8 @@ enum ByteClass : std::uint16_t {
   kPairEndByte = 64,  // the second character of a two-character symbol: = . > )
   kCommentStopByte = 128,  // a blank or a character that may close a comment: } )
   kCodeOpenerByte = 256,   // a character that may open a comment or a string, or a literal element: { ( / ' " # ^
+  kRunStopByte = 512,      // a code opener, a control byte (line ends, TABs) or one above 0x7E
+  kRunEndByte = 1024,      // a byte after which a run of the same code may end: no blank, no end of a pair
 };
 
 struct ByteTables {
@@ -76,7 +78,10 @@ constexpr ByteTables MakeByteTables() {
     if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) k |= kHexByte;
     if (c == '=' || c == '.' || c == '>' || c == ')') k |= kPairEndByte;
     if (trim || c == 0 || c == '}' || c == ')') k |= kCommentStopByte;
-    if (c == '{' || c == '(' || c == '/' || c == '\'' || c == '"' || c == '#' || c == '^') k |= kCodeOpenerByte;
+    const bool opener = c == '{' || c == '(' || c == '/' || c == '\'' || c == '"' || c == '#' || c == '^';
+    if (opener) k |= kCodeOpenerByte;
+    if (opener || c < ' ' || c > '~') k |= kRunStopByte;
+    if (c > ' ' && c <= '~' && !opener && !(k & kPairEndByte)) k |= kRunEndByte;
     t.classes[c] = static_cast<std::uint16_t>(k);
     t.folded[c] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
   }
@@ -236,6 +241,31 @@ class Lexer {
     int lastB = b.lastCode_;
     bool read = false;
     for (;;) {
+      // No blank stands before i and j here. Where both texts go on with the same bytes of plain
+      // code (no line end, no opener), with the same spaces between them, both give the same
+      // codes: the same bytes are read in the same state, since the last code characters differ
+      // at most in the case of a letter, which pairs with nothing. The run is taken up to its
+      // last byte that is no blank and ends no pair, after which the state is simply that of the
+      // byte (the last code character, and whether it is a word character).
+      {
+        const std::size_t room = std::min(na - i, nb - j);
+        std::size_t k = 0;
+        std::size_t taken = 0;
+        while (k < room && pa[i + k] == pb[j + k]) {
+          const std::uint16_t kc = kBytes.classes[static_cast<unsigned char>(pa[i + k])];
+          if ((kc & kRunStopByte) != 0) break;
+          ++k;
+          if ((kc & kRunEndByte) != 0) taken = k;
+        }
+        if (taken != 0) {
+          i += taken;
+          j += taken;
+          lastA = static_cast<unsigned char>(pa[i - 1]);
+          lastB = lastA;
+          prevWord = IsWordChar(static_cast<unsigned char>(lastA));
+          read = true;
+        }
+      }
       const std::size_t fromA = i;
       const std::size_t fromB = j;
       i = a.PassBlanks(i);
