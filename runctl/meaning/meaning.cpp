@@ -251,9 +251,11 @@ class Lexer {
         const std::size_t room = std::min(na - i, nb - j);
         std::size_t k = 0;
         std::size_t taken = 0;
-        while (k < room && pa[i + k] == pb[j + k]) {
-          const std::uint16_t kc = kBytes.classes[static_cast<unsigned char>(pa[i + k])];
-          if ((kc & kRunStopByte) != 0) break;
+        while (k < room) {
+          const auto x = static_cast<unsigned char>(pa[i + k]);
+          const auto y = static_cast<unsigned char>(pb[j + k]);
+          const std::uint16_t kc = kBytes.classes[x];
+          if ((x != y && Fold(x) != Fold(y)) || (kc & kRunStopByte) != 0) break;
           ++k;
           if ((kc & kRunEndByte) != 0) taken = k;
         }
@@ -261,7 +263,7 @@ class Lexer {
           i += taken;
           j += taken;
           lastA = static_cast<unsigned char>(pa[i - 1]);
-          lastB = lastA;
+          lastB = static_cast<unsigned char>(pb[j - 1]);
           prevWord = IsWordChar(static_cast<unsigned char>(lastA));
           read = true;
         }
