@@ -491,7 +491,13 @@ class Lexer {
     if (p_[start] != '(' || p_[start + 1] != '*' || p_[end - 2] != '*' || p_[end - 1] != ')') {
       return false;
     }
-    for (std::size_t i = start + 2; i < end - 2; ++i) {
+    // The fillers between, eight at a time.
+    const std::uint64_t fillers = kOnes * static_cast<unsigned char>(filler_);
+    std::size_t i = start + 2;
+    for (; i + 8 <= end - 2; i += 8) {
+      if (LoadEight(p_ + i) != fillers) return false;
+    }
+    for (; i < end - 2; ++i) {
       if (p_[i] != filler_) return false;
     }
     return true;

@@ -79,6 +79,12 @@ const Pair kPairs[] = {
     // Break lines, blank lines, line ends.
     {"procedure A;\n(*------*)\nbegin end;", "(*---*)\nprocedure A;\nbegin end;\n  (*-*)  \n"},
     {"{ a\n(*---*)\nb }", "{ a\nb }"},
+    // Long break lines, their fillers read eight at a time, and ones with another character in.
+    {"x;\n(*----------------*)\ny;", "x;\ny;"},
+    {"x;\n(*-----------------------*)\ny;", "x;\ny;"},
+    {"x;\n(*---------------+-------*)\ny;", "x;\ny;"},
+    {"x;\n(*-----------------------+*)\ny;", "x;\ny;"},
+    {"x;\n(*-------+--------*)\ny;", "x;\ny;"},
     {"x;\r\n \t (*---*) \r\ny;", "x;\ny;"},
     {"a\rb", "a\nb"},
     {"a\r\r\nb", "a\nb"},
