@@ -54,7 +54,8 @@ enum ByteClass : std::uint16_t {
   kPairEndByte = 64,  // the second character of a two-character symbol: = . > )
   kCommentStopByte = 128,  // a blank or a character that may close a comment: } )
   kCodeOpenerByte = 256,   // a character that may open a comment or a string, or a literal element: { ( / ' " # ^
-  kRunStopByte = 512,      // a code opener, a control byte (line ends, TABs) or one above 0x7E
+  kRunStopByte = 512,      // a code opener but ( and /, a control byte (line ends, TABs) or one above 0x7E
+  kRunCheckByte = 2048,    // ( and /, which open a comment only with the right character after them
   kRunEndByte = 1024,      // a byte after which a run of the same code may end: no blank, no end of a pair
 };
 
@@ -80,7 +81,8 @@ constexpr ByteTables MakeByteTables() {
     if (trim || c == 0 || c == '}' || c == ')') k |= kCommentStopByte;
     const bool opener = c == '{' || c == '(' || c == '/' || c == '\'' || c == '"' || c == '#' || c == '^';
     if (opener) k |= kCodeOpenerByte;
-    if (opener || c < ' ' || c > '~') k |= kRunStopByte;
+    if ((opener && c != '(' && c != '/') || c < ' ' || c > '~') k |= kRunStopByte;
+    if (c == '(' || c == '/') k |= kRunCheckByte;
     if (c > ' ' && c <= '~' && !opener && !(k & kPairEndByte)) k |= kRunEndByte;
     t.classes[c] = static_cast<std::uint16_t>(k);
     t.folded[c] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
@@ -255,7 +257,13 @@ class Lexer {
           const auto x = static_cast<unsigned char>(pa[i + k]);
           const auto y = static_cast<unsigned char>(pb[j + k]);
           const std::uint16_t kc = kBytes.classes[x];
-          if ((x != y && Fold(x) != Fold(y)) || (kc & kRunStopByte) != 0) break;
+          if (x != y && Fold(x) != Fold(y)) break;
+          if ((kc & (kRunStopByte | kRunCheckByte)) != 0) {
+            // A ( or / opens no comment in the run unless a * or / follows it in either text.
+            if ((kc & kRunStopByte) != 0 || k + 1 >= room) break;
+            const char second = x == '(' ? '*' : '/';
+            if (pa[i + k + 1] == second || pb[j + k + 1] == second) break;
+          }
           ++k;
           if ((kc & kRunEndByte) != 0) taken = k;
         }
