@@ -244,7 +244,8 @@ class Lexer {
     bool read = false;
     for (;;) {
       // No blank stands before i and j here. Where both texts go on with the same bytes of plain
-      // code (no line end, no opener), with the same spaces between them, both give the same
+      // code (letters in either case; no line end, no opener but a ( or / that opens no
+      // comment), with the same spaces between them, both give the same
       // codes: the same bytes are read in the same state, since the last code characters differ
       // at most in the case of a letter, which pairs with nothing. The run is taken up to its
       // last byte that is no blank and ends no pair, after which the state is simply that of the
@@ -310,16 +311,9 @@ class Lexer {
       ++i;
       ++j;
       if (word) {
-        // The rest of the word where both go on alike (equal folded word characters).
-        while (i < na && j < nb) {
-          const auto x = static_cast<unsigned char>(pa[i]);
-          const auto y = static_cast<unsigned char>(pb[j]);
-          if (!IsWordChar(x) || (x != y && Fold(x) != Fold(y))) break;
-          ++i;
-          ++j;
-        }
-        lastA = static_cast<unsigned char>(pa[i - 1]);
-        lastB = static_cast<unsigned char>(pb[j - 1]);
+        // The rest of the word goes by in the run of the same code that follows.
+        lastA = ca;
+        lastB = cb;
         prevWord = true;
         continue;
       }
