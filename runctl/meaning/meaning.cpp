@@ -54,6 +54,9 @@ enum ByteClass : std::uint16_t {
   kPairEndByte = 64,  // the second character of a two-character symbol: = . > )
   kCommentStopByte = 128,  // a blank or a character that may close a comment: } )
   kCodeOpenerByte = 256,   // a character that may open a comment or a string, or a literal element: { ( / ' " # ^
+  kRunStopByte = 512,      // a code opener but ( and /, a control byte (line ends, TABs) or one above 0x7E
+  kRunCheckByte = 2048,    // ( and /, which open a comment only with the right character after them
+  kRunEndByte = 1024,      // a byte after which a run of the same code may end: no blank, no end of a pair
 };
 
 struct ByteTables {
@@ -76,7 +79,11 @@ constexpr ByteTables MakeByteTables() {
     if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) k |= kHexByte;
     if (c == '=' || c == '.' || c == '>' || c == ')') k |= kPairEndByte;
     if (trim || c == 0 || c == '}' || c == ')') k |= kCommentStopByte;
-    if (c == '{' || c == '(' || c == '/' || c == '\'' || c == '"' || c == '#' || c == '^') k |= kCodeOpenerByte;
+    const bool opener = c == '{' || c == '(' || c == '/' || c == '\'' || c == '"' || c == '#' || c == '^';
+    if (opener) k |= kCodeOpenerByte;
+    if ((opener && c != '(' && c != '/') || c < ' ' || c > '~') k |= kRunStopByte;
+    if (c == '(' || c == '/') k |= kRunCheckByte;
+    if (c > ' ' && c <= '~' && !opener && !(k & kPairEndByte)) k |= kRunEndByte;
     t.classes[c] = static_cast<std::uint16_t>(k);
     t.folded[c] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
   }
@@ -236,6 +243,40 @@ class Lexer {
     int lastB = b.lastCode_;
     bool read = false;
     for (;;) {
+      // No blank stands before i and j here. Where both texts go on with the same bytes of plain
+      // code (letters in either case; no line end, no opener but a ( or / that opens no
+      // comment), with the same spaces between them, both give the same
+      // codes: the same bytes are read in the same state, since the last code characters differ
+      // at most in the case of a letter, which pairs with nothing. The run is taken up to its
+      // last byte that is no blank and ends no pair, after which the state is simply that of the
+      // byte (the last code character, and whether it is a word character).
+      {
+        const std::size_t room = std::min(na - i, nb - j);
+        std::size_t k = 0;
+        std::size_t taken = 0;
+        while (k < room) {
+          const auto x = static_cast<unsigned char>(pa[i + k]);
+          const auto y = static_cast<unsigned char>(pb[j + k]);
+          const std::uint16_t kc = kBytes.classes[x];
+          if (x != y && Fold(x) != Fold(y)) break;
+          if ((kc & (kRunStopByte | kRunCheckByte)) != 0) {
+            // A ( or / opens no comment in the run unless a * or / follows it in either text.
+            if ((kc & kRunStopByte) != 0 || k + 1 >= room) break;
+            const char second = x == '(' ? '*' : '/';
+            if (pa[i + k + 1] == second || pb[j + k + 1] == second) break;
+          }
+          ++k;
+          if ((kc & kRunEndByte) != 0) taken = k;
+        }
+        if (taken != 0) {
+          i += taken;
+          j += taken;
+          lastA = static_cast<unsigned char>(pa[i - 1]);
+          lastB = static_cast<unsigned char>(pb[j - 1]);
+          prevWord = IsWordChar(static_cast<unsigned char>(lastA));
+          read = true;
+        }
+      }
       const std::size_t fromA = i;
       const std::size_t fromB = j;
       i = a.PassBlanks(i);
@@ -270,16 +311,9 @@ class Lexer {
       ++i;
       ++j;
       if (word) {
-        // The rest of the word where both go on alike (equal folded word characters).
-        while (i < na && j < nb) {
-          const auto x = static_cast<unsigned char>(pa[i]);
-          const auto y = static_cast<unsigned char>(pb[j]);
-          if (!IsWordChar(x) || (x != y && Fold(x) != Fold(y))) break;
-          ++i;
-          ++j;
-        }
-        lastA = static_cast<unsigned char>(pa[i - 1]);
-        lastB = static_cast<unsigned char>(pb[j - 1]);
+        // The rest of the word goes by in the run of the same code that follows.
+        lastA = ca;
+        lastB = cb;
         prevWord = true;
         continue;
       }
@@ -299,6 +333,41 @@ class Lexer {
       a.lastCode_ = lastA;
       b.lastCode_ = lastB;
     }
+  }
+
+  // Both lexers stand in code, nothing waiting and no blank before, at the same opener of a
+  // comment or a string: each begins it as NextInCode does there (the opener continues no word
+  // and ends any literal element), and both give the same open marker, which this returns
+  // (else kEnd, with neither lexer changed).
+  static int BeginCommonOpener(Lexer& a, Lexer& b) {
+    if (a.state_ != State::Code || b.state_ != State::Code || a.hasPending_ || b.hasPending_ ||
+        a.hash_ != Hash::None || b.hash_ != Hash::None || a.pos_ + 1 >= a.n_ || b.pos_ + 1 >= b.n_) {
+      return kEnd;
+    }
+    const char c = a.p_[a.pos_];
+    const char next = a.p_[a.pos_ + 1];
+    if (c != b.p_[b.pos_]) return kEnd;
+    Form form;
+    if (c == '{') {
+      form = Form::Brace;
+    } else if ((c == '(' || c == '/') && next == (c == '(' ? '*' : '/') && b.p_[b.pos_ + 1] == next) {
+      form = c == '(' ? Form::Paren : Form::Line;
+    } else if (c == '\'' || c == '"') {
+      for (Lexer* lex : {&a, &b}) {
+        lex->tok_ = Tok::None;
+        lex->lit_ = Lit::None;
+        lex->BeginString(c);
+      }
+      return kStrOpen;
+    } else {
+      return kEnd;
+    }
+    for (Lexer* lex : {&a, &b}) {
+      lex->tok_ = Tok::None;
+      lex->lit_ = Lit::None;
+      lex->BeginComment(form);
+    }
+    return kComOpen;
   }
 
   // After a unit that both gave alike: passes the comment or string text that both go on with
@@ -424,7 +493,13 @@ class Lexer {
     if (p_[start] != '(' || p_[start + 1] != '*' || p_[end - 2] != '*' || p_[end - 1] != ')') {
       return false;
     }
-    for (std::size_t i = start + 2; i < end - 2; ++i) {
+    // The fillers between, eight at a time.
+    const std::uint64_t fillers = kOnes * static_cast<unsigned char>(filler_);
+    std::size_t i = start + 2;
+    for (; i + 8 <= end - 2; i += 8) {
+      if (LoadEight(p_ + i) != fillers) return false;
+    }
+    for (; i < end - 2; ++i) {
       if (p_[i] != filler_) return false;
     }
     return true;
@@ -434,7 +509,22 @@ class Lexer {
   // blanks that begin the line after them. Those blanks are read as blanks wherever a line end
   // is read (in code and in comments), so passing them here changes no unit, and each line's
   // indentation is looked at once instead of twice.
-  void SkipBreakLines() {
+  [[gnu::noinline, gnu::flatten]] void SkipBreakLines() {
+    // Most lines begin with spaces and then a character that is neither a blank nor the "(" of
+    // a "(*", or are empty: those are no break lines, which the first byte after the spaces tells.
+    const std::size_t start = PassSpaces(p_, pos_, n_);
+    if (start + 1 < n_) {
+      const unsigned char c = At(start);
+      if (c == '\n' || (c == '(' ? p_[start + 1] != '*' : !IsTrim(c))) {
+        pos_ = start;
+        return;
+      }
+    }
+    SkipBreakLinesFromHere();
+  }
+
+  // The rest of SkipBreakLines, for lines that may be break lines (and for other blanks).
+  [[gnu::noinline]] void SkipBreakLinesFromHere() {
     while (pos_ < n_) {
       // Spaces first, eight at a time: they are most of an indentation, and no line end.
       std::size_t start = PassSpaces(p_, pos_, n_);
@@ -894,8 +984,11 @@ struct Ending {
 bool SameCodes(Lexer& lexA, Lexer& lexB) {
   for (;;) {
     Lexer::PassCommonCode(lexA, lexB);
-    const int a = lexA.Next().code;
-    if (a != lexB.Next().code) return false;
+    int a = Lexer::BeginCommonOpener(lexA, lexB);
+    if (a == kEnd) {
+      a = lexA.Next().code;
+      if (a != lexB.Next().code) return false;
+    }
     if (a == kEnd) return true;
     if (a == kComOpen) Lexer::PassCommonComment(lexA, lexB);
     Lexer::PassCommonText(lexA, lexB);

@@ -157,6 +157,9 @@ const Row kRows[] = {
     {"indented break line with CR LF", "x;\r\n \t (*---*) \r\ny;", "x;\ny;", true},
     {"a line that only begins like a break line", "(*-*) x;", "(*-*)\nx;", false},
     {"break line after a blank line", "x;\n   \n(*---*)\ny;", "x;\ny;", true},
+    {"long break line", "x;\n(*-----------------------*)\ny;", "x;\ny;", true},
+    {"long break-shaped line with another character early", "x;\n(*--+--------------------*)\ny;", "x;\ny;", false},
+    {"long break-shaped line with another character late", "x;\n(*--------------------+--*)\ny;", "x;\ny;", false},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
