@@ -82,7 +82,9 @@ class WorkerPool {
 
  private:
   void Dispatch();
+  // A worker's thread: makes the items handed out, on an engine of its own, until the pool stops.
   void Work();
+  void WorkOn();
 
   const ProgramFiles& files_;
   const Setup setup_;
@@ -99,7 +101,9 @@ class WorkerPool {
   std::vector<char> done_;
   std::size_t takenItems_ = 0;
   std::size_t bytesAhead_ = 0;
+  std::size_t workersLeft_ = 0;  // workers past their last step with the pool
   bool begun_ = false;
+  bool handedOut_ = false;  // every item has been handed out
   bool stopping_ = false;
   std::thread dispatcher_;
   std::vector<std::thread> threads_;

@@ -28,6 +28,9 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kCopyChunk = 64 * 1024;
+// A replacement written piece by piece starts each stretch of at least this size on its way to
+// the disk once it is written.
+constexpr std::size_t kWriteBackStep = 1u << 20;
 
 // Writes all of data; 0 or the errno of the failed write.
 int WriteAll(int fd, const char* data, std::size_t size) {
@@ -104,8 +107,8 @@ class TempFile {
   // file by a rename makes ext4 write the new file's data at that moment, on the thread that
   // renames; started here, on the thread that made the text, that work is mostly done by then.
   // Only a hint: a file system that cannot do it changes nothing.
-  void StartWriteBack() {
-    if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  void StartWriteBack(std::size_t from = 0, std::size_t size = 0) {
+    if (fd >= 0) ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
   }
 
   // Syncs the file's data to the disk; 0 or errno.
@@ -776,7 +779,15 @@ PiecewiseReplacement::PiecewiseReplacement(const std::string& target) : target_(
 PiecewiseReplacement::~PiecewiseReplacement() = default;
 
 void PiecewiseReplacement::Add(std::string_view piece) {
-  if (writer_ && error_ == 0) error_ = writer_->Feed(piece.data(), piece.size());
+  if (!writer_ || error_ != 0) return;
+  error_ = writer_->Feed(piece.data(), piece.size());
+  // A long text starts on its way to the disk as it is written, so that Finish has only its
+  // last stretch left to start (see TempFile::StartWriteBack).
+  written_ += piece.size();
+  if (error_ == 0 && written_ - writeBackFrom_ >= kWriteBackStep) {
+    prepared_.pending().temp.StartWriteBack(writeBackFrom_, written_ - writeBackFrom_);
+    writeBackFrom_ = written_;
+  }
 }
 
 PreparedReplacement PiecewiseReplacement::Finish(bool sync) {
@@ -787,7 +798,7 @@ PreparedReplacement PiecewiseReplacement::Finish(bool sync) {
     err = copy.temp.Sync();
     copy.synced = err == 0;
   } else if (err == 0) {
-    copy.temp.StartWriteBack();
+    copy.temp.StartWriteBack(writeBackFrom_);  // to the end
   }
   if (err == 0) err = copy.temp.EndWrite();
   writer_.reset();

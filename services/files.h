@@ -189,6 +189,8 @@ class PiecewiseReplacement {
   PreparedReplacement prepared_;
   std::unique_ptr<Writer> writer_;  // none when the temporary file could not be made
   int error_ = 0;                   // the first failed write
+  std::size_t written_ = 0;         // bytes of the pieces added
+  std::size_t writeBackFrom_ = 0;   // the write to the disk is started up to here
 };
 
 // What a run read: the identity and state of the file when the run began to read it. The file

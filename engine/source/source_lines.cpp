@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "engine/source/word_table.h"
+#include "services/cores.h"
 #include "services/interaction.h"
 
 namespace pastel {
@@ -93,11 +94,11 @@ constexpr std::size_t kParallelFrom = 1u << 20;
 constexpr std::size_t kBytesPerThread = 256u << 10;
 constexpr std::size_t kMostThreads = 8;
 
-// Threads for a text of size bytes: one below kParallelFrom.
+// Threads for a text of size bytes: one below kParallelFrom, and no more than the cores this
+// process may run on (on one core further threads only take turns).
 std::size_t ThreadsFor(std::size_t size) {
   if (size < kParallelFrom) return 1;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(size / kBytesPerThread, 1, std::min(kMostThreads, cores));
+  return std::clamp<std::size_t>(size / kBytesPerThread, 1, std::min(kMostThreads, UsableCores()));
 }
 
 // Runs work(0) .. work(count - 1), each but the first on a thread of its own.
