@@ -11,7 +11,6 @@
 #include <utility>
 
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "engine/engine.h"
@@ -51,21 +50,13 @@ bool SpareCores() { return UsableCores() > 1; }
 
 // Makes the pages of [data, data + size) present, so that the text written there later does not
 // wait for each page at its first touch (a large part of a large run's time here): on a thread of
-// its own where another core can take it, else at once (one request makes them all, which costs
-// less than a fault for each). Only missing pages are filled, with zeros: what the caller writes
-// meanwhile stays.
+// its own where another core can take it, else at once.
 std::thread Populate(char* data, std::size_t size) {
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-  if (end <= begin) return {};
-  // A kernel without the request leaves the pages to be made at their first touch.
-  const auto populate = [begin, end] { ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE); };
   if (!SpareCores()) {
-    populate();
+    MakePagesPresent(data, size);
     return {};
   }
-  return std::thread(populate);
+  return std::thread([data, size] { MakePagesPresent(data, size); });
 }
 
 // A source of at least twice this size is formatted in parts of at least this size, on as many
@@ -97,24 +88,25 @@ bool BackupWillBeKept(const FileRun& run) {
 class OriginalText {
  public:
   OriginalText(const std::string& source, std::size_t sizeHint) : source_(source) {
-    if (sizeHint >= kReadAheadFrom && SpareCores()) reader_ = std::jthread([this] { read_ = ReadWholeFile(source_, text_); });
+    if (sizeHint >= kReadAheadFrom && SpareCores()) reader_ = std::jthread([this] { read_ = ReadFileBytes(source_, text_); });
   }
   // The bytes, or nothing when the source cannot be read. Any thread may ask; the first to ask
   // waits for the read (or makes it), the others wait for the first.
-  const std::string* Get() {
+  std::optional<std::string_view> Get() {
     std::call_once(got_, [this] {
       if (reader_.joinable()) {
         reader_.join();
       } else {
-        read_ = ReadWholeFile(source_, text_);
+        read_ = ReadFileBytes(source_, text_);
       }
     });
-    return read_ ? &text_ : nullptr;
+    if (!read_) return std::nullopt;
+    return text_.view();
   }
 
  private:
   const std::string& source_;
-  std::string text_;
+  FileBytes text_;
   bool read_ = false;
   std::once_flag got_;
   std::jthread reader_;  // the last member: joined before the others go
@@ -140,8 +132,8 @@ class PartChecks {
 
  private:
   void Check(const FinishedPart& part) {
-    const std::string* original = original_.Get();
-    if (original == nullptr || part.index >= checks_.size()) return;
+    const std::optional<std::string_view> original = original_.Get();
+    if (!original || part.index >= checks_.size()) return;
     // The source's bytes up to a line are those the engine loaded: its line table tells where
     // the stretch lies in the file as read again.
     const auto at = [&](std::int32_t line, std::size_t otherwise) {
@@ -164,8 +156,8 @@ class PartChecks {
 // lets the replacement go ahead (its own steps report).
 std::optional<int> GuardedDifference(const FileRun& run, OriginalText& original,
                                      const std::vector<CheckedStretch>& partChecks) {
-  const std::string* text = original.Get();
-  if (text == nullptr) return std::nullopt;
+  const std::optional<std::string_view> text = original.Get();
+  if (!text) return std::nullopt;
   if (!partChecks.empty()) return MeaningDifference(*text, run.output, partChecks, run.settings.filler);
   return MeaningDifference(*text, run.output, run.settings.filler);
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1078,6 +1079,47 @@ BackupOutcome ReplaceSource(const ReplaceRequest& request, PreparedReplacement r
   if (afterBackup && backupWanted) afterBackup(outcome);
   outcome.replaced = true;
   return outcome;
+}
+
+void MakePagesPresent(void* data, std::size_t size) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const auto begin = (at + page - 1) & ~(page - 1);
+  const auto end = (at + size) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+bool ReadFileBytes(const std::string& path, FileBytes& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  // One byte over the size, so that the end of the file is seen in the room made for it.
+  std::size_t room = (::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0) + 1;
+  out.data = std::make_unique_for_overwrite<char[]>(room);
+  MakePagesPresent(out.data.get(), room);
+  std::size_t have = 0;
+  bool ok = true;
+  for (;;) {
+    if (have == room) {
+      // A file that grew meanwhile: twice the room, the bytes read so far kept.
+      auto more = std::make_unique_for_overwrite<char[]>(room * 2);
+      std::memcpy(more.get(), out.data.get(), have);
+      out.data = std::move(more);
+      room *= 2;
+    }
+    const ssize_t got = ::read(fd, out.data.get() + have, room - have);
+    if (got > 0) {
+      have += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  out.size = have;
+  return ok;
 }
 
 long long FreeMemory() {

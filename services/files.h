@@ -280,6 +280,21 @@ BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement rep
                               bool replaceExisting, AbortState& abort,
                               const std::function<void(const BackupOutcome&)>& afterBackup = {});
 
+// Makes the pages of [data, data + size) present at once, zero-filled where none was, so that
+// the first write to each does not fault: one request costs less than a fault for each page. What
+// the pages hold already stays. A kernel without the request leaves them to their first touch.
+void MakePagesPresent(void* data, std::size_t size);
+
+// The bytes of a whole file, as read into memory made present beforehand (not filled first).
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+// Reads the whole file at path (on, when it grew meanwhile); false when it cannot be opened or a
+// read fails.
+bool ReadFileBytes(const std::string& path, FileBytes& out);
+
 // Free memory as the system reports it (MemAvailable), in bytes; for the logs and reserve tests.
 long long FreeMemory();
 long long LargestFreeBlock();

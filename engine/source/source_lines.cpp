@@ -18,6 +18,7 @@
 
 #include "engine/source/word_table.h"
 #include "services/cores.h"
+#include "services/files.h"
 #include "services/interaction.h"
 
 namespace pastel {
@@ -225,7 +226,11 @@ class LineSplit {
     }
     source_.spans.resize(lines);  // left uninitialised: each stretch fills its own slots
   }
-  void Split(std::size_t k) { SplitRange(source_, size_, ranges_[k], loneCrs_); }
+  void Split(std::size_t k) {
+    const LineRange& range = ranges_[k];
+    MakePagesPresent(source_.spans.data() + range.firstIndex, range.count * sizeof(SourceLines::Line));
+    SplitRange(source_, size_, ranges_[k], loneCrs_);
+  }
   // Once every stretch is split.
   void Finish() {
     source_.maxLength = 0;
@@ -259,6 +264,7 @@ void SplitLines(SourceLines& source, std::size_t threads) {
 std::size_t ReadStretch(int fd, char* data, std::size_t count, std::size_t threads, std::size_t k) {
   const std::size_t a = count * k / threads;
   const std::size_t b = count * (k + 1) / threads;
+  MakePagesPresent(data + a, b - a);
   std::size_t done = 0;
   while (a + done < b) {
     const ssize_t n = ::pread(fd, data + a + done, b - a - done, static_cast<off_t>(a + done));
@@ -358,6 +364,7 @@ int LoadSource(const std::string& path, SourceLines& source) {
   text.resize(expected + 1);  // one byte over, so that the end of the file is seen in one read
   const std::size_t threads = ThreadsFor(expected);
   if (threads == 1) {
+    MakePagesPresent(text.data(), text.size());
     ReadToEnd(fd, text, 0, source.afterEnd);
     ::close(fd);
     SplitLines(source, 1);
