@@ -76,7 +76,9 @@ class WorkerPool {
   void Begin(std::size_t items, Prepare prepare, Job job);
   // Returns once the item is done; items are taken up in order.
   void Take(std::size_t item);
-  // Drops the items not yet started and ends the threads once their items are done.
+  // Drops the items not yet started and returns once every worker is done with the items it
+  // began and with its engine; the threads end on their own. Workers end by themselves once
+  // every item is handed out and none is left for them.
   void Stop();
   std::size_t Workers() const { return workers_; }
 

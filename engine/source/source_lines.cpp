@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,12 +30,29 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// The number of line feeds in data[0, size), found one after the other by memchr, which passes
-// over the bytes between them many at a time.
+// The number of line feeds in data[0, size). Sixteen bytes are compared at a time where the
+// processor can: each compare marks the lanes that hold a line feed with -1, which is taken off
+// one byte counter per lane for at most 255 blocks, before the lanes are added up. That reads
+// every byte once without a call per line. Elsewhere memchr finds them one after the other.
 std::size_t CountLineFeeds(const char* data, std::size_t size) {
   std::size_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (size - i >= 16) {
+    const std::size_t blocks = std::min<std::size_t>((size - i) / 16, 255);
+    __m128i lanes = _mm_setzero_si128();
+    for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, lf));
+    }
+    // The two halves' sums, each below 8 * 255.
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
   const char* const end = data + size;
-  for (const char* p = data; p < end; ++count) {
+  for (const char* p = data + i; p < end; ++count) {
     const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     if (hit == nullptr) break;
     p = static_cast<const char*>(hit) + 1;
