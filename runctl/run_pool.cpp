@@ -88,7 +88,7 @@ bool BackupWillBeKept(const FileRun& run) {
 class OriginalText {
  public:
   OriginalText(const std::string& source, std::size_t sizeHint) : source_(source) {
-    if (sizeHint >= kReadAheadFrom && SpareCores()) reader_ = std::jthread([this] { read_ = ReadFileBytes(source_, text_); });
+    if (sizeHint >= kReadAheadFrom && SpareCores()) reader_ = std::jthread([this] { read_ = ReadFileBytes(source_, text_, false); });
   }
   // The bytes, or nothing when the source cannot be read. Any thread may ask; the first to ask
   // waits for the read (or makes it), the others wait for the first.
@@ -97,7 +97,7 @@ class OriginalText {
       if (reader_.joinable()) {
         reader_.join();
       } else {
-        read_ = ReadFileBytes(source_, text_);
+        read_ = ReadFileBytes(source_, text_, !SpareCores());
       }
     });
     if (!read_) return std::nullopt;
@@ -168,16 +168,11 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
   // A large source's later parts start their engines while it loads.
   const int parts = PartsFor(run.sizeHint, run.settings);
   std::optional<PartCrew> crew;
-  // Starting the crew's threads one after the other takes about as long as a third of the
-  // loading: they are started beside it.
-  std::jthread crewStart;
-  if (parts > 1) crewStart = std::jthread([&] { crew.emplace(worker, parts); });
+  if (parts > 1) crew.emplace(worker, parts);
   // Noted before any read: the source must still be this file, unchanged, when it is replaced.
   run.read = IdentifyFile(run.source);
   OriginalText original(run.source, run.sizeHint);
-  const int loadError = LoadSource(run.source, lines);
-  if (crewStart.joinable()) crewStart.join();
-  if (loadError != 0) return;
+  if (LoadSource(run.source, lines) != 0) return;
   run.loaded = true;
   run.lineCount = lines.count();
 

@@ -1089,14 +1089,14 @@ void MakePagesPresent(void* data, std::size_t size) {
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
-bool ReadFileBytes(const std::string& path, FileBytes& out) {
+bool ReadFileBytes(const std::string& path, FileBytes& out, bool present) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   // One byte over the size, so that the end of the file is seen in the room made for it.
   std::size_t room = (::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0) + 1;
   out.data = std::make_unique_for_overwrite<char[]>(room);
-  MakePagesPresent(out.data.get(), room);
+  if (present) MakePagesPresent(out.data.get(), room);
   std::size_t have = 0;
   bool ok = true;
   for (;;) {

@@ -292,8 +292,9 @@ struct FileBytes {
   std::string_view view() const { return {data.get(), size}; }
 };
 // Reads the whole file at path (on, when it grew meanwhile); false when it cannot be opened or a
-// read fails.
-bool ReadFileBytes(const std::string& path, FileBytes& out);
+// read fails. With present, the memory is made present first (see MakePagesPresent): cheaper,
+// unless other threads change or fault the memory map meanwhile, which then wait.
+bool ReadFileBytes(const std::string& path, FileBytes& out, bool present);
 
 // Free memory as the system reports it (MemAvailable), in bytes; for the logs and reserve tests.
 long long FreeMemory();

@@ -247,8 +247,8 @@ class LineSplit {
     source_.spans.resize(lines);  // left uninitialised: each stretch fills its own slots
   }
   void Split(std::size_t k) {
-    const LineRange& range = ranges_[k];
-    MakePagesPresent(source_.spans.data() + range.firstIndex, range.count * sizeof(SourceLines::Line));
+    // One thread alone makes the pages of the line table present first (see LoadSource).
+    if (ranges_.size() == 1) MakePagesPresent(source_.spans.data(), ranges_[0].count * sizeof(SourceLines::Line));
     SplitRange(source_, size_, ranges_[k], loneCrs_);
   }
   // Once every stretch is split.
@@ -284,7 +284,6 @@ void SplitLines(SourceLines& source, std::size_t threads) {
 std::size_t ReadStretch(int fd, char* data, std::size_t count, std::size_t threads, std::size_t k) {
   const std::size_t a = count * k / threads;
   const std::size_t b = count * (k + 1) / threads;
-  MakePagesPresent(data + a, b - a);
   std::size_t done = 0;
   while (a + done < b) {
     const ssize_t n = ::pread(fd, data + a + done, b - a - done, static_cast<off_t>(a + done));
@@ -384,6 +383,9 @@ int LoadSource(const std::string& path, SourceLines& source) {
   text.resize(expected + 1);  // one byte over, so that the end of the file is seen in one read
   const std::size_t threads = ThreadsFor(expected);
   if (threads == 1) {
+    // The pages are made present at once, which costs less than a fault for each. Threads that
+    // load side by side do not: each request holds the memory map for as long as it fills, and
+    // the others' faults and thread starts would queue behind it.
     MakePagesPresent(text.data(), text.size());
     ReadToEnd(fd, text, 0, source.afterEnd);
     ::close(fd);

@@ -340,14 +340,16 @@ TEST(ReadFileBytes, ReadsEveryByteOfFilesOfAnySize) {
                                   std::string(4096, 'p'), large}) {
     const std::string path = dir / "f.pas";
     WriteFile(path, text);
-    FileBytes bytes;
-    ASSERT_TRUE(ReadFileBytes(path, bytes)) << text.size();
-    EXPECT_TRUE(bytes.view() == text) << text.size() << " bytes read as " << bytes.size;
+    for (const bool present : {false, true}) {
+      FileBytes bytes;
+      ASSERT_TRUE(ReadFileBytes(path, bytes, present)) << text.size();
+      EXPECT_TRUE(bytes.view() == text) << text.size() << " bytes read as " << bytes.size;
+    }
   }
   FileBytes missing;
-  EXPECT_FALSE(ReadFileBytes(dir / "missing.pas", missing));
+  EXPECT_FALSE(ReadFileBytes(dir / "missing.pas", missing, true));
   FileBytes folder;
-  EXPECT_FALSE(ReadFileBytes(dir.dir(), folder)) << "a read error is reported";
+  EXPECT_FALSE(ReadFileBytes(dir.dir(), folder, false)) << "a read error is reported";
 }
 
 TEST(ReadFileBytes, ReadsOnPastTheSizeTheFileHadWhenOpened) {
@@ -360,7 +362,7 @@ TEST(ReadFileBytes, ReadsOnPastTheSizeTheFileHadWhenOpened) {
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
   std::thread writer([&] { WriteFile(path, text); });
   FileBytes bytes;
-  EXPECT_TRUE(ReadFileBytes(path, bytes));
+  EXPECT_TRUE(ReadFileBytes(path, bytes, true));
   writer.join();
   EXPECT_TRUE(bytes.view() == text) << bytes.size << " of " << text.size();
 }
