@@ -11,7 +11,6 @@
 #include <utility>
 
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "engine/engine.h"
@@ -45,18 +44,19 @@ constexpr std::size_t kKeptSourceRoom = 1u << 20;
 // A large run's new text goes into memory whose pages are made present beforehand.
 constexpr std::size_t kPopulateFrom = 1u << 20;
 
-// Makes the pages of [data, data + size) present on a thread of its own, so that the text written
-// there later does not wait for each page at its first touch (a large part of a large run's time
-// here). Only missing pages are filled, with zeros: what the caller writes meanwhile stays.
-std::thread PopulateInBackground(char* data, std::size_t size) {
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-  if (end <= begin) return {};
-  return std::thread([begin, end] {
-    // A kernel without the request leaves the pages to be made at their first touch.
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-  });
+// Work is done beside a run on threads of its own only where another core can take it: on one
+// core the threads would only take turns with the run.
+bool SpareCores() { return UsableCores() > 1; }
+
+// Makes the pages of [data, data + size) present, so that the text written there later does not
+// wait for each page at its first touch (a large part of a large run's time here): on a thread of
+// its own where another core can take it, else at once.
+std::thread Populate(char* data, std::size_t size) {
+  if (!SpareCores()) {
+    MakePagesPresent(data, size);
+    return {};
+  }
+  return std::thread([data, size] { MakePagesPresent(data, size); });
 }
 
 // A source of at least twice this size is formatted in parts of at least this size, on as many
@@ -88,24 +88,25 @@ bool BackupWillBeKept(const FileRun& run) {
 class OriginalText {
  public:
   OriginalText(const std::string& source, std::size_t sizeHint) : source_(source) {
-    if (sizeHint >= kReadAheadFrom) reader_ = std::jthread([this] { read_ = ReadWholeFile(source_, text_); });
+    if (sizeHint >= kReadAheadFrom && SpareCores()) reader_ = std::jthread([this] { read_ = ReadFileBytes(source_, text_, false); });
   }
   // The bytes, or nothing when the source cannot be read. Any thread may ask; the first to ask
   // waits for the read (or makes it), the others wait for the first.
-  const std::string* Get() {
+  std::optional<std::string_view> Get() {
     std::call_once(got_, [this] {
       if (reader_.joinable()) {
         reader_.join();
       } else {
-        read_ = ReadWholeFile(source_, text_);
+        read_ = ReadFileBytes(source_, text_, !SpareCores());
       }
     });
-    return read_ ? &text_ : nullptr;
+    if (!read_) return std::nullopt;
+    return text_.view();
   }
 
  private:
   const std::string& source_;
-  std::string text_;
+  FileBytes text_;
   bool read_ = false;
   std::once_flag got_;
   std::jthread reader_;  // the last member: joined before the others go
@@ -131,8 +132,8 @@ class PartChecks {
 
  private:
   void Check(const FinishedPart& part) {
-    const std::string* original = original_.Get();
-    if (original == nullptr || part.index >= checks_.size()) return;
+    const std::optional<std::string_view> original = original_.Get();
+    if (!original || part.index >= checks_.size()) return;
     // The source's bytes up to a line are those the engine loaded: its line table tells where
     // the stretch lies in the file as read again.
     const auto at = [&](std::int32_t line, std::size_t otherwise) {
@@ -155,8 +156,8 @@ class PartChecks {
 // lets the replacement go ahead (its own steps report).
 std::optional<int> GuardedDifference(const FileRun& run, OriginalText& original,
                                      const std::vector<CheckedStretch>& partChecks) {
-  const std::string* text = original.Get();
-  if (text == nullptr) return std::nullopt;
+  const std::optional<std::string_view> text = original.Get();
+  if (!text) return std::nullopt;
   if (!partChecks.empty()) return MeaningDifference(*text, run.output, partChecks, run.settings.filler);
   return MeaningDifference(*text, run.output, run.settings.filler);
 }
@@ -190,7 +191,7 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
   } else {
     // The new text is about as long as the old one: one allocation instead of copies as it grows.
     output.out.reserve(lines.text.size() + lines.text.size() / 4 + 256);
-    if (lines.text.size() >= kPopulateFrom) populate = PopulateInBackground(output.out.data(), output.out.capacity());
+    if (lines.text.size() >= kPopulateFrom) populate = Populate(output.out.data(), output.out.capacity());
   }
   std::vector<std::string> laterParts;
   std::optional<PartChecks> partChecks;
@@ -237,7 +238,7 @@ void MakeRun(Engine& worker, FileRun& run, SourceLines& lines) {
       run.differsAt = GuardedDifference(run, original, joinedChecks);
       PreparedReplacement replacement = written->Finish(sync);
       if (!run.differsAt) run.replacement = std::move(replacement);
-    } else if (lines.text.size() >= kGuardBesideWriteFrom) {
+    } else if (lines.text.size() >= kGuardBesideWriteFrom && SpareCores()) {
       // A large text is written beside its source while the guard compares; when the guard
       // keeps the source, the replacement is dropped unused and its temporary file removed.
       PreparedReplacement replacement;
@@ -308,6 +309,12 @@ void WorkerPool::Dispatch() {
     }
     queued_.notify_one();
   }
+  // Workers with nothing left to make end now, while the driver still takes up the last items.
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    handedOut_ = true;
+  }
+  queued_.notify_all();
 }
 
 void WorkerPool::Take(std::size_t item) {
@@ -329,18 +336,34 @@ void WorkerPool::Stop() {
   queued_.notify_all();
   taken_.notify_all();
   if (dispatcher_.joinable()) dispatcher_.join();
-  for (std::thread& t : threads_) t.join();
+  // A thread's own end takes the system a while after its last step: the pool waits only until
+  // every worker is past its last step with the pool's state (its engine gone too), and lets the
+  // threads end on their own meanwhile.
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return workersLeft_ == workers_; });
+  }
+  for (std::thread& t : threads_) t.detach();
   threads_.clear();
 }
 
 void WorkerPool::Work() {
+  WorkOn();
+  // Told under the lock: once the pool sees every worker gone it may go, and this thread touches
+  // nothing of it after the lock is let go.
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ++workersLeft_;
+  finished_.notify_all();
+}
+
+void WorkerPool::WorkOn() {
   Engine worker(files_);
   if (setup_) setup_(worker);
   for (;;) {
     std::size_t item = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      queued_.wait(lock, [&] { return stopping_ || handedOut_ || !queue_.empty(); });
       if (queue_.empty()) return;
       item = queue_.front();
       queue_.pop_front();

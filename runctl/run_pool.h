@@ -76,13 +76,17 @@ class WorkerPool {
   void Begin(std::size_t items, Prepare prepare, Job job);
   // Returns once the item is done; items are taken up in order.
   void Take(std::size_t item);
-  // Drops the items not yet started and ends the threads once their items are done.
+  // Drops the items not yet started and returns once every worker is done with the items it
+  // began and with its engine; the threads end on their own. Workers end by themselves once
+  // every item is handed out and none is left for them.
   void Stop();
   std::size_t Workers() const { return workers_; }
 
  private:
   void Dispatch();
+  // A worker's thread: makes the items handed out, on an engine of its own, until the pool stops.
   void Work();
+  void WorkOn();
 
   const ProgramFiles& files_;
   const Setup setup_;
@@ -99,7 +103,9 @@ class WorkerPool {
   std::vector<char> done_;
   std::size_t takenItems_ = 0;
   std::size_t bytesAhead_ = 0;
+  std::size_t workersLeft_ = 0;  // workers past their last step with the pool
   bool begun_ = false;
+  bool handedOut_ = false;  // every item has been handed out
   bool stopping_ = false;
   std::thread dispatcher_;
   std::vector<std::thread> threads_;

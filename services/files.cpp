@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,9 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kCopyChunk = 64 * 1024;
+// A replacement written piece by piece starts each stretch of at least this size on its way to
+// the disk once it is written.
+constexpr std::size_t kWriteBackStep = 1u << 20;
 
 // Writes all of data; 0 or the errno of the failed write.
 int WriteAll(int fd, const char* data, std::size_t size) {
@@ -104,8 +108,8 @@ class TempFile {
   // file by a rename makes ext4 write the new file's data at that moment, on the thread that
   // renames; started here, on the thread that made the text, that work is mostly done by then.
   // Only a hint: a file system that cannot do it changes nothing.
-  void StartWriteBack() {
-    if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  void StartWriteBack(std::size_t from = 0, std::size_t size = 0) {
+    if (fd >= 0) ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
   }
 
   // Syncs the file's data to the disk; 0 or errno.
@@ -776,7 +780,15 @@ PiecewiseReplacement::PiecewiseReplacement(const std::string& target) : target_(
 PiecewiseReplacement::~PiecewiseReplacement() = default;
 
 void PiecewiseReplacement::Add(std::string_view piece) {
-  if (writer_ && error_ == 0) error_ = writer_->Feed(piece.data(), piece.size());
+  if (!writer_ || error_ != 0) return;
+  error_ = writer_->Feed(piece.data(), piece.size());
+  // A long text starts on its way to the disk as it is written, so that Finish has only its
+  // last stretch left to start (see TempFile::StartWriteBack).
+  written_ += piece.size();
+  if (error_ == 0 && written_ - writeBackFrom_ >= kWriteBackStep) {
+    prepared_.pending().temp.StartWriteBack(writeBackFrom_, written_ - writeBackFrom_);
+    writeBackFrom_ = written_;
+  }
 }
 
 PreparedReplacement PiecewiseReplacement::Finish(bool sync) {
@@ -787,7 +799,7 @@ PreparedReplacement PiecewiseReplacement::Finish(bool sync) {
     err = copy.temp.Sync();
     copy.synced = err == 0;
   } else if (err == 0) {
-    copy.temp.StartWriteBack();
+    copy.temp.StartWriteBack(writeBackFrom_);  // to the end
   }
   if (err == 0) err = copy.temp.EndWrite();
   writer_.reset();
@@ -1075,6 +1087,47 @@ BackupOutcome ReplaceSource(const ReplaceRequest& request, PreparedReplacement r
   if (afterBackup && backupWanted) afterBackup(outcome);
   outcome.replaced = true;
   return outcome;
+}
+
+void MakePagesPresent(void* data, std::size_t size) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const auto begin = (at + page - 1) & ~(page - 1);
+  const auto end = (at + size) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+bool ReadFileBytes(const std::string& path, FileBytes& out, bool present) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  // One byte over the size, so that the end of the file is seen in the room made for it.
+  std::size_t room = (::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0) + 1;
+  out.data = std::make_unique_for_overwrite<char[]>(room);
+  if (present) MakePagesPresent(out.data.get(), room);
+  std::size_t have = 0;
+  bool ok = true;
+  for (;;) {
+    if (have == room) {
+      // A file that grew meanwhile: twice the room, the bytes read so far kept.
+      auto more = std::make_unique_for_overwrite<char[]>(room * 2);
+      std::memcpy(more.get(), out.data.get(), have);
+      out.data = std::move(more);
+      room *= 2;
+    }
+    const ssize_t got = ::read(fd, out.data.get() + have, room - have);
+    if (got > 0) {
+      have += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  out.size = have;
+  return ok;
 }
 
 long long FreeMemory() {

@@ -191,6 +191,8 @@ class PiecewiseReplacement {
   PreparedReplacement prepared_;
   std::unique_ptr<Writer> writer_;  // none when the temporary file could not be made
   int error_ = 0;                   // the first failed write
+  std::size_t written_ = 0;         // bytes of the pieces added
+  std::size_t writeBackFrom_ = 0;   // the write to the disk is started up to here
 };
 
 // What a run read: the identity and state of the file when the run began to read it. The file
@@ -296,6 +298,22 @@ BackupOutcome ApplyBackupRule(const std::string& source, const std::string& scra
 BackupOutcome ApplyBackupRule(const std::string& source, PreparedReplacement replacement, char backupext,
                               bool replaceExisting, AbortState& abort,
                               const std::function<void(const BackupOutcome&)>& afterBackup = {});
+
+// Makes the pages of [data, data + size) present at once, zero-filled where none was, so that
+// the first write to each does not fault: one request costs less than a fault for each page. What
+// the pages hold already stays. A kernel without the request leaves them to their first touch.
+void MakePagesPresent(void* data, std::size_t size);
+
+// The bytes of a whole file, as read into memory made present beforehand (not filled first).
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+// Reads the whole file at path (on, when it grew meanwhile); false when it cannot be opened or a
+// read fails. With present, the memory is made present first (see MakePagesPresent): cheaper,
+// unless other threads change or fault the memory map meanwhile, which then wait.
+bool ReadFileBytes(const std::string& path, FileBytes& out, bool present);
 
 // Free memory as the system reports it (MemAvailable), in bytes; for the logs and reserve tests.
 long long FreeMemory();

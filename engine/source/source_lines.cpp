@@ -12,11 +12,16 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/source/word_table.h"
+#include "services/cores.h"
+#include "services/files.h"
 #include "services/interaction.h"
 
 namespace pastel {
@@ -25,12 +30,29 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// The number of line feeds in data[0, size), found one after the other by memchr, which passes
-// over the bytes between them many at a time.
+// The number of line feeds in data[0, size). Sixteen bytes are compared at a time where the
+// processor can: each compare marks the lanes that hold a line feed with -1, which is taken off
+// one byte counter per lane for at most 255 blocks, before the lanes are added up. That reads
+// every byte once without a call per line. Elsewhere memchr finds them one after the other.
 std::size_t CountLineFeeds(const char* data, std::size_t size) {
   std::size_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (size - i >= 16) {
+    const std::size_t blocks = std::min<std::size_t>((size - i) / 16, 255);
+    __m128i lanes = _mm_setzero_si128();
+    for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, lf));
+    }
+    // The two halves' sums, each below 8 * 255.
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
   const char* const end = data + size;
-  for (const char* p = data; p < end; ++count) {
+  for (const char* p = data + i; p < end; ++count) {
     const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     if (hit == nullptr) break;
     p = static_cast<const char*>(hit) + 1;
@@ -93,11 +115,11 @@ constexpr std::size_t kParallelFrom = 1u << 20;
 constexpr std::size_t kBytesPerThread = 256u << 10;
 constexpr std::size_t kMostThreads = 8;
 
-// Threads for a text of size bytes: one below kParallelFrom.
+// Threads for a text of size bytes: one below kParallelFrom, and no more than the cores this
+// process may run on (on one core further threads only take turns).
 std::size_t ThreadsFor(std::size_t size) {
   if (size < kParallelFrom) return 1;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(size / kBytesPerThread, 1, std::min(kMostThreads, cores));
+  return std::clamp<std::size_t>(size / kBytesPerThread, 1, std::min(kMostThreads, UsableCores()));
 }
 
 // Runs work(0) .. work(count - 1), each but the first on a thread of its own.
@@ -224,7 +246,11 @@ class LineSplit {
     }
     source_.spans.resize(lines);  // left uninitialised: each stretch fills its own slots
   }
-  void Split(std::size_t k) { SplitRange(source_, size_, ranges_[k], loneCrs_); }
+  void Split(std::size_t k) {
+    // One thread alone makes the pages of the line table present first (see LoadSource).
+    if (ranges_.size() == 1) MakePagesPresent(source_.spans.data(), ranges_[0].count * sizeof(SourceLines::Line));
+    SplitRange(source_, size_, ranges_[k], loneCrs_);
+  }
   // Once every stretch is split.
   void Finish() {
     source_.maxLength = 0;
@@ -357,6 +383,10 @@ int LoadSource(const std::string& path, SourceLines& source) {
   text.resize(expected + 1);  // one byte over, so that the end of the file is seen in one read
   const std::size_t threads = ThreadsFor(expected);
   if (threads == 1) {
+    // The pages are made present at once, which costs less than a fault for each. Threads that
+    // load side by side do not: each request holds the memory map for as long as it fills, and
+    // the others' faults and thread starts would queue behind it.
+    MakePagesPresent(text.data(), text.size());
     ReadToEnd(fd, text, 0, source.afterEnd);
     ::close(fd);
     SplitLines(source, 1);

@@ -94,6 +94,29 @@ TEST(LoadSourceText, NormalisedLinesLoseTrailingWhitespaceAndGainOneBlankWhileTh
   }
 }
 
+TEST(LoadSourceText, EveryLineFeedEndsALineWhereverItStands) {
+  // Line feeds at every place within and across blocks of sixteen bytes, in texts long enough
+  // that the line feeds are counted in several rounds, on one thread and on several.
+  for (const std::size_t size : {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{4079},
+                                 std::size_t{4080}, std::size_t{4081}, std::size_t{70001}}) {
+    for (const std::size_t every : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{16}, std::size_t{33},
+                                    std::size_t{5000}}) {
+      std::string text(size, 'x');
+      std::int32_t feeds = 0;
+      for (std::size_t i = every - 1; i < size; i += every, ++feeds) text[i] = '\n';
+      const std::int32_t lines = feeds + (text.back() == '\n' ? 0 : 1);
+      for (const int threads : {1, 3}) {
+        SourceLines source;
+        LoadSourceText(text, source, threads);
+        ASSERT_EQ(source.count(), lines) << size << " bytes, a line feed every " << every << ", " << threads << " threads";
+        for (std::int32_t l = 0; l < source.count(); ++l) {
+          ASSERT_EQ(source.AsRead(l).find('\n'), std::string_view::npos) << size << " bytes, line " << l;
+        }
+      }
+    }
+  }
+}
+
 TEST(LoadSourceText, SplitOnSeveralThreadsGivesTheLinesOfOne) {
   // Line ends, empty lines, trailing whitespace kept aside (a TAB first) and a last line without
   // a line end fall on every side of the stretches' edges as the thread count changes.

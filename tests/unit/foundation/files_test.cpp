@@ -331,6 +331,78 @@ TEST(ScratchFile, OpeningKeepsTheOldTextAndTheWriteReplacesItWhole) {
   EXPECT_EQ(ReadFile(path), "new text\n");
 }
 
+TEST(ReadFileBytes, ReadsEveryByteOfFilesOfAnySize) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::string large(3 * 1024 * 1024 + 123, 'a');
+  for (std::size_t i = 0; i < large.size(); i += 4093) large[i] = static_cast<char>(i % 251);
+  for (const std::string& text : {std::string(), std::string("x"), std::string("a\0b\x1A\r\n", 6),
+                                  std::string(4096, 'p'), large}) {
+    const std::string path = dir / "f.pas";
+    WriteFile(path, text);
+    for (const bool present : {false, true}) {
+      FileBytes bytes;
+      ASSERT_TRUE(ReadFileBytes(path, bytes, present)) << text.size();
+      EXPECT_TRUE(bytes.view() == text) << text.size() << " bytes read as " << bytes.size;
+    }
+  }
+  FileBytes missing;
+  EXPECT_FALSE(ReadFileBytes(dir / "missing.pas", missing, true));
+  FileBytes folder;
+  EXPECT_FALSE(ReadFileBytes(dir.dir(), folder, false)) << "a read error is reported";
+}
+
+TEST(ReadFileBytes, ReadsOnPastTheSizeTheFileHadWhenOpened) {
+  // A pipe tells no size: everything written into it comes after the room made at the start.
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir / "pipe";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+  std::thread writer([&] { WriteFile(path, text); });
+  FileBytes bytes;
+  EXPECT_TRUE(ReadFileBytes(path, bytes, true));
+  writer.join();
+  EXPECT_TRUE(bytes.view() == text) << bytes.size << " of " << text.size();
+}
+
+TEST(MakePagesPresent, KeepsWhatTheMemoryHolds) {
+  std::vector<char> memory(5 * 4096 + 100);
+  for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<char>(i * 7);
+  const std::vector<char> before = memory;
+  MakePagesPresent(memory.data() + 1, memory.size() - 1);
+  MakePagesPresent(memory.data(), 0);
+  EXPECT_EQ(memory, before);
+}
+
+TEST(PiecewiseReplacement, ALongTextInManyPiecesIsWrittenWhole) {
+  // Long enough that stretches of it start on their way to the disk while later pieces come.
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string source = dir / "big.pas";
+  WriteFile(source, "old\n");
+  std::vector<std::string> pieces;
+  std::string whole;
+  for (int i = 0; i < 12; ++i) {
+    pieces.push_back(std::string(300 * 1024 + static_cast<std::size_t>(i), static_cast<char>('a' + i)) + "\n");
+    whole += pieces.back();
+  }
+  pieces.back().pop_back();  // a final line without a line end gets one
+  ReplaceRequest request;
+  request.source = source;
+  request.read = IdentifyFile(source);
+  request.backup = BackupWanted::None;
+  PiecewiseReplacement written(source);
+  for (const std::string& piece : pieces) written.Add(piece);
+  PreparedReplacement replacement = written.Finish(false);
+  ASSERT_TRUE(replacement.ok());
+  CopyRecorder r;
+  const BackupOutcome outcome = ReplaceSource(request, std::move(replacement), r.abort);
+  EXPECT_TRUE(outcome.replaced);
+  EXPECT_EQ(ReadFile(source), whole);
+}
+
 TEST(ScratchFile, AFailedWriteIsReportedWhenFinished) {
   ScratchFile scratch;
   ASSERT_EQ(scratch.Open("/dev/full"), 0);
