@@ -124,8 +124,7 @@ void Emitter::EmitOtherToken() {
   const bool lineEnd = (wanted & LayoutSets::kLineEnd) != 0 && !f.inParamList && !f.inDeclList;
   const bool space = !endsSourceLine && !lineEnd && (wanted & LayoutSets::kSpace) != 0;
   // The usual token and the blank after it go into the line together.
-  if (spelled) w.AppendToken(spelling, k, space);
-  if (e_.abort.IsAborted()) return;
+  if (spelled ? !w.AppendToken(spelling, k, space) : e_.abort.IsAborted()) return;
 
   if (endsSourceLine || lineEnd) {
     w.FlushLine(f.indentLevel);

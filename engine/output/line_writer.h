@@ -123,15 +123,16 @@ class LineWriter {
   // AppendText, then AppendSpace when space: a token and the blank after it, in one step.
   // Inline, since it is the step of nearly every token: the usual token is short and fits with
   // room for a blank, and goes in as AppendText (and AppendSpace) would take it. The blank and
-  // its start are written either way, beyond the line when not asked.
-  [[gnu::always_inline]] void AppendToken(std::string_view text, TokenKind kind, bool space) {
-    if (abort_.IsAborted()) return;
+  // its start are written either way, beyond the line when not asked. False once the run is
+  // aborted (only the unusual token writes, and so may fail).
+  [[gnu::always_inline]] bool AppendToken(std::string_view text, TokenKind kind, bool space) {
+    if (abort_.IsAborted()) return false;
     const std::size_t n = text.size();
     const std::size_t p = lineBuffer.size_;
     const std::size_t count = startCount_;
     if (n > LineText::kShortText || p + n + 2 > kCapacity || count + 2 > starts_.size()) {
       AppendAnyToken(text, kind, space);
-      return;
+      return !abort_.IsAborted();
     }
     char* const to = lineBuffer.text_ + p;
     LineText::CopyShort(to, text.data(), n);
@@ -142,6 +143,7 @@ class LineWriter {
     startCount_ = count + (space ? 2 : 1);
     lineBuffer.size_ = p + n + (space ? 1 : 0);
     if (SetsWrapPoint(kind)) MarkWrapPoint(p + n, kind);
+    return true;
   }
   // Writes lineBuffer at the level (negative counts as 0), wrapping it, then clears it.
   // An empty buffer writes nothing; that is most calls (a line end right after a line end).
