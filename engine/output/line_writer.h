@@ -2,6 +2,7 @@
 // wrapped into continuation lines where it is too long. The only code that writes output.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -196,9 +197,13 @@ class LineWriter {
 
  private:
   friend struct RunState;
-  static bool SetsWrapPoint(TokenKind kind) {
-    return kind == tk::LParen || kind == tk::Colon || kind == tk::Equal || kind == tk::Assign;
-  }
+  // Asked for every token: one look into a table of the kinds.
+  static bool SetsWrapPoint(TokenKind kind) { return kWrapPointKinds[kind]; }
+  static constexpr std::array<bool, 256> kWrapPointKinds = [] {
+    std::array<bool, 256> t{};
+    t[tk::LParen] = t[tk::Colon] = t[tk::Equal] = t[tk::Assign] = true;
+    return t;
+  }();
   // AppendText for every case: flushing first, marking a wrap point.
   void AppendAnyText(std::string_view text, TokenKind kind);
   // AppendToken for every case.
