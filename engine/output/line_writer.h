@@ -131,7 +131,9 @@ class LineWriter {
     const std::size_t n = text.size();
     const std::size_t p = lineBuffer.size_;
     const std::size_t count = startCount_;
-    if (n > LineText::kShortText || p + n + 2 > kCapacity || count + 2 > starts_.size()) {
+    // A line near the capacity takes the general way for every token (it is as good, only
+    // slower): then the test of the room does not wait for the length.
+    if (n > LineText::kShortText || p > kCapacity - LineText::kShortText - 2 || count + 2 > starts_.size()) {
       AppendAnyToken(text, kind, space);
       return !abort_.IsAborted();
     }
