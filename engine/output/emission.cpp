@@ -73,47 +73,58 @@ void Emitter::EmitToken() {
   if (e_.abort.IsAborted() || sc.emitted) return;
   sc.emitted = true;
 
+  // The word table and identifiers first, on the short way: nearly every token is spelled from
+  // one of them.
   const Token& t = sc.CurrentToken;
   const TokenKind k = t.kind;
-  LineWriter& w = e_.writer;
-  Formatter& f = e_.formatter;
-
-  // The word table and identifiers first: nearly every token is spelled from one of them.
   const Spelling how = kSpellings[k];
-  std::string_view spelling;
-  bool spelled = true;
   if (how == Spelling::Table) {
-    spelling = e_.words[k];
+    WriteFollowed(k, e_.words[k], true, false);
   } else if (how == Spelling::Identifier) {
-    spelling = e_.casing.CasedIdentifier(t.text);
-  } else if (how == Spelling::Text) {
-    spelling = t.text;
+    WriteFollowed(k, e_.casing.CasedIdentifier(t.text), true, false);
+  } else {
+    EmitOtherToken();
+  }
+}
+
+void Emitter::EmitOtherToken() {
+  const Token& t = e_.scanner.CurrentToken;
+  const TokenKind k = t.kind;
+  const Spelling how = kSpellings[k];
+  if (how == Spelling::Text) {
+    // An unterminated literal holds the rest of its source line: nothing may follow it there.
+    WriteFollowed(k, t.text, true, k == tk::StrLit && t.unterminated);
   } else if (how == Spelling::Directive) {
     std::string& word = e_.words[k];
     if (!e_.settings.reservedirectives) {
       e_.casing.CaseIdentifier(word);
       if (word.size() > kMaxSpelling) word.resize(kMaxSpelling);
     }
-    spelling = word;
+    WriteFollowed(k, word, true, false);
   } else {
-    spelled = false;
     if (how == Spelling::Comment) {
       if (t.comment) WriteComment(*t.comment);
     } else if (how == Spelling::LineEnd) {
-      w.FlushLine(f.indentLevel);
+      e_.writer.FlushLine(e_.formatter.indentLevel);
     }
+    WriteFollowed(k, {}, false, false);
   }
+}
 
-  // What follows the token: a line end, a blank, or nothing. An unterminated literal holds the
-  // rest of its source line: nothing may follow it there.
-  const bool endsSourceLine = k == tk::StrLit && t.unterminated;
+// Inline in both callers: on the short way of EmitToken it is most of the work per token.
+[[gnu::always_inline]] inline void Emitter::WriteFollowed(TokenKind k, std::string_view spelling, bool spelled,
+                                                         bool endsSourceLine) {
+  const Scanner& sc = e_.scanner;
+  LineWriter& w = e_.writer;
+  const Formatter& f = e_.formatter;
+
+  // What follows the token: a line end, a blank, or nothing.
   const LayoutSets& l = e_.layout;
   const unsigned wanted = l.after[k] | l.before[sc.LookaheadToken.kind];
-  const bool lineEnd = !f.inParamList && !f.inDeclList && (wanted & LayoutSets::kLineEnd) != 0;
+  const bool lineEnd = (wanted & LayoutSets::kLineEnd) != 0 && !f.inParamList && !f.inDeclList;
   const bool space = !endsSourceLine && !lineEnd && (wanted & LayoutSets::kSpace) != 0;
   // The usual token and the blank after it go into the line together.
-  if (spelled) w.AppendToken(spelling, k, space);
-  if (e_.abort.IsAborted()) return;
+  if (spelled ? !w.AppendToken(spelling, k, space) : e_.abort.IsAborted()) return;
 
   if (endsSourceLine || lineEnd) {
     w.FlushLine(f.indentLevel);

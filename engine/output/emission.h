@@ -2,6 +2,10 @@
 // the blank or line end after it from the layout sets; writes comments back on their lines.
 #pragma once
 
+#include <string_view>
+
+#include "engine/source/word_table.h"
+
 namespace pastel {
 
 class Engine;
@@ -18,6 +22,11 @@ class Emitter {
  private:
   // The first character that will be written for the lookahead token, or 0.
   char LookaheadFirstChar() const;
+  // EmitToken for the tokens not spelled from the word table or as identifiers.
+  [[gnu::noinline]] void EmitOtherToken();
+  // Writes the token of kind k spelled so (when spelled), then the blank or line end after it
+  // (never one when endsSourceLine), then padding.
+  void WriteFollowed(TokenKind k, std::string_view spelling, bool spelled, bool endsSourceLine);
   Engine& e_;
 };
 

@@ -78,29 +78,6 @@ void LineWriter::AppendAnyText(std::string_view text, TokenKind kind) {
   lineBuffer.Append(text);
 }
 
-void LineWriter::AppendToken(std::string_view text, TokenKind kind, bool space) {
-  if (abort_.IsAborted()) return;
-  const std::size_t n = text.size();
-  const std::size_t p = lineBuffer.size_;
-  const std::size_t count = startCount_;
-  // The usual token is short and fits with room for a blank: it goes in as AppendText (and
-  // AppendSpace) would take it. The blank and its start are written either way, beyond the line
-  // when not asked.
-  if (n > LineText::kShortText || p + n + 2 > kCapacity || count + 2 > starts_.size()) {
-    AppendAnyToken(text, kind, space);
-    return;
-  }
-  char* const to = lineBuffer.text_ + p;
-  LineText::CopyShort(to, text.data(), n);
-  to[n] = ' ';
-  std::size_t* const starts = starts_.data();
-  starts[count] = p;
-  starts[count + 1] = p + n;
-  startCount_ = count + (space ? 2 : 1);
-  lineBuffer.size_ = p + n + (space ? 1 : 0);
-  if (SetsWrapPoint(kind)) MarkWrapPoint(p + n, kind);
-}
-
 void LineWriter::AppendAnyToken(std::string_view text, TokenKind kind, bool space) {
   AppendText(text, kind);
   if (space) AppendSpace();

@@ -2,6 +2,7 @@
 // wrapped into continuation lines where it is too long. The only code that writes output.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -121,7 +122,32 @@ class LineWriter {
   // Adds one blank as a token of its own.
   void AppendSpace() { AppendText(" ", tk::Unknown); }
   // AppendText, then AppendSpace when space: a token and the blank after it, in one step.
-  void AppendToken(std::string_view text, TokenKind kind, bool space);
+  // Inline, since it is the step of nearly every token: the usual token is short and fits with
+  // room for a blank, and goes in as AppendText (and AppendSpace) would take it. The blank and
+  // its start are written either way, beyond the line when not asked. False once the run is
+  // aborted (only the unusual token writes, and so may fail).
+  [[gnu::always_inline]] bool AppendToken(std::string_view text, TokenKind kind, bool space) {
+    if (abort_.IsAborted()) return false;
+    const std::size_t n = text.size();
+    const std::size_t p = lineBuffer.size_;
+    const std::size_t count = startCount_;
+    // A line near the capacity takes the general way for every token (it is as good, only
+    // slower): then the test of the room does not wait for the length.
+    if (n > LineText::kShortText || p > kCapacity - LineText::kShortText - 2 || count + 2 > starts_.size()) {
+      AppendAnyToken(text, kind, space);
+      return !abort_.IsAborted();
+    }
+    char* const to = lineBuffer.text_ + p;
+    LineText::CopyShort(to, text.data(), n);
+    to[n] = ' ';
+    std::size_t* const starts = starts_.data();
+    starts[count] = p;
+    starts[count + 1] = p + n;
+    startCount_ = count + (space ? 2 : 1);
+    lineBuffer.size_ = p + n + (space ? 1 : 0);
+    if (SetsWrapPoint(kind)) MarkWrapPoint(p + n, kind);
+    return true;
+  }
   // Writes lineBuffer at the level (negative counts as 0), wrapping it, then clears it.
   // An empty buffer writes nothing; that is most calls (a line end right after a line end).
   void FlushLine(int level) {
@@ -173,9 +199,13 @@ class LineWriter {
 
  private:
   friend struct RunState;
-  static bool SetsWrapPoint(TokenKind kind) {
-    return kind == tk::LParen || kind == tk::Colon || kind == tk::Equal || kind == tk::Assign;
-  }
+  // Asked for every token: one look into a table of the kinds.
+  static bool SetsWrapPoint(TokenKind kind) { return kWrapPointKinds[kind]; }
+  static constexpr std::array<bool, 256> kWrapPointKinds = [] {
+    std::array<bool, 256> t{};
+    t[tk::LParen] = t[tk::Colon] = t[tk::Equal] = t[tk::Assign] = true;
+    return t;
+  }();
   // AppendText for every case: flushing first, marking a wrap point.
   void AppendAnyText(std::string_view text, TokenKind kind);
   // AppendToken for every case.
