@@ -51,8 +51,9 @@ OpenComment CommentStateAfter(std::string_view line, OpenComment state) {
         } else if (c == '{') {
           state = OpenComment::Brace;
         } else if (c == '(' && next == '*') {
+          // The star is not passed: the scanner looks for the close from the opener's star on,
+          // so "(*)" is a whole comment, and the region must read it as the scanner does.
           state = OpenComment::ParenStar;
-          ++i;
         } else if (c == '/' && next == '/') {
           return state;
         }
