@@ -18,13 +18,15 @@ constexpr std::size_t kMaxSpelling = 20;
 
 // True when a token ending in last, followed directly by one beginning with next, would be read
 // back as something else: two words as one word, two symbols as a pair symbol or a comment
-// opener, two string literals (or a literal and a # or ^ element) as one literal. It is asked only
+// opener, two string literals (or a literal and a # or ^ element) as one literal, two carets as a literal. It is asked only
 // for tokens that stood apart in the source: text that stood together there reads the same when
 // it is written together again, and a blank put into it could split what a compiler reads as one.
 bool WouldJoin(TokenKind current, char last, char next) {
   if (next == '\0') return false;
   if (IsWordChar(last) && IsWordChar(next)) return true;
   if (current == tk::StrLit && (next == '\'' || next == '#' || next == '^')) return true;
+  // Carets written together may read as a control-character literal (^^) instead of pointers.
+  if (last == '^' && next == '^') return true;
   const char pair[2] = {last, next};
   const std::string_view p(pair, 2);
   return p == "<>" || p == "<=" || p == ">=" || p == ":=" || p == "(." || p == ".)" || p == ".." ||
